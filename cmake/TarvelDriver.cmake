@@ -1,0 +1,27 @@
+# tarvel_add_driver(<name> <sources>...)
+#
+# A driver library: a loadable module named exactly <name> (no "lib" prefix)
+# in the program's output folder, linked with its own copy of the device
+# model, exporting only GetDeviceKind, GetDeviceObject and FreeDeviceObject.
+function(tarvel_add_driver name)
+  add_library(${name} MODULE ${ARGN})
+  target_link_libraries(${name} PRIVATE tarvel_common)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${TARVEL_OUTPUT_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${TARVEL_OUTPUT_DIR})
+  if(NOT WIN32 AND NOT APPLE)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+# tarvel_add_driver_objects(<name> <sources>...)
+#
+# The same sources as a static library, so tests can drive a family's frames,
+# commands and device class directly without loading the module.
+function(tarvel_add_driver_objects name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC tarvel_common)
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
