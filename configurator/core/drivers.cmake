@@ -1,0 +1,1 @@
+# Driver loading, driver discovery and the found-sensor list.
