@@ -1,0 +1,1 @@
+# The address-range search worker (TDevicesSearchThread).
