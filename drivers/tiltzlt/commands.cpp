@@ -24,8 +24,8 @@ double DecodeAngle(std::int32_t aMantissa, std::uint8_t aScale) {
     // A division by an exact power is correctly rounded: 12345 / 1e3 is the
     // double nearest 12.345, which a multiplication by the inexact 1e-3 need
     // not give. Larger scales divide in exact steps; each rounds once, so the
-    // result stays within a few units in the last place, and since |V| < 2^31
-    // even V / 10^255 lies far above the subnormal range.
+    // result stays within a few units in the last place. With 1 <= |V| <= 2^31
+    // even V / 10^255 is a normal number: no underflow, no trap.
     double value = static_cast<double>(aMantissa);
     int scale = aScale;
     while (scale > kMaxExactPowerOfTen) {
