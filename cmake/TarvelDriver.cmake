@@ -19,9 +19,11 @@ endfunction()
 # tarvel_add_driver_objects(<name> <sources>...)
 #
 # The same sources as a static library, so tests can drive a family's frames,
-# commands and device class directly without loading the module.
+# commands and device class directly without loading the module. It carries
+# no exports, so several families can be linked into one binary.
 function(tarvel_add_driver_objects name)
   add_library(${name} STATIC ${ARGN})
+  target_compile_definitions(${name} PRIVATE TARVEL_DRIVER_OBJECTS)
   target_link_libraries(${name} PUBLIC tarvel_common)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()

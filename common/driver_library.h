@@ -99,6 +99,12 @@ struct TDriverLibrary {
     }
 #endif
 
+// The static copy of a family's classes that tests and tools link
+// (tarvel_add_driver_objects) carries no exports and no load handler: several
+// families, or the program itself, may sit in the same binary.
+#if defined(TARVEL_DRIVER_OBJECTS)
+#define TARVEL_DEFINE_DRIVER_LIBRARY(TDevice)
+#else
 #define TARVEL_DEFINE_DRIVER_LIBRARY(TDevice)                                            \
     TARVEL_DRIVER_EXPORT std::int32_t GetDeviceKind() {                                  \
         return static_cast<std::int32_t>(DeviceKind);                                    \
@@ -110,3 +116,4 @@ struct TDriverLibrary {
         return TDriverLibrary<TDevice>::FreeDeviceObject();                              \
     }                                                                                    \
     TARVEL_DRIVER_ENTRY(TDevice)
+#endif

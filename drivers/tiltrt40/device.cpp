@@ -94,9 +94,5 @@ TCommandResult TTiltRT40::RestoreSensorFactorySettings(std::uint8_t aAddress) {
 
 }  // namespace tiltrt40
 
-// The static copy for tests carries no exports and no load handler: another
-// family's copy, or the test program itself, may sit in the same binary.
-#ifndef TARVEL_DRIVER_OBJECTS
 using tiltrt40::TTiltRT40;
 TARVEL_DEFINE_DRIVER_LIBRARY(TTiltRT40)
-#endif

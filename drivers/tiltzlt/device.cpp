@@ -77,9 +77,5 @@ TCommandResult TTiltZLT::GetSensorTemperature(std::uint8_t aAddress, double& aTe
 
 }  // namespace tiltzlt
 
-// The static copy that tests link next to other families carries no exports:
-// two families' exports in one binary would clash.
-#ifndef TARVEL_DRIVER_OBJECTS
 using tiltzlt::TTiltZLT;
 TARVEL_DEFINE_DRIVER_LIBRARY(TTiltZLT)
-#endif
