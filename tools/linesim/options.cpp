@@ -1,0 +1,168 @@
+#include "options.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace linesim {
+
+namespace {
+
+constexpr std::uint32_t kMaxBaudRate = 4'000'000;
+
+[[noreturn]] void Fail(std::string_view aWhat, std::string_view aText) {
+    throw std::invalid_argument(std::string(aWhat) + ": \"" + std::string(aText) + "\"");
+}
+
+std::vector<std::string_view> Split(std::string_view aText, char aSeparator) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t at = aText.find(aSeparator);
+        parts.push_back(aText.substr(0, at));
+        if (at == std::string_view::npos) return parts;
+        aText.remove_prefix(at + 1);
+    }
+}
+
+// Decimal, or hexadecimal after 0x.
+std::uint32_t Number(std::string_view aText, std::uint32_t aMax, std::string_view aWhat) {
+    int base = 10;
+    std::string_view digits = aText;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value > aMax) {
+        Fail(aWhat, aText);
+    }
+    return value;
+}
+
+TSensorFamily Family(std::string_view aText) {
+    const auto family = FamilyFromName(aText);
+    if (!family) Fail("unknown sensor family (rt40 or zlt)", aText);
+    return *family;
+}
+
+std::uint8_t Address(std::string_view aText) {
+    return static_cast<std::uint8_t>(Number(aText, 255, "address must be 0 to 255"));
+}
+
+}  // namespace
+
+TSensorConfig ParseSensorSpec(std::string_view aText) {
+    const std::vector<std::string_view> parts = Split(aText, ':');
+    if (parts.size() != 2) Fail("expected FAMILY:ADDRESS[@SPEED]", aText);
+    TSensorConfig config;
+    config.fFamily = Family(parts[0]);
+    const std::vector<std::string_view> addressAndSpeed = Split(parts[1], '@');
+    if (addressAndSpeed.size() > 2) Fail("expected FAMILY:ADDRESS[@SPEED]", aText);
+    config.fAddress = Address(addressAndSpeed[0]);
+    if (addressAndSpeed.size() == 2) {
+        config.fBaudRate = Number(addressAndSpeed[1], kMaxBaudRate, "speed must be 1 to 4000000 bit/s");
+        if (config.fBaudRate == 0) Fail("speed must be 1 to 4000000 bit/s", addressAndSpeed[1]);
+    }
+    return config;
+}
+
+TSensorFault ParseFaultSpec(std::string_view aText) {
+    const std::vector<std::string_view> parts = Split(aText, ':');
+    if (parts.size() < 3 || parts.size() > 5) {
+        Fail("expected FAMILY:ADDRESS:KIND[=COMMAND][:VALUE[:VALUE2]]", aText);
+    }
+    TSensorFault result;
+    result.fFamily = Family(parts[0]);
+    result.fAddress = Address(parts[1]);
+    const std::vector<std::string_view> kindAndCommand = Split(parts[2], '=');
+    if (kindAndCommand.size() > 2) Fail("expected KIND[=COMMAND]", parts[2]);
+    const auto kind = FaultKindFromName(kindAndCommand[0]);
+    if (!kind) {
+        Fail("unknown fault (silent, delay, late, bad-checksum, cut, split, stray)", kindAndCommand[0]);
+    }
+    result.fFault.fKind = *kind;
+    if (kindAndCommand.size() == 2) {
+        const auto command = CommandFromName(kindAndCommand[1]);
+        if (!command || *command == scUnknown) Fail("unknown command", kindAndCommand[1]);
+        result.fFault.fCommand = *command;
+    }
+    constexpr std::uint32_t kMaxValue = 600'000;
+    if (parts.size() > 3) result.fFault.fValue = int(Number(parts[3], kMaxValue, "bad fault value"));
+    if (parts.size() > 4) result.fFault.fValue2 = int(Number(parts[4], kMaxValue, "bad fault value"));
+    return result;
+}
+
+TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs) {
+    TProgramOptions options;
+    for (std::size_t i = 0; i < aArgs.size(); ++i) {
+        std::string_view name = aArgs[i];
+        std::string_view value;
+        bool hasValue = false;
+        if (const std::size_t equals = name.find('='); name.starts_with("--") && equals != std::string_view::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            hasValue = true;
+        }
+        const auto next = [&]() -> std::string_view {
+            if (hasValue) return value;
+            if (i + 1 >= aArgs.size()) Fail("missing value after", name);
+            return aArgs[++i];
+        };
+        if (name == "--sensor") {
+            options.fSensors.push_back(ParseSensorSpec(next()));
+        } else if (name == "--fault") {
+            options.fFaults.push_back(ParseFaultSpec(next()));
+        } else if (name == "--device") {
+            options.fLine.fDevicePath = std::string(next());
+        } else if (name == "--baud") {
+            options.fLine.fDeviceBaudRate = Number(next(), kMaxBaudRate, "bad speed");
+        } else if (name == "--link") {
+            options.fLine.fLinkPath = std::string(next());
+        } else if (name == "--verbose" || name == "-v") {
+            options.fVerbose = true;
+        } else if (name == "--help" || name == "-h") {
+            options.fHelp = true;
+        } else {
+            Fail("unknown option", aArgs[i]);
+        }
+    }
+    if (options.fLine.fDeviceBaudRate && options.fLine.fDevicePath.empty()) {
+        Fail("--baud applies to --device only", "--baud");
+    }
+    if (options.fSensors.empty() && !options.fHelp) Fail("no sensor given", "--sensor");
+    return options;
+}
+
+std::string_view Usage() {
+    return R"(Usage: tarvel-linesim --sensor FAMILY:ADDRESS[@SPEED] ... [options]
+
+A simulated RS-485 line of inclinometers. Prints the path a client opens
+(a new pseudo-terminal), then serves requests until SIGINT or SIGTERM.
+
+  --sensor FAMILY:ADDRESS[@SPEED]
+        a sensor on the line: FAMILY rt40 or zlt, ADDRESS 0..255 (decimal or
+        0x..), SPEED its line speed in bit/s (default 9600); repeatable
+  --fault FAMILY:ADDRESS:KIND[=COMMAND][:VALUE[:VALUE2]]
+        damage the answers of the sensor(s) at that address, for COMMAND only
+        or for every command; repeatable. KIND and VALUE:
+          silent              the request never reaches the sensor
+          delay[:MS]          the answer starts MS late (100)
+          late[:MS]           the same, past a reader's timeout (2000)
+          bad-checksum        the checksum byte is one too high
+          cut[:N]             only the first N bytes are sent (half)
+          split[:MS[:N]]      a gap of MS (80) after every N bytes (half)
+          stray[:N]           N stray bytes before the answer (3)
+        COMMAND: address, set-address, set-speed, angle-x, angle-y,
+          set-zero-mode, zero-mode, set-filter, temperature, save, factory
+  --link PATH      also make PATH a symbolic link to the client's path
+  --device PATH    serve this serial device instead of a pseudo-terminal
+  --baud SPEED     with --device: set the device to SPEED bit/s
+  -v, --verbose    trace requests and answers on standard error
+  -h, --help       this text
+
+Example:
+  tarvel-linesim --sensor rt40:1 --sensor zlt:17@19200 --fault zlt:17:silent=angle-y
+)";
+}
+
+}  // namespace linesim

@@ -1,0 +1,44 @@
+// The command line of tarvel-linesim, and the text forms of sensors and
+// faults (also handy for tests that describe a line in strings).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "linesim.h"
+#include "sim_types.h"
+
+namespace linesim {
+
+// A fault for the sensors that have a given address when the line starts.
+struct TSensorFault {
+    TSensorFamily fFamily = sfRT40;
+    std::uint8_t fAddress = 0;
+    TFault fFault;
+};
+
+struct TProgramOptions {
+    std::vector<TSensorConfig> fSensors;
+    std::vector<TSensorFault> fFaults;
+    TLineOptions fLine;
+    bool fVerbose = false;
+    bool fHelp = false;
+};
+
+// FAMILY:ADDRESS[@SPEED], e.g. "rt40:1", "zlt:0x11@19200". Numbers are
+// decimal or 0x-hexadecimal. Throws std::invalid_argument.
+TSensorConfig ParseSensorSpec(std::string_view aText);
+
+// FAMILY:ADDRESS:KIND[=COMMAND][:VALUE[:VALUE2]], e.g. "zlt:12:silent=angle-y",
+// "rt40:1:delay=angle-x:300", "rt40:1:split:30:1" (every command). Throws
+// std::invalid_argument.
+TSensorFault ParseFaultSpec(std::string_view aText);
+
+// The arguments after the program name. Throws std::invalid_argument.
+TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs);
+
+std::string_view Usage();
+
+}  // namespace linesim
