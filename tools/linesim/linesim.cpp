@@ -68,14 +68,15 @@ TLineSim::TLineSim(const std::vector<TSensorConfig>& aSensors, const TLineOption
       fStartTime(TClock::now()),
       fFramer(std::make_unique<TRequestFramer>()),
       fTimeline(std::make_unique<TWireTimeline>()) {
+    for (const TSensorConfig& config : aSensors) fSlots.push_back(TSlot{TSimSensor(config), {}, {}, {}});
+    if (!aOptions.fLinkPath.empty()) fLink.emplace(aOptions.fLinkPath, fPort.ClientPath());
+    // Last, so that nothing after it can throw and leak the pipe.
     int wake[2];
     if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe2");
     }
     fWakeRead = wake[0];
     fWakeWrite = wake[1];
-    for (const TSensorConfig& config : aSensors) fSlots.push_back(TSlot{TSimSensor(config), {}, {}, {}});
-    if (!aOptions.fLinkPath.empty()) fLink.emplace(aOptions.fLinkPath, fPort.ClientPath());
 }
 
 TLineSim::~TLineSim() {
@@ -96,9 +97,11 @@ void TLineSim::Stop() {
 }
 
 void TLineSim::RequestStop() noexcept {
+    const int savedErrno = errno;  // may run in a signal handler
     fStopRequested = true;
     const char wake = 1;
     [[maybe_unused]] const ssize_t written = ::write(fWakeWrite, &wake, 1);
+    errno = savedErrno;
 }
 
 void TLineSim::SetTrace(TTraceSink aSink) { fTrace = std::move(aSink); }
@@ -241,7 +244,7 @@ void TLineSim::WriteDue(TClock::time_point aNow) {
 void TLineSim::LookForClient() {
     pollfd port{fPort.Fd(), POLLIN, 0};
     if (::poll(&port, 1, 0) < 0) return;
-    if (!(port.revents & POLLHUP)) {
+    if (!(port.revents & (POLLHUP | POLLERR))) {
         fClientAbsent = false;
         return;
     }

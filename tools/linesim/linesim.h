@@ -54,11 +54,11 @@ class TWireTimeline;
 
 struct TLineOptions {
     // Serve this serial device instead of a new pseudo-terminal.
-    std::string fDevicePath;
+    std::string fDevicePath{};
     // With fDevicePath: set the device to this speed (else it is left alone).
     std::optional<std::uint32_t> fDeviceBaudRate{};
     // Put a symbolic link to the client's path here (removed at the end).
-    std::string fLinkPath;
+    std::string fLinkPath{};
 };
 
 // Selects request records; an empty field matches everything.
@@ -79,7 +79,7 @@ class TLineSim {
 public:
     using TClock = std::chrono::steady_clock;
     // The request log keeps the newest records up to this many.
-    static constexpr std::size_t kMaxLogRecords = 100000;
+    static constexpr std::size_t kMaxLogRecords = 20000;
     // While no client holds the line open, how often to look for one.
     static constexpr std::chrono::milliseconds kClientPollInterval{10};
 

@@ -16,13 +16,13 @@ namespace linesim {
 struct TSensorFault {
     TSensorFamily fFamily = sfRT40;
     std::uint8_t fAddress = 0;
-    TFault fFault;
+    TFault fFault{};
 };
 
 struct TProgramOptions {
-    std::vector<TSensorConfig> fSensors;
-    std::vector<TSensorFault> fFaults;
-    TLineOptions fLine;
+    std::vector<TSensorConfig> fSensors{};
+    std::vector<TSensorFault> fFaults{};
+    TLineOptions fLine{};
     bool fVerbose = false;
     bool fHelp = false;
 };

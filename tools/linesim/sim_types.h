@@ -52,8 +52,8 @@ struct TRequest {
     std::uint16_t fCode = 0;       // the family's command code as sent
     std::uint8_t fStartByte = 0;   // first family: 77 or 68; second family: A1
     std::uint8_t fSource = 0;      // second family: the asker's address (AF); unused otherwise
-    TBytes fData;                  // data bytes between the code and the checksum
-    TBytes fFrame;                 // the whole frame as received
+    TBytes fData{};                // data bytes between the code and the checksum
+    TBytes fFrame{};               // the whole frame as received
 };
 
 // What a sensor measures. The second family reports one temperature: fTempX.
@@ -124,22 +124,22 @@ using TCommandCounts = std::array<std::uint64_t, kSimCommandCount>;
 // A snapshot of one simulated sensor.
 struct TSensorState {
     TSensorFamily fFamily = sfRT40;
-    TSensorSettings fWorking;  // what it answers with now
-    TSensorSettings fStored;   // what it comes back with after a power cycle
-    TSensorValues fValues;     // measured now (before the zero mode is applied)
+    TSensorSettings fWorking{};  // what it answers with now
+    TSensorSettings fStored{};   // what it comes back with after a power cycle
+    TSensorValues fValues{};     // measured now (before the zero mode is applied)
     bool fFrozen = false;
     TCommandCounts fHeard{};     // requests it understood (its address or 0, its speed)
     TCommandCounts fAnswered{};  // of those, the ones it put an answer on the line for
-    std::vector<TFault> fFaults;
+    std::vector<TFault> fFaults{};
 };
 
 // One request frame seen on the line.
 struct TRequestRecord {
-    std::chrono::steady_clock::time_point fTime;
-    TRequest fRequest;
+    std::chrono::steady_clock::time_point fTime{};
+    TRequest fRequest{};
     std::uint32_t fLineBaudRate = 0;   // the client's speed when it arrived
-    std::vector<std::size_t> fHeardBy;     // sensor indices that understood it
-    std::vector<std::size_t> fAnsweredBy;  // sensor indices that answered it
+    std::vector<std::size_t> fHeardBy{};     // sensor indices that understood it
+    std::vector<std::size_t> fAnsweredBy{};  // sensor indices that answered it
 };
 
 }  // namespace linesim

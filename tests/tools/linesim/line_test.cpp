@@ -279,6 +279,33 @@ TEST_F(LinesimLine, WhatAClientLeftUnreadIsGoneForTheNextClient) {
     EXPECT_EQ(second.Exchange(kRT40AddressTo1, 5), kRT40Answer1);
 }
 
+TEST(LinesimDevice, ServesAGivenSerialDevice) {
+    // A pseudo-terminal of the test's own stands in for a serial cable: the
+    // line serves its slave, the test talks on its master.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    char slave[256];
+    ASSERT_EQ(::ptsname_r(master, slave, sizeof slave), 0);
+    {
+        TLineSim line({{sfZLT, 1, 19200}}, {.fDevicePath = slave, .fDeviceBaudRate = 19200});
+        EXPECT_EQ(line.ClientPath(), slave);
+        line.Start();
+        const TBytes request{0xA1, 0x01, 0x04, 0xAF, 0x00, 0x00, 0x02, 0xB1};
+        ASSERT_EQ(::write(master, request.data(), request.size()), ssize_t(request.size()));
+        TBytes answer(8);
+        std::size_t got = 0;
+        const auto deadline = TClock::now() + kArrive;
+        while (got < answer.size() && TClock::now() < deadline) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, 100) > 0) got += std::size_t(std::max<ssize_t>(0, ::read(master, &answer[got], 8 - got)));
+        }
+        EXPECT_EQ(answer, (TBytes{0xA1, 0xAF, 0x04, 0x01, 0x01, 0x00, 0x02, 0x04}));
+    }
+    ::close(master);
+}
+
 TEST_F(LinesimLine, StopsCleanlyWithAnAnswerOnItsWayAndRunsAgain) {
     StartLine({{sfRT40, 1}});
     TRawClient client = Client();

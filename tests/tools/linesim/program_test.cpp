@@ -115,6 +115,10 @@ TEST(LinesimProgram, StopsOnSigintAndRefusesABadCommandLine) {
         TProgram refused(args);
         EXPECT_EQ(refused.Finish(0), 2);
     }
+    // A link never replaces anything but a link.
+    TProgram blocked({"--sensor", "rt40:1", "--link", kProgram});
+    EXPECT_EQ(blocked.Finish(0), 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(kProgram));
 }
 
 }  // namespace
