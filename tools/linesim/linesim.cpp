@@ -215,6 +215,7 @@ void TLineSim::Dispatch(const TRequest& aRequest, std::uint32_t aBaudRate, TCloc
                 traces.push_back("  " + name + " answers " + Hex(sent) + (faults.empty() ? "" : " (faulted)"));
             }
         }
+        if (tracing && record.fHeardBy.empty()) traces.push_back("  no sensor hears it");
         if (!record.fAnsweredBy.empty()) fIdle = false;
         fLog.push_back(std::move(record));
         if (fLog.size() > kMaxLogRecords) fLog.pop_front();
