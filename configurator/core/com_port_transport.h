@@ -1,6 +1,8 @@
 // The program's one link to the sensor line: a serial port at 8N1.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -9,18 +11,46 @@
 
 #include "device_command.h"
 
-class TSerialPort;  // per-OS backend (serial_posix.cpp / serial_win32.cpp)
+class TSerialPort;  // per-OS backend (serial_port.h)
 
 // One exchange: write the request, sleep DelayBeforeRead, size the response
 // to 64, read the head up to the length byte, read the rest, size the
-// response to the answer.
+// response to the answer. Results:
+//   crSerialError      the port is not open, the write failed, or the read of
+//                      the head failed
+//   crNoAnswer         fewer than ReceiveLenPos + 1 bytes within the read
+//                      timeout (silence, or an answer that stops before its
+//                      length byte)
+//   crIncorrectAnswer  the rest failed or came short (the total timeout ran
+//                      out, or more than kInterByteGapMs passed between two
+//                      of its bytes); the rest is below zero; or the answer
+//                      would not fit in the 64-byte buffer (then only the
+//                      bytes up to the buffer's end are read; the others stay
+//                      queued)
+//   crInternalError    the command's ReceiveLenPos lies outside the buffer;
+//                      nothing is sent
+//   crOK               the whole answer; Response.Size is its length
+// Pending input is never discarded: bytes that come after an exchange ended
+// are the start of the next exchange's answer.
 //
-// Ports are named: "COMn" on Windows, a device path elsewhere
-// ("/dev/ttyUSB0", "/dev/serial/by-id/...", a pseudo-terminal).
+// Read timing is that of a Windows port: each read ends when its bytes have
+// come, when kInterByteGapMs pass without a byte once the first one came, or
+// when the total read timeout has passed since the read began. A total read
+// timeout of 0 means no total limit (a read then waits for its first byte).
 //
-// Exchanges are serialised, and ClosePort waits for the exchange under way;
-// after a close an exchange fails with crSerialError without touching the old
-// handle. So the window's thread and the search worker may share it.
+// Ports are named: "COMn" on Windows; elsewhere a device path
+// ("/dev/ttyUSB0", "/dev/serial/by-id/...", a pseudo-terminal "/dev/pts/3"),
+// where a bare name is taken from /dev ("ttyUSB0") and "COMn" means
+// /dev/ttyS(n-1).
+// Port numbers: on Windows n of "COMn". Elsewhere number n stands for
+// /dev/ttyS(n-1) (the classic COM1 = ttyS0), and PortNum of a port opened
+// by name is the number that maps back to it (/dev/ttyS4 -> 5), else 0.
+//
+// Exchanges are serialised and served in the order they ask: ClosePort waits
+// for the exchange under way (and only for that one); after a close an
+// exchange fails with crSerialError without touching the old handle. So the
+// window's thread and the search worker may share the transport. The
+// properties never wait for an exchange.
 class TComPortDeviceTransport : public TCustomDeviceTransport {
 public:
     static constexpr std::int32_t kDefaultDelayBeforeReadMs = 500;
@@ -30,20 +60,26 @@ public:
     static constexpr std::int32_t kResponseBufferSize = 64;
 
     TComPortDeviceTransport();
-    ~TComPortDeviceTransport() override;
+    ~TComPortDeviceTransport() override;  // closes the port
+    TComPortDeviceTransport(const TComPortDeviceTransport&) = delete;
+    TComPortDeviceTransport& operator=(const TComPortDeviceTransport&) = delete;
 
-    // Opens the port by name with the total read timeout aTimeout (ms).
-    // PortName/PortNum/BaudRate show what was asked even when it fails.
+    // Opens the port by name at aBaudRate with the total read timeout
+    // aTimeout (ms; below 0 counts as 0). PortName/PortNum/BaudRate show what
+    // was asked even when it fails. False when the port is missing, held by
+    // anyone (this program included), refuses the speed or the settings, or
+    // when a port is already open (that port stays as it is).
     bool OpenPort(const std::string& aPortName, std::uint32_t aBaudRate, std::int32_t aTimeout);
-    // Opens port number n: "COMn" on Windows; elsewhere the n-th entry
-    // (1-based) of GetComPortList.
+    // Opens port number aPortNum (see the mapping above).
     bool OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aTimeout);
-    // Always true; closes once.
+    // Always true; closes once, after the exchange under way.
     bool ClosePort();
-    // Changes only the total read timeout of the open port.
+    // Changes only the total read timeout of the open port; false when none
+    // is open.
     bool SetReadTimeout(std::uint32_t aTimeout);
     // Appends the name of every serial port that can be opened now, in a
-    // stable order.
+    // stable order (Windows: COM1 ... COM255; elsewhere device paths sorted
+    // by kind and number). A port held by anyone is not listed.
     void GetComPortList(std::vector<std::string>& aItems) const;
 
     TCommandResult SendCommand(TCustomDeviceCommand& aCommand) override;
@@ -52,18 +88,35 @@ public:
     // Values below 100 are stored as 100.
     void SetDelayBeforeRead(std::int32_t aValue);
     bool PortOpened() const;
-    // The port's number: n of "COMn" on Windows; elsewhere the trailing
-    // decimal number of the device name (ttyUSB3 -> 3), or 0.
     std::int32_t PortNum() const;
-    const std::string& PortName() const;
+    std::string PortName() const;
     std::uint32_t BaudRate() const;
 
 private:
-    mutable std::mutex fLock;  // one exchange (or open/close) at a time
+    // A mutex that hands over in the order of asking, so that a close is not
+    // overtaken by the search worker's next exchange.
+    class TTurnLock {
+    public:
+        void lock();
+        void unlock();
+
+    private:
+        std::mutex fMutex;
+        std::condition_variable fTurn;
+        std::uint64_t fNextTicket = 0;
+        std::uint64_t fServing = 0;
+    };
+
+    bool OpenLocked(const std::string& aName, std::int32_t aNumber, std::uint32_t aBaudRate,
+                    std::int32_t aTimeout);
+    TCommandResult Exchange(TCustomDeviceCommand& aCommand);
+
+    TTurnLock fLock;  // one exchange, open or close at a time
     std::unique_ptr<TSerialPort> fPort;
-    std::int32_t fDelayBeforeRead = kDefaultDelayBeforeReadMs;
-    bool fPortOpened = false;
-    std::int32_t fPortNum = 0;
+    std::atomic<std::int32_t> fDelayBeforeRead{kDefaultDelayBeforeReadMs};
+    std::atomic<bool> fPortOpened{false};
+    std::atomic<std::int32_t> fPortNum{0};
+    std::atomic<std::uint32_t> fBaudRate{0};
+    mutable std::mutex fNameLock;  // guards fPortName only
     std::string fPortName;
-    std::uint32_t fBaudRate = 0;
 };

@@ -1,0 +1,93 @@
+// The serial backend: one port with the line settings and the timing of a
+// Windows COM port. serial_posix.cpp and serial_win32.cpp implement it; the
+// build picks one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The five timeouts of a Windows serial port, in milliseconds. The POSIX
+// backend keeps the same timing with poll() on the monotonic clock.
+//
+// A read returns when all asked bytes have arrived, when more than
+// fReadIntervalMs pass between two received bytes (counted only once the
+// read has received its first byte; 0 = no gap limit), or when
+// fReadTotalConstantMs + fReadTotalMultiplierMs * count have passed since the
+// read began (both 0 = no total limit), whichever comes first. A write gives
+// up once fWriteTotalConstantMs + fWriteTotalMultiplierMs * count have
+// passed (both 0 = no limit); a write that times out has not failed.
+struct TSerialTimeouts {
+    std::uint32_t fReadIntervalMs = 0;
+    std::uint32_t fReadTotalMultiplierMs = 0;
+    std::uint32_t fReadTotalConstantMs = 0;
+    std::uint32_t fWriteTotalMultiplierMs = 0;
+    std::uint32_t fWriteTotalConstantMs = 0;
+};
+
+// What went wrong, mapped from errno or GetLastError by one function in each
+// backend.
+enum class TSerialError {
+    seNone,
+    seNotFound,         // no such device
+    seBusy,             // held by another open (flock, TIOCEXCL, no sharing)
+    seNoAccess,         // permissions
+    seNotSerial,        // the path is not a terminal device
+    seSettingsRefused,  // the port refused the speed or the line settings
+    seIo,               // the device failed or hung up
+    seNotOpen,          // no port is open
+    seOther,
+};
+
+// One open serial port: 8 data bits, no parity, one stop bit, no flow
+// control, raw transfer. Not thread-safe: TComPortDeviceTransport serialises
+// its use. Pending input is never discarded.
+class TSerialPort {
+public:
+    TSerialPort() = default;
+    ~TSerialPort();  // closes
+    TSerialPort(const TSerialPort&) = delete;
+    TSerialPort& operator=(const TSerialPort&) = delete;
+
+    // Opens the port by its canonical name (see CanonicalSerialPortName)
+    // exclusively and applies the line settings and timeouts. On failure
+    // nothing stays open. The port must be closed.
+    TSerialError Open(const std::string& aName, std::uint32_t aBaudRate,
+                      const TSerialTimeouts& aTimeouts);
+    // Releases the port; afterwards no call touches the old handle.
+    void Close();
+    bool IsOpen() const;
+
+    TSerialError GetTimeouts(TSerialTimeouts& aTimeouts) const;
+    TSerialError SetTimeouts(const TSerialTimeouts& aTimeouts);
+
+    // Writes aCount bytes within the write timeout; aWritten tells how many
+    // went out.
+    TSerialError Write(const std::uint8_t* aData, std::size_t aCount, std::size_t& aWritten);
+    // Reads up to aCount bytes with the read timing above; receiving fewer
+    // (none included) is not an error. A hang-up is a failed read.
+    TSerialError Read(std::uint8_t* aData, std::size_t aCount, std::size_t& aRead);
+
+private:
+    // The file descriptor or the Windows HANDLE; -1 (also the value of
+    // INVALID_HANDLE_VALUE) while closed.
+    std::intptr_t fHandle = -1;
+    // Kept by the POSIX backend, which applies them itself; Windows keeps
+    // them in the driver.
+    TSerialTimeouts fTimeouts;
+};
+
+// Port names. Windows: "COMn" (n = 1 ... 255). Elsewhere: device paths; the
+// classic "COMn" maps to /dev/ttyS(n-1), and a bare name ("ttyUSB0") is taken
+// from /dev.
+
+// The name a port is known by: what PortName shows and Open takes.
+std::string CanonicalSerialPortName(const std::string& aName);
+// The canonical name of port number n ("" when no port has that number).
+std::string SerialPortNameFromNumber(std::int32_t aNumber);
+// The number that maps back to the canonical name aName, or 0.
+std::int32_t SerialPortNumberFromName(const std::string& aName);
+// The canonical names of every serial port that can be opened now (present
+// and not held by anyone), in a stable order.
+std::vector<std::string> ListOpenableSerialPorts();

@@ -1,0 +1,107 @@
+#include "serial_posix_ports.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "serial_port.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kClassicPortPrefix = "/dev/ttyS";  // COMn <-> ttyS(n-1)
+
+// Splits "ttyUSB12" into "ttyUSB" and 12; a name without a trailing number
+// gets -1 and sorts before its numbered relatives.
+std::pair<std::string, std::int64_t> SplitTrailingNumber(const std::string& aName) {
+    std::size_t digits = aName.size();
+    while (digits > 0 && aName[digits - 1] >= '0' && aName[digits - 1] <= '9') --digits;
+    std::int64_t number = -1;
+    // Up to 18 digits fit; longer numbers are no kernel name and sort as text.
+    if (digits < aName.size() && aName.size() - digits <= 18) {
+        number = 0;
+        for (std::size_t i = digits; i < aName.size(); ++i) number = number * 10 + (aName[i] - '0');
+        return {aName.substr(0, digits), number};
+    }
+    return {aName, number};
+}
+
+// A serial_core UART without a chip behind it reports type 0 (PORT_UNKNOWN).
+bool IsEmptyUartSlot(const fs::path& aSysEntry) {
+    std::ifstream type(aSysEntry / "type");
+    int value = -1;
+    return type >> value && value == 0;
+}
+
+// The decimal number of a whole string of digits without leading zeros
+// (at most 9 digits), or -1.
+std::int32_t PlainDecimal(const std::string& aText) {
+    if (aText.empty() || aText.size() > 9 || (aText.size() > 1 && aText[0] == '0')) return -1;
+    std::int32_t value = 0;
+    for (char c : aText) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "COM3", "com3" -> 3; anything else -> -1.
+std::int32_t ClassicPortNumber(const std::string& aName) {
+    if (aName.size() < 4) return -1;
+    for (std::size_t i = 0; i < 3; ++i)
+        if ((aName[i] | 0x20) != "com"[i]) return -1;
+    return PlainDecimal(aName.substr(3));
+}
+
+}  // namespace
+
+bool SerialPortNameLess(const std::string& aLeft, const std::string& aRight) {
+    auto left = SplitTrailingNumber(aLeft);
+    auto right = SplitTrailingNumber(aRight);
+    if (left != right) return left < right;
+    return aLeft < aRight;
+}
+
+std::vector<std::string> ListSerialPortCandidates(const std::string& aDevDir,
+                                                  const std::string& aSysClassTtyDir) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(aSysClassTtyDir, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path entry = it->path();
+        std::error_code ignored;
+        // Virtual terminals, the console and pseudo-terminals have no device.
+        if (!fs::exists(entry / "device", ignored)) continue;
+        if (IsEmptyUartSlot(entry)) continue;
+        const std::string name = entry.filename().string();
+        if (!fs::exists(fs::path(aDevDir) / name, ignored)) continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), SerialPortNameLess);
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names) paths.push_back((fs::path(aDevDir) / name).string());
+    return paths;
+}
+
+std::string CanonicalSerialPortName(const std::string& aName) {
+    if (aName.empty() || aName.find('/') != std::string::npos) return aName;
+    const std::int32_t classic = ClassicPortNumber(aName);
+    if (classic >= 1) return SerialPortNameFromNumber(classic);
+    return std::string(kSerialDevDir) + "/" + aName;
+}
+
+std::string SerialPortNameFromNumber(std::int32_t aNumber) {
+    if (aNumber < 1) return {};
+    return kClassicPortPrefix + std::to_string(aNumber - 1);
+}
+
+std::int32_t SerialPortNumberFromName(const std::string& aName) {
+    const std::string prefix = kClassicPortPrefix;
+    if (aName.compare(0, prefix.size(), prefix) != 0) return 0;
+    const std::int32_t index = PlainDecimal(aName.substr(prefix.size()));
+    return index >= 0 ? index + 1 : 0;
+}

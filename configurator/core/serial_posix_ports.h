@@ -1,0 +1,28 @@
+// Finding the serial ports of a POSIX system (used by serial_posix.cpp; the
+// folders are parameters so that the filtering can be checked on a fake tree).
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr const char* kSerialDevDir = "/dev";
+inline constexpr const char* kSerialSysClassTtyDir = "/sys/class/tty";
+
+// The device paths of the serial ports that exist as hardware, in a stable
+// order: aDevDir/<name> for every <name> in aSysClassTtyDir (Linux's
+// /sys/class/tty) that belongs to a device (has a "device" link), is not a
+// UART slot without a chip (a "type" of 0, PORT_UNKNOWN: the spare ttyS
+// entries), and exists in aDevDir. Names sort by their letters, then by
+// their number: ttyACM0, ttyS2, ttyS10, ttyUSB0.
+std::vector<std::string> ListSerialPortCandidates(const std::string& aDevDir,
+                                                  const std::string& aSysClassTtyDir);
+
+// The candidates above that can be opened now: a terminal that nobody holds
+// (no flock on it, no TIOCEXCL against us). Listing opens and closes each
+// candidate and takes nothing.
+std::vector<std::string> ListOpenableSerialPorts(const std::string& aDevDir,
+                                                 const std::string& aSysClassTtyDir);
+
+// Orders names as ListSerialPortCandidates does: by the text before the
+// trailing number, then by the number.
+bool SerialPortNameLess(const std::string& aLeft, const std::string& aRight);

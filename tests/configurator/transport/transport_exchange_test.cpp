@@ -1,0 +1,223 @@
+// One exchange over a pseudo-terminal, with a scripted sensor on the master.
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <numeric>
+#include <thread>
+
+#include "transport_test_support.h"
+
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+using TClock = std::chrono::steady_clock;
+
+// The transport starts reading kTestDelayMs after the request; steps meant to
+// arrive while it reads come a little later.
+constexpr int kWhileReadingMs = kTestDelayMs + 20;
+constexpr int kSmallGapMs = 15;     // well under the 50 ms gap
+constexpr int kLongGapMs = 200;     // well over it
+constexpr int kLateHangUpMs = 600;  // long after the head was read
+
+TBytes Sequence(std::size_t aCount, std::uint8_t aFirst = 0) {
+    TBytes bytes(aCount);
+    std::iota(bytes.begin(), bytes.end(), aFirst);
+    return bytes;
+}
+
+// A head of aLenPos + 1 bytes ending in aLength, then aRestCount bytes.
+TBytes Answer(std::int32_t aLenPos, std::uint8_t aLength, std::size_t aRestCount) {
+    TBytes bytes = Sequence(static_cast<std::size_t>(aLenPos), 0x70);
+    bytes.push_back(aLength);
+    const TBytes rest = Sequence(aRestCount, 0xA0);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+TBytes Slice(const TBytes& aBytes, std::size_t aFrom, std::size_t aTo) {
+    return {aBytes.begin() + static_cast<std::ptrdiff_t>(aFrom),
+            aBytes.begin() + static_cast<std::ptrdiff_t>(aTo)};
+}
+
+struct TExchangeCase {
+    const char* fName;
+    TLayout fLayout;
+    std::vector<TStep> fSteps;
+    TCommandResult fResult;
+    TBytes fResponse;  // the answer, checked on crOK
+    std::int32_t fReadTimeoutMs = kArriveTimeoutMs;
+};
+
+void PrintTo(const TExchangeCase& aCase, std::ostream* aOut) { *aOut << aCase.fName; }
+
+std::vector<TExchangeCase> ExchangeCases() {
+    const TBytes first = Answer(1, 5, 4);       // 6 bytes
+    const TBytes second = Answer(2, 3, 4);      // 7 bytes
+    const TBytes tooLong = Answer(1, 0xFF, 254);  // 256 bytes announced
+    std::vector<TStep> byteByByte;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        byteByByte.push_back({i == 0 ? kWhileReadingMs : kSmallGapMs, {first[i]}});
+    return {
+        {"WholeAnswerQueuedDuringTheDelay", kFirstFamily, {{0, first}}, crOK, first},
+        {"FirstFamilyByteByByte", kFirstFamily, byteByByte, crOK, first},
+        {"SecondFamilySplitAcrossHeadAndRest", kSecondFamily,
+         {{kWhileReadingMs, Slice(second, 0, 2)}, {kSmallGapMs, Slice(second, 2, 5)},
+          {kSmallGapMs, Slice(second, 5, 7)}},
+         crOK, second},
+        {"SecondFamilyLengthZeroLeavesOneByte", kSecondFamily, {{0, Answer(2, 0, 1)}}, crOK,
+         Answer(2, 0, 1)},
+        {"FirstFamilyWithoutRest", kFirstFamily, {{0, Answer(1, 1, 0)}}, crOK, Answer(1, 1, 0)},
+        // No gap limit before the first byte: only the total timeout counts.
+        {"FirstByteLateWithinTotalTimeout", kFirstFamily, {{kTestDelayMs + 500, first}}, crOK,
+         first},
+        {"AnswerFillsTheBufferExactly", {63, -5}, {{0, Answer(63, 5, 0)}}, crOK, Answer(63, 5, 0)},
+
+        {"Silence", kFirstFamily, {}, crNoAnswer, {}, 150},
+        {"StopsBeforeLengthByte", kSecondFamily, {{kWhileReadingMs, Slice(second, 0, 2)}},
+         crNoAnswer, {}},
+
+        {"ShortRest", kFirstFamily, {{kWhileReadingMs, Slice(first, 0, 4)}}, crIncorrectAnswer, {}},
+        {"GapOver50msInRest", kFirstFamily,
+         {{kWhileReadingMs, Slice(first, 0, 3)}, {kLongGapMs, Slice(first, 3, 6)}},
+         crIncorrectAnswer, {}},
+        {"RestBelowZero", kFirstFamily, {{0, Answer(1, 0, 0)}}, crIncorrectAnswer, {}},
+        {"AnswerLongerThanTheBuffer", kFirstFamily, {{0, tooLong}}, crIncorrectAnswer, {}},
+        {"AnswerOneByteLongerThanTheBuffer", {62, -3}, {{0, Answer(62, 5, 2)}}, crIncorrectAnswer,
+         {}},
+        {"HangUpAfterHead", kFirstFamily, {{0, Slice(first, 0, 2)}, {kLateHangUpMs, {}, true}},
+         crIncorrectAnswer, {}},
+
+        {"HangUpBeforeAnswer", kFirstFamily, {{0, {}, true}}, crSerialError, {}},
+    };
+}
+
+class TExchangeResults : public TTransportOnPty,
+                         public ::testing::WithParamInterface<TExchangeCase> {};
+
+TEST_P(TExchangeResults, ResultAndResponseFollowTheByteStream) {
+    const TExchangeCase& c = GetParam();
+    ASSERT_TRUE(fTransport.SetReadTimeout(static_cast<std::uint32_t>(c.fReadTimeoutMs)));
+    TTestCommand command(c.fLayout);
+    TScriptedPeer peer(fPty, kRequestSize, c.fSteps);
+
+    EXPECT_EQ(fTransport.SendCommand(command), c.fResult);
+    EXPECT_EQ(peer.Finish(), command.RequestBytes());
+    EXPECT_GE(command.Response().Capacity(), TComPortDeviceTransport::kResponseBufferSize);
+    if (c.fResult == crOK) {
+        EXPECT_EQ(command.ResponseBytes(), c.fResponse);
+        EXPECT_EQ(command.Response().Position(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stream, TExchangeResults, ::testing::ValuesIn(ExchangeCases()),
+                         [](const auto& aInfo) { return std::string(aInfo.param.fName); });
+
+using TExchange = TTransportOnPty;
+
+TEST_F(TExchange, AnswerSplitAtAnyPointIsWhole) {
+    const TBytes answer = Answer(2, 3, 4);
+    for (std::size_t split = 1; split < answer.size(); ++split) {
+        SCOPED_TRACE(split);
+        TTestCommand command(kSecondFamily);
+        TScriptedPeer peer(fPty, kRequestSize,
+                           {{kWhileReadingMs, Slice(answer, 0, split)},
+                            {kSmallGapMs, Slice(answer, split, answer.size())}});
+        EXPECT_EQ(fTransport.SendCommand(command), crOK);
+        EXPECT_EQ(command.ResponseBytes(), answer);
+    }
+}
+
+TEST_F(TExchange, BytesAfterAnExchangeStartTheNextAnswer) {
+    const TBytes answer = Answer(1, 3, 2);
+    const TBytes late = Answer(1, 4, 3);
+    {
+        TTestCommand command(kFirstFamily);
+        TScriptedPeer peer(fPty, kRequestSize, {{0, answer}});
+        ASSERT_EQ(fTransport.SendCommand(command), crOK);
+        EXPECT_EQ(command.ResponseBytes(), answer);
+    }
+    fPty.Write(late);  // after the exchange ended
+    TTestCommand command(kFirstFamily);
+    TScriptedPeer silent(fPty, kRequestSize, {});
+    EXPECT_EQ(fTransport.SendCommand(command), crOK);
+    EXPECT_EQ(command.ResponseBytes(), late);
+}
+
+TEST_F(TExchange, TooLongAnswerIsReadOnlyToTheBufferEnd) {
+    // 256 bytes announced; the buffer takes 64 and the rest stays queued,
+    // where the next exchange finds an answer of its own at byte 64.
+    TBytes stream = Answer(1, 0xFF, 254);
+    const TBytes next = Answer(1, 3, 2);
+    std::copy(next.begin(), next.end(), stream.begin() + 64);
+    {
+        TTestCommand command(kFirstFamily);
+        TScriptedPeer peer(fPty, kRequestSize, {{0, stream}});
+        EXPECT_EQ(fTransport.SendCommand(command), crIncorrectAnswer);
+        EXPECT_EQ(command.Response().Capacity(), 64);
+    }
+    TTestCommand command(kFirstFamily);
+    TScriptedPeer silent(fPty, kRequestSize, {});
+    EXPECT_EQ(fTransport.SendCommand(command), crOK);
+    EXPECT_EQ(command.ResponseBytes(), next);
+}
+
+TEST_F(TExchange, LengthByteOutsideTheBufferSendsNothing) {
+    for (std::int32_t lenPos : {64, 200, -1}) {
+        SCOPED_TRACE(lenPos);
+        TTestCommand command({lenPos, 0});
+        EXPECT_EQ(fTransport.SendCommand(command), crInternalError);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fPty.Pending().empty());
+}
+
+TEST_F(TExchange, WaitsTheDelayAndTheTotalTimeoutEvenWhenSignalled) {
+    // Signals interrupt poll() and the delay's sleep; the waits must resume
+    // with the time that is left, neither ending early nor stalling.
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: every wait sees EINTR
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+
+    constexpr std::int32_t kTimeoutMs = 300;
+    ASSERT_TRUE(fTransport.SetReadTimeout(kTimeoutMs));
+    const TBytes answer = Answer(1, 5, 4);
+    std::atomic<bool> done{false};
+    TCommandResult silentResult = crOK;
+    TCommandResult answeredResult = crNoAnswer;
+    TClock::duration silentTook{};
+    TBytes answered;
+    std::thread exchanges([&] {
+        TTestCommand silent(kFirstFamily);
+        TScriptedPeer quiet(fPty, kRequestSize, {});
+        const auto start = TClock::now();
+        silentResult = fTransport.SendCommand(silent);
+        silentTook = TClock::now() - start;
+        quiet.Finish();
+
+        TTestCommand command(kFirstFamily);
+        TScriptedPeer peer(fPty, kRequestSize,
+                           {{kWhileReadingMs, Slice(answer, 0, 3)}, {kSmallGapMs, Slice(answer, 3, 6)}});
+        answeredResult = fTransport.SendCommand(command);
+        answered = command.ResponseBytes();
+        done = true;
+    });
+    const pthread_t target = exchanges.native_handle();
+    while (!done) {
+        ::pthread_kill(target, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    exchanges.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_EQ(silentResult, crNoAnswer);
+    EXPECT_GE(silentTook, std::chrono::milliseconds(kTestDelayMs + kTimeoutMs));
+    EXPECT_EQ(answeredResult, crOK);
+    EXPECT_EQ(answered, answer);
+}
+
+}  // namespace
