@@ -1,0 +1,41 @@
+// The window's modal boxes and the application's error report.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// Every box of the window goes through here, so that tests can answer a box
+// and read what it said. Texts are the system's own: a text of two lines
+// joins them with one carriage return.
+class TMessageBoxes {
+public:
+    virtual ~TMessageBoxes() = default;
+
+    // Warning icon, OK button.
+    virtual void Warning(QWidget* aParent, const QString& aCaption, const QString& aText) = 0;
+    // Information icon, OK button.
+    virtual void Information(QWidget* aParent, const QString& aCaption, const QString& aText) = 0;
+    // Question icon, aButtons; returns the button pressed.
+    virtual QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption,
+                                                 const QString& aText,
+                                                 QMessageBox::StandardButtons aButtons) = 0;
+    // The report of an error raised inside a command: error icon, OK button,
+    // the application's name as caption.
+    virtual void ErrorReport(QWidget* aParent, const QString& aText) = 0;
+};
+
+// QMessageBox on screen.
+class TQtMessageBoxes final : public TMessageBoxes {
+public:
+    void Warning(QWidget* aParent, const QString& aCaption, const QString& aText) override;
+    void Information(QWidget* aParent, const QString& aCaption, const QString& aText) override;
+    QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption, const QString& aText,
+                                         QMessageBox::StandardButtons aButtons) override;
+    void ErrorReport(QWidget* aParent, const QString& aText) override;
+};
+
+// The text as a box shows it: Qt breaks lines only at line feeds, so a lone
+// carriage return (or CR LF) becomes one line feed.
+QString DisplayText(const QString& aText);

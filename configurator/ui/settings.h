@@ -1,0 +1,34 @@
+// The four values that survive a restart: the port, the baud rate, the read
+// timeout of the searches and the command delay.
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// Each value is empty when it is missing, or stored with a type other than a
+// 32-bit integer (in an INI file, where every value is text: text that does
+// not parse as a 32-bit integer).
+struct TStoredSettings {
+    std::optional<std::int32_t> ComPortNum;  // n of "COMn" (Windows)
+    std::optional<QString> ComPortName;      // the port's device path (elsewhere)
+    std::optional<std::int32_t> ComPortBaudRate;
+    std::optional<std::int32_t> ComPortTimeout;
+    std::optional<std::int32_t> DelayPauseRead;
+};
+
+inline constexpr std::int32_t kDefaultBaudRate = 9600;
+inline constexpr std::int32_t kDefaultComPortTimeoutMs = 150;
+inline constexpr std::int32_t kDefaultDelayPauseReadMs = 500;
+
+// The user's store: the registry key HKEY_CURRENT_USER\Software\SlopeTune on
+// Windows; elsewhere the INI file SlopeTune.ini in the user's config folder
+// (QSettings' user scope, so QSettings::setPath moves it).
+std::unique_ptr<QSettings> OpenSettings();
+
+TStoredSettings ReadSettings(const QSettings& aStore);
+// Writes the values that are set; the others keep what the store holds.
+void WriteSettings(QSettings& aStore, const TStoredSettings& aValues);

@@ -1,0 +1,81 @@
+#include "text_format.h"
+
+#include <limits>
+
+std::optional<std::int32_t> ParseInt32(QStringView aText)
+{
+    qsizetype pos = 0;
+    bool negative = false;
+    if (pos < aText.size() && (aText[pos] == u'-' || aText[pos] == u'+')) {
+        negative = aText[pos] == u'-';
+        ++pos;
+    }
+    if (pos == aText.size())
+        return std::nullopt;
+    // Accumulate as a negative number so that INT32_MIN fits too.
+    std::int64_t value = 0;
+    for (; pos < aText.size(); ++pos) {
+        const char16_t c = aText[pos].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 - (c - u'0');
+        if (value < std::numeric_limits<std::int32_t>::min())
+            return std::nullopt;
+    }
+    if (!negative) {
+        value = -value;
+        if (value > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+namespace {
+
+[[noreturn]] void ThrowBadFormat(const QString& aFormat)
+{
+    throw TFormatError(QStringLiteral("Формат \"%1\" неверен или несовместим с аргументом.")
+                           .arg(aFormat)
+                           .toStdString());
+}
+
+}  // namespace
+
+QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aArgs,
+                      const QLocale& aLocale)
+{
+    QString result;
+    result.reserve(aFormat.size() + 16 * static_cast<qsizetype>(aArgs.size()));
+    auto arg = aArgs.begin();
+    for (qsizetype i = 0; i < aFormat.size(); ++i) {
+        const QChar c = aFormat[i];
+        if (c != u'%') {
+            result += c;
+            continue;
+        }
+        if (++i == aFormat.size())
+            ThrowBadFormat(aFormat);
+        const QChar directive = aFormat[i];
+        if (directive == u'%') {
+            result += u'%';
+            continue;
+        }
+        if (arg == aArgs.end())
+            ThrowBadFormat(aFormat);
+        const auto& value = (arg++)->Value();
+        if (directive == u'd' && std::holds_alternative<qint64>(value)) {
+            result += QString::number(std::get<qint64>(value));
+        } else if (directive == u's' && std::holds_alternative<QString>(value)) {
+            result += std::get<QString>(value);
+        } else if (directive == u'f' && std::holds_alternative<double>(value)) {
+            // Number in the C locale, then the user's separator: grouping never
+            // creeps in, whatever the locale's number options say.
+            QString number = QString::number(std::get<double>(value), 'f', 2);
+            number.replace(u'.', aLocale.decimalPoint());
+            result += number;
+        } else {
+            ThrowBadFormat(aFormat);
+        }
+    }
+    return result;
+}

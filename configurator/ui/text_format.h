@@ -1,0 +1,50 @@
+// Numbers in the window's texts: parsing what the operator typed, and filling
+// the log's format texts.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+// A decimal 32-bit signed integer: an optional sign and digits, nothing else
+// (no blanks, no grouping); nullopt for anything else or out of range.
+std::optional<std::int32_t> ParseInt32(QStringView aText);
+
+// One argument of a formatted log line: an integer (%d), a text (%s) or a
+// floating-point value (%f).
+class TLogArg {
+public:
+    template <std::integral T>
+    TLogArg(T aValue) : fValue(static_cast<qint64>(aValue)) {}
+    template <std::floating_point T>
+    TLogArg(T aValue) : fValue(static_cast<double>(aValue)) {}
+    TLogArg(const QString& aValue) : fValue(aValue) {}
+    TLogArg(const char* aUtf8) : fValue(QString::fromUtf8(aUtf8)) {}
+    TLogArg(const std::string& aUtf8) : fValue(QString::fromStdString(aUtf8)) {}
+
+    const std::variant<qint64, double, QString>& Value() const { return fValue; }
+
+private:
+    std::variant<qint64, double, QString> fValue;
+};
+
+// A format whose directives do not match its arguments: a fault of the
+// caller, reported like any other error raised inside a command.
+class TFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Fills aArgs, in order, into aFormat: %d an integer in decimal, %s a text as
+// it is, %f a value in fixed notation with exactly two decimals and the
+// decimal separator of aLocale (no grouping), %% a percent sign.
+QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aArgs,
+                      const QLocale& aLocale = QLocale());

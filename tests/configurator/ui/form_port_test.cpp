@@ -1,0 +1,120 @@
+// Opening and closing the port, with every message of the log.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "ui_test_support.h"
+
+namespace {
+
+class FormPortTest : public TWindowTest {};
+
+}  // namespace
+
+TEST_F(FormPortTest, OpeningAndClosingLogTheirLinesAndLockThePortSettings)
+{
+    TPseudoTerminal line;
+    ShowForm({"/dev/ttyTEST1", line.SlavePath().toStdString()});
+    Control<QComboBox>("cmbPort")->setCurrentText(line.SlavePath());
+
+    Action("acOpenPort")->trigger();
+    ASSERT_TRUE(fForm->fTransport->PortOpened());
+    EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Порт %1 успешно открыть на скорости 9600 бод.").arg(line.SlavePath())}));
+    EXPECT_EQ(fForm->fTransport->BaudRate(), 9600u);
+    EXPECT_EQ(fForm->fTransport->DelayBeforeRead(), 500);
+    for (const char* locked : {"cmbPort", "cmbBaudRate", "cedDelayPauseRead"})
+        EXPECT_FALSE(Control<QWidget>(locked)->isEnabled()) << locked;
+    EXPECT_FALSE(Action("acOpenPort")->isEnabled());
+    EXPECT_TRUE(Action("acClosePort")->isEnabled());
+
+    Action("acOpenPort")->trigger();  // F2 is disabled, but the command itself also refuses
+    EXPECT_EQ(LogLines().size(), 1);
+
+    Action("acClosePort")->trigger();
+    EXPECT_FALSE(fForm->fTransport->PortOpened());
+    EXPECT_EQ(LogLines().last(), QStringLiteral("Порт %1 успешно закрыт.").arg(line.SlavePath()));
+    EXPECT_TRUE(Control<QWidget>("cmbPort")->isEnabled());
+    EXPECT_TRUE(Action("acOpenPort")->isEnabled());
+    EXPECT_FALSE(Action("acClosePort")->isEnabled());
+
+    Action("acClosePort")->trigger();  // already closed: nothing to say
+    EXPECT_EQ(LogLines().size(), 2);
+    EXPECT_TRUE(fBoxes->Shown.empty());
+}
+
+TEST_F(FormPortTest, EachRefusalLogsItsOwnLineAndLeavesThePortClosed)
+{
+    struct Case {
+        const char* Name;
+        QString Port;
+        const char* Delay;
+        const char* BaudRate;
+        QString Line;
+        std::int32_t DelayAfter;
+    };
+    const QString missing = QStringLiteral("/nonexistent/ttyTarvel");
+    const Case cases[] = {
+        {"empty delay", missing, "", "9600", QStringLiteral("Ошибка указания времени выполнения команды (в миллисекудах)!"), 500},
+        {"no port", QString(), "300", "9600", QStringLiteral("Не указан COM-порт!"), 300},
+        {"port that does not open", missing, "250", "115200",
+         QStringLiteral("Ошибка открытия порта /nonexistent/ttyTarvel!"), 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ShowForm();
+        Control<QComboBox>("cmbPort")->setCurrentText(c.Port);
+        Control<QLineEdit>("cedDelayPauseRead")->setText(QString::fromUtf8(c.Delay));
+        Control<QComboBox>("cmbBaudRate")->setCurrentText(QString::fromUtf8(c.BaudRate));
+        Action("acOpenPort")->trigger();
+        EXPECT_EQ(LogLines(), QStringList({c.Line}));
+        EXPECT_FALSE(fForm->fTransport->PortOpened());
+        EXPECT_EQ(fForm->fTransport->DelayBeforeRead(), c.DelayAfter) << "a parsed delay stays in force";
+        EXPECT_TRUE(Action("acOpenPort")->isEnabled());
+        EXPECT_TRUE(Control<QWidget>("cmbPort")->isEnabled());
+        EXPECT_TRUE(fBoxes->Shown.empty());
+    }
+}
+
+TEST_F(FormPortTest, ADelayBelowTheFloorIsRaisedAndThePortOpens)
+{
+    TPseudoTerminal line;
+    ShowForm();
+    Control<QLineEdit>("cedDelayPauseRead")->setText(QStringLiteral("50"));
+    OpenPortThroughWindow(line.SlavePath());
+    EXPECT_TRUE(fForm->fTransport->PortOpened());
+    EXPECT_EQ(fForm->fTransport->DelayBeforeRead(), 100);
+}
+
+TEST_F(FormPortTest, AnErrorInsideTheCommandGoesToTheErrorReportAndTheWindowGoesOn)
+{
+    TPseudoTerminal line;
+    ShowForm({line.SlavePath().toStdString()});
+    auto* baudRate = Control<QComboBox>("cmbBaudRate");
+    baudRate->addItem(QStringLiteral("быстро"));
+    baudRate->setCurrentText(QStringLiteral("быстро"));
+    Control<QWidget>("cmbPort")->setEnabled(false);  // UpdateControls must set it back
+
+    Action("acOpenPort")->trigger();
+    ASSERT_EQ(fBoxes->Shown.size(), 1u);
+    EXPECT_EQ(fBoxes->Shown[0].Kind, QStringLiteral("ErrorReport"));
+    EXPECT_EQ(fBoxes->Shown[0].Text, QStringLiteral("\"быстро\" не является допустимым целым числом."));
+    EXPECT_FALSE(fForm->fTransport->PortOpened());
+    EXPECT_TRUE(LogLines().isEmpty());
+    EXPECT_TRUE(Control<QWidget>("cmbPort")->isEnabled()) << "the controls were refreshed";
+
+    baudRate->setCurrentText(QStringLiteral("4800"));
+    Action("acOpenPort")->trigger();
+    EXPECT_TRUE(fForm->fTransport->PortOpened());
+    EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Порт %1 успешно открыть на скорости 4800 бод.").arg(line.SlavePath())}));
+}
+
+TEST(StrToIntTest, NamesTheTextThatIsNoNumber)
+{
+    EXPECT_EQ(TFormMain::StrToInt(QStringLiteral("-15")), -15);
+    try {
+        TFormMain::StrToInt(QString());
+        ADD_FAILURE() << "no error for an empty text";
+    } catch (const TConvertError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("\"\" не является допустимым целым числом."));
+    }
+}

@@ -1,0 +1,36 @@
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "message_boxes.h"
+
+TEST(DisplayTextTest, ALoneCarriageReturnBecomesALineBreak)
+{
+    EXPECT_EQ(DisplayText(QStringLiteral("первая\rвторая")), QStringLiteral("первая\nвторая"));
+    EXPECT_EQ(DisplayText(QStringLiteral("a\r\nb\rc\nd")), QStringLiteral("a\nb\nc\nd"));
+    EXPECT_EQ(DisplayText(QStringLiteral("одна строка")), QStringLiteral("одна строка"));
+}
+
+// The QMessageBox default shows the caption, icon and two-line text as asked.
+TEST(QtMessageBoxesTest, AWarningShowsItsTwoLinesOnScreen)
+{
+    QString shownTitle;
+    QString shownText;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shownTitle = box->windowTitle();
+        shownText = box->text();
+        shownIcon = box->icon();
+        box->accept();
+    });
+    TQtMessageBoxes boxes;
+    boxes.Warning(nullptr, QStringLiteral("Неверный адрес"), QStringLiteral("первая строка.\rвторая строка"));
+    EXPECT_EQ(shownTitle, QStringLiteral("Неверный адрес"));
+    EXPECT_EQ(shownText, QStringLiteral("первая строка.\nвторая строка"));
+    EXPECT_EQ(shownIcon, QMessageBox::Warning);
+}

@@ -1,0 +1,71 @@
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include "text_format.h"
+
+TEST(ParseInt32Test, AcceptsExactlyTheDecimal32BitIntegers)
+{
+    struct Case {
+        const char16_t* Text;
+        std::optional<std::int32_t> Value;
+    };
+    const Case cases[] = {
+        {u"0", 0},
+        {u"150", 150},
+        {u"007", 7},
+        {u"+5", 5},
+        {u"-12", -12},
+        {u"2147483647", 2147483647},
+        {u"-2147483648", -2147483647 - 1},
+        {u"2147483648", std::nullopt},
+        {u"-2147483649", std::nullopt},
+        {u"99999999999999999999", std::nullopt},
+        {u"", std::nullopt},
+        {u"-", std::nullopt},
+        {u"+", std::nullopt},
+        {u" 5", std::nullopt},
+        {u"5 ", std::nullopt},
+        {u"1a", std::nullopt},
+        {u"0x10", std::nullopt},
+        {u"1 000", std::nullopt},
+        {u"\u0663", std::nullopt},  // an Arabic-Indic digit is no decimal digit here
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.Text);
+        EXPECT_EQ(ParseInt32(text), c.Value) << text.toStdString();
+    }
+}
+
+TEST(FormatLogTextTest, FillsTheDirectivesInOrder)
+{
+    const QLocale c = QLocale::c();
+    EXPECT_EQ(FormatLogText(QStringLiteral("Порт COM%d успешно закрыт."), {3}, c),
+              QStringLiteral("Порт COM3 успешно закрыт."));
+    EXPECT_EQ(FormatLogText(QStringLiteral("Датчик %s #%d. Углы (X/Y): %f / %f"),
+                            {std::string("РТ40"), std::uint8_t{7}, 0.5, -1.0}, c),
+              QStringLiteral("Датчик РТ40 #7. Углы (X/Y): 0.50 / -1.00"));
+    EXPECT_EQ(FormatLogText(QStringLiteral("%d%%"), {-40}, c), QStringLiteral("-40%"));
+    EXPECT_EQ(FormatLogText(QStringLiteral("без чисел"), {}, c), QStringLiteral("без чисел"));
+}
+
+TEST(FormatLogTextTest, FloatsHaveTwoDecimalsTheLocalesSeparatorAndNoGrouping)
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    EXPECT_EQ(FormatLogText(QStringLiteral("%f"), {1.5}, russian), QStringLiteral("1,50"));
+    EXPECT_EQ(FormatLogText(QStringLiteral("%f"), {1800.0}, russian), QStringLiteral("1800,00"));
+    EXPECT_EQ(FormatLogText(QStringLiteral("%f"), {-0.126}, QLocale::c()), QStringLiteral("-0.13"));
+    EXPECT_EQ(FormatLogText(QStringLiteral("%f"), {1234567.891}, QLocale(QLocale::English)),
+              QStringLiteral("1234567.89"));
+    EXPECT_EQ(FormatLogText(QStringLiteral("%f"), {2.5f}, QLocale(QLocale::German)), QStringLiteral("2,50"));
+}
+
+TEST(FormatLogTextTest, RefusesDirectivesThatDoNotMatchTheirArguments)
+{
+    const char16_t* formats[] = {u"%d", u"%s", u"%f", u"%x", u"50%"};
+    for (const char16_t* format : formats)
+        EXPECT_THROW(FormatLogText(QString::fromUtf16(format), {}), TFormatError);
+    EXPECT_THROW(FormatLogText(QStringLiteral("%d"), {1.5}), TFormatError);
+    EXPECT_THROW(FormatLogText(QStringLiteral("%f"), {3}), TFormatError);
+    EXPECT_THROW(FormatLogText(QStringLiteral("%s"), {3}), TFormatError);
+}

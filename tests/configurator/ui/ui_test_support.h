@@ -1,0 +1,145 @@
+// What the window tests share: a recording message-box fake, a pseudo-
+// terminal for "a port that opens", and a fixture that makes a window with
+// its settings, drivers and ports all in temporary places.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices_search_thread.h"
+#include "form_main.h"
+#include "message_boxes.h"
+
+// One box as the window asked for it.
+struct TShownBox {
+    QString Kind;  // "Warning", "Information", "Question", "ErrorReport"
+    QString Caption;
+    QString Text;
+    QMessageBox::Icon Icon;
+    QMessageBox::StandardButtons Buttons;
+};
+
+// Records every box and answers questions from a queue (Cancel when empty).
+class TRecordingMessageBoxes final : public TMessageBoxes {
+public:
+    void Warning(QWidget* aParent, const QString& aCaption, const QString& aText) override;
+    void Information(QWidget* aParent, const QString& aCaption, const QString& aText) override;
+    QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption, const QString& aText,
+                                         QMessageBox::StandardButtons aButtons) override;
+    void ErrorReport(QWidget* aParent, const QString& aText) override;
+
+    std::vector<TShownBox> Shown;
+    std::deque<QMessageBox::StandardButton> Answers;
+};
+
+// A pseudo-terminal whose slave path opens like a serial port.
+class TPseudoTerminal {
+public:
+    TPseudoTerminal();
+    ~TPseudoTerminal();
+    TPseudoTerminal(const TPseudoTerminal&) = delete;
+    TPseudoTerminal& operator=(const TPseudoTerminal&) = delete;
+
+    const QString& SlavePath() const { return fSlavePath; }
+
+private:
+    int fMaster = -1;
+    int fSlave = -1;
+    QString fSlavePath;
+};
+
+// The window with its protected members in reach of the tests.
+class TTestFormMain : public TFormMain {
+public:
+    using TFormMain::TFormMain;
+    using TFormMain::fDevices;
+    using TFormMain::fDrivers;
+    using TFormMain::fNeedClose;
+    using TFormMain::fSearchThread;
+    using TFormMain::fTransport;
+    using TFormMain::tmGetData;
+};
+
+// A device object of no library, named as the tests like.
+class TNamedDevice final : public TCustomInclinometerDevice {
+public:
+    explicit TNamedDevice(const std::string& aName) { fDeviceName = aName; }
+};
+
+// A search worker that really runs, over the window's (empty) driver list,
+// held in its first call to the window's thread until the test lets events
+// through. At the end it is stopped and waited for until it has deleted itself.
+class TRunningSearch {
+public:
+    explicit TRunningSearch(TTestFormMain& aForm);
+    ~TRunningSearch();
+    TRunningSearch(const TRunningSearch&) = delete;
+    TRunningSearch& operator=(const TRunningSearch&) = delete;
+
+    TDevicesSearchThread* Worker() const { return fWorker; }
+
+private:
+    class TIdleHost final : public TDevicesSearchHost {
+    public:
+        void StepProgress() override {}
+        void LogFound(const TInclinometerItem&) override {}
+        void SearchFinishNotify() override {}
+    };
+
+    TIdleHost fHost;
+    QPointer<TDevicesSearchThread> fWorker;
+};
+
+class TWindowTest : public ::testing::Test {
+protected:
+    TWindowTest();
+    ~TWindowTest() override;
+
+    // A window on these ports and this driver folder (an empty one by
+    // default), not shown yet.
+    TTestFormMain& MakeForm(std::vector<std::string> aPorts = {}, const QString& aInitialPort = {});
+    // MakeForm, then the first showing.
+    TTestFormMain& ShowForm(std::vector<std::string> aPorts = {}, const QString& aInitialPort = {});
+    // Destroys the window, as the program's end does.
+    void DestroyForm() { fForm.reset(); }
+
+    template <class T>
+    T* Control(const char* aName) const
+    {
+        T* control = fForm->findChild<T*>(QString::fromLatin1(aName));
+        EXPECT_NE(control, nullptr) << aName;
+        return control;
+    }
+    QAction* Action(const char* aName) const { return Control<QAction>(aName); }
+
+    // The lines of the message log, newest last.
+    QStringList LogLines() const;
+    // Opens the port of the port box through the window's command.
+    void OpenPortThroughWindow(const QString& aPath);
+    // A found sensor at aAddress served by a device object of no library,
+    // shown in the list.
+    TInclinometerItem* AddFoundSensor(std::uint8_t aAddress, const std::string& aDeviceName = "Тестовый датчик");
+
+    // The settings file as the window leaves it.
+    QString SettingsFile() const;
+    void StoreSetting(const QString& aName, const QVariant& aValue) const;
+
+    QTemporaryDir fConfig;
+    QTemporaryDir fDriverFolder;
+    // Outlive the window, whose drivers and found sensors refer to them.
+    std::vector<std::unique_ptr<TNamedDevice>> fNamedDevices;
+    TRecordingMessageBoxes* fBoxes = nullptr;  // owned by the window
+    std::unique_ptr<TTestFormMain> fForm;
+};
+
+// A fixture driver library copied into aFolder under its own file name.
+void CopyFixtureDriver(const QString& aFolder, const char* aFixture);
