@@ -16,6 +16,7 @@
 #include "serial_port.h"
 #include "serial_posix_ports.h"
 #include "serial_posix_speed.h"
+#include "serial_posix_termios.h"
 
 namespace {
 
@@ -75,6 +76,19 @@ void CloseDescriptor(int aFd) {
     ::close(aFd);
 }
 
+// Whether another open holds the terminal through TIOCEXCL. The kernel
+// keeps others out by that flag, but not root: ask, so that root respects it
+// too.
+bool HeldExclusively(int aFd) {
+#ifdef TIOCGEXCL
+    int exclusive = 0;
+    return ::ioctl(aFd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+#else
+    (void)aFd;
+    return false;
+#endif
+}
+
 // Opens aPath as a terminal and takes it for this open file description
 // alone. Returns 0 and the descriptor, or an errno value.
 int OpenExclusive(const std::string& aPath, int& aFd) {
@@ -86,6 +100,8 @@ int OpenExclusive(const std::string& aPath, int& aFd) {
     int error = 0;
     if (::tcgetattr(fd, &tio) < 0) {
         error = errno;
+    } else if (HeldExclusively(fd)) {
+        error = EBUSY;
     } else if (::flock(fd, LOCK_EX | LOCK_NB) < 0) {
         error = errno;
     }
@@ -113,13 +129,8 @@ int ConfigureLine(int aFd) {
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    int rc;
-    do rc = ::tcsetattr(aFd, TCSANOW, &tio);
-    while (rc < 0 && errno == EINTR);
-    if (rc < 0) return errno;
-    // tcsetattr succeeds when any of the changes took.
     termios actual{};
-    if (::tcgetattr(aFd, &actual) < 0) return errno;
+    if (int error = ApplyTermios(aFd, tio, actual)) return error;
     const tcflag_t frame = CSIZE | PARENB | CSTOPB;
     if ((actual.c_cflag & frame) != CS8) return EINVAL;
     return 0;

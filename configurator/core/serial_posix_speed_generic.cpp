@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "serial_posix_termios.h"
+
 namespace {
 
 struct TStandardSpeed {
@@ -49,12 +51,8 @@ int SetPosixLineSpeed(int aFd, std::uint32_t aBaudRate) {
     termios tio{};
     if (::tcgetattr(aFd, &tio) < 0) return errno;
     if (::cfsetispeed(&tio, code) < 0 || ::cfsetospeed(&tio, code) < 0) return EINVAL;
-    int rc;
-    do rc = ::tcsetattr(aFd, TCSANOW, &tio);
-    while (rc < 0 && errno == EINTR);
-    if (rc < 0) return errno;
     termios actual{};
-    if (::tcgetattr(aFd, &actual) < 0) return errno;
+    if (int error = ApplyTermios(aFd, tio, actual)) return error;
     if (!SerialSpeedMatches(aBaudRate, SpeedFromCode(::cfgetospeed(&actual))) ||
         !SerialSpeedMatches(aBaudRate, SpeedFromCode(::cfgetispeed(&actual))))
         return EINVAL;

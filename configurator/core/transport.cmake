@@ -12,7 +12,8 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix.cpp
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_ports.cpp
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_ports.h
-    ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed.h)
+    ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed.h
+    ${CMAKE_CURRENT_LIST_DIR}/serial_posix_termios.h)
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # termios2 for speeds without a B constant (11400 bit/s).
     target_sources(tarvel_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed_linux.cpp)

@@ -1,6 +1,7 @@
 // Opening, closing and naming ports, and the line as the other side sees it.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -118,15 +119,21 @@ TEST_F(TOpenPort, HeldByThisProgramDoesNotOpenAgain) {
     EXPECT_TRUE(second.OpenPort(fPty.SlavePath(), 9600, 100));
 }
 
-TEST(ComPortTransport, PortLockedByAnotherOpenFileDoesNotOpen) {
-    TPty pty;
-    const int holder = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    TComPortDeviceTransport transport;
-    EXPECT_FALSE(transport.OpenPort(pty.SlavePath(), 9600, 100));
-    ::close(holder);
-    EXPECT_TRUE(transport.OpenPort(pty.SlavePath(), 9600, 100));
+TEST(ComPortTransport, PortHeldByAnotherOpenFileDoesNotOpen) {
+    // Held through flock, or through TIOCEXCL alone, which the kernel does
+    // not enforce against root (as these tests may run).
+    for (bool byFlock : {true, false}) {
+        SCOPED_TRACE(byFlock ? "flock" : "TIOCEXCL");
+        TPty pty;
+        const int holder = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(byFlock ? ::flock(holder, LOCK_EX | LOCK_NB) : ::ioctl(holder, TIOCEXCL), 0);
+        TComPortDeviceTransport transport;
+        EXPECT_FALSE(transport.OpenPort(pty.SlavePath(), 9600, 100));
+        if (!byFlock) ::ioctl(holder, TIOCNXCL);
+        ::close(holder);
+        EXPECT_TRUE(transport.OpenPort(pty.SlavePath(), 9600, 100));
+    }
 }
 
 TEST(ComPortTransport, PortLockedByAnotherProcessDoesNotOpen) {
