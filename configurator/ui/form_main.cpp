@@ -2,13 +2,18 @@
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "edge_anchor.h"
@@ -30,6 +35,16 @@ constexpr int kHintHidePauseMs = 60000;
 // Read timeout of a freshly opened port; the searches set their own.
 constexpr std::int32_t kOpenReadTimeoutMs = 1000;
 constexpr int kPollIntervalMs = 1000;
+// The pause between two readings of one poll cycle.
+constexpr std::chrono::milliseconds kPollPause{50};
+constexpr double kSecondsOfArcPerDegree = 3600.0;
+// The read timeouts that the searches accept.
+constexpr std::int32_t kMinSearchTimeoutMs = 5;
+constexpr std::int32_t kMaxSearchTimeoutMs = 30000;
+constexpr std::int32_t kMaxSensorAddress = 255;
+// While the window is taken apart, how long to wait for the worker between
+// two rounds of its calls onto this thread.
+constexpr unsigned long kWorkerWaitSliceMs = 10;
 // Stand-in fonts are taken smaller in these steps, down to this size.
 constexpr qreal kFontStepPoints = 0.5;
 constexpr qreal kMinFontPoints = 6.5;
@@ -63,6 +78,29 @@ void ShowAsReadingField(QLineEdit* aEdit, const QColor& aColor)
 void AcceptDigitsOnly(QLineEdit* aEdit, const QString& aPattern)
 {
     aEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(aPattern), aEdit));
+}
+
+// The message of a device operation's result. A driver may hand back any
+// byte; what is none of the eight results is the driver's internal error.
+QString ResultText(TCommandResult aResult)
+{
+    return QString::fromUtf8(CommandResultText[IsKnownCommandResult(aResult) ? aResult : crInternalError]);
+}
+
+QString DeviceName(const TCustomInclinometerDevice* aDevice)
+{
+    return QString::fromStdString(aDevice->DeviceName());
+}
+
+// The caption of every box about an address.
+QString WrongAddressCaption()
+{
+    return QStringLiteral("Неверный адрес");
+}
+
+QString TimeoutOutOfRangeText()
+{
+    return QStringLiteral("Таймаут должен быть в пределах от 5мс до 30000мс.");
 }
 
 }  // namespace
@@ -261,6 +299,9 @@ void TFormMain::FormDestroy()
     tmGetData->stop();
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
+    // The worker uses the found sensors, the drivers and the transport.
+    fDestroying = true;
+    DisposeSearchWorker();
     // The entries point at the found sensors, which point at the drivers'
     // device objects, which hold the transport: free in that order.
     ui->lbDevices->clear();
@@ -389,9 +430,45 @@ void TFormMain::RefreshDeviceList()
     }
 }
 
+void TFormMain::SelectEntryOf(const TInclinometerItem* aItem)
+{
+    for (int row = 0; row < ui->lbDevices->count(); ++row) {
+        QListWidgetItem* entry = ui->lbDevices->item(row);
+        if (entry->data(Qt::UserRole).value<void*>() == aItem) {
+            ui->lbDevices->setCurrentItem(entry);
+            return;
+        }
+    }
+}
+
+void TFormMain::StepProgress()
+{
+    ui->pbSearch->setValue(std::min(ui->pbSearch->value() + 1, ui->pbSearch->maximum()));
+}
+
+void TFormMain::LogFound(const TInclinometerItem& aItem)
+{
+    Log(QStringLiteral("Найден датчик с адресом %d. Тип: %s"), {aItem.Address(), DeviceName(aItem.DriverObject())});
+}
+
+void TFormMain::DisposeSearchWorker()
+{
+    if (fSearchWorker.isNull())
+        return;
+    if (fSearchThread != nullptr)
+        fSearchThread->Terminate();
+    // Until it has made its last call onto this thread the worker may be
+    // waiting for one: run them here, or neither side would move.
+    while (!fSearchWorker->wait(kWorkerWaitSliceMs))
+        QCoreApplication::sendPostedEvents(fSearchWorker, QEvent::MetaCall);
+    delete fSearchWorker.data();
+}
+
 void TFormMain::SearchFinishNotify()
 {
     fSearchThread = nullptr;
+    if (fDestroying)
+        return;
     if (fNeedClose) {
         close();
         return;
@@ -472,7 +549,46 @@ void TFormMain::acExitExecute()
 
 void TFormMain::acSearchStartExecute()
 {
-    // The address-range search worker comes with the search commands.
+    if (!fTransport->PortOpened())
+        return;
+    const auto refresh = qScopeGuard([this] { UpdateControls(); });
+    const std::int32_t from = StrToInt(ui->teAddressFrom->text());
+    const std::int32_t till = StrToInt(ui->teAddressTill->text());
+    if (from == 0 || till == 0) {
+        fOptions.MessageBoxes->Warning(
+            this, WrongAddressCaption(),
+            QStringLiteral("Адрес 0 запрещён для указания диапазона поиска.\r"
+                           "Если вы не знаете адреса и датчик в шлейфе один, воспользуйтесь кнопкой "
+                           "\"Быстрый поиск датчика\""));
+        return;
+    }
+    if (till < from || from < 0 || till > kMaxSensorAddress) {
+        fOptions.MessageBoxes->Warning(this, WrongAddressCaption(),
+                                       QStringLiteral("Неверно задан диапазон адресов для поиска датчиков!"));
+        return;
+    }
+    const std::int32_t timeout = StrToInt(ui->teTimeout->text());
+    if (timeout < kMinSearchTimeoutMs || timeout > kMaxSearchTimeoutMs) {
+        Log(TimeoutOutOfRangeText());
+        return;
+    }
+    // It stays in force for every later exchange, polling included.
+    fTransport->SetReadTimeout(static_cast<std::uint32_t>(timeout));
+    // Entry 0 is "Авто" (-1); an empty box (-2) also asks every driver.
+    const std::int32_t driverIndex = ui->cmbDriver->currentIndex() - 1;
+
+    // The previous worker, past its end, may not have deleted itself yet.
+    DisposeSearchWorker();
+    ui->pbSearch->setMaximum(till - from + 1);
+    ui->pbSearch->setValue(0);
+    ui->pbSearch->setVisible(true);
+    ui->lbDevices->clear();
+    fDevices->Clear();
+
+    fSearchThread = new TDevicesSearchThread(*fDrivers, *fDevices, driverIndex, static_cast<std::uint8_t>(from),
+                                             static_cast<std::uint8_t>(till), *this);
+    fSearchWorker = fSearchThread;
+    fSearchThread->start();
 }
 
 void TFormMain::acSearchStopExecute()
@@ -485,12 +601,93 @@ void TFormMain::acSearchStopExecute()
 
 void TFormMain::acQuickSearchExecute()
 {
-    // Quick search comes with the search commands.
+    const std::int32_t timeout = StrToInt(ui->teTimeout->text());
+    if (timeout < kMinSearchTimeoutMs || timeout > kMaxSearchTimeoutMs) {
+        Log(TimeoutOutOfRangeText());
+        return;
+    }
+    fTransport->SetReadTimeout(static_cast<std::uint32_t>(timeout));
+    if (ui->cmbDriver->currentIndex() < 0)
+        return;
+    ui->lbDevices->clear();
+    fDevices->Clear();
+
+    // Every sensor answers at address 0 with its own address: with one
+    // sensor on the line, the first driver that gets an answer has found it.
+    const std::int32_t driverIndex = ui->cmbDriver->currentIndex() - 1;
+    TInclinometerDriver* driver = fDrivers->GetFirst();
+    for (std::int32_t step = 0; step < driverIndex && driver != nullptr; ++step)
+        driver = driver->GetNext();
+    while (driver != nullptr) {
+        std::uint8_t address = 0;
+        if (driver->DriverObject()->GetSensorAddress(0, address) == crOK) {
+            Log(QStringLiteral("Найден датчик с адресом #%d и типом %s."),
+                {address, DeviceName(driver->DriverObject())});
+            fDevices->Add(new TInclinometerItem(address, driver));
+            break;
+        }
+        Log(QStringLiteral("Не удалось найти датчик с помощью драйвера %s."), {DeviceName(driver->DriverObject())});
+        if (driverIndex >= 0)
+            break;
+        driver = driver->GetNext();
+    }
+
+    RefreshDeviceList();
+    if (ui->lbDevices->count() > 0)
+        ui->lbDevices->setCurrentRow(0);
+    UpdateControls();
+    // Ready for the address change: the focus in the new-address field.
+    if (ui->btnSetAddress->isEnabled())
+        ui->btnSetAddress->setFocus();
+    if (ui->teAddressNew->isEnabled())
+        ui->teAddressNew->setFocus();
 }
 
 void TFormMain::acSetAddressExecute()
 {
-    // The address change comes with the search commands.
+    TInclinometerItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    const std::uint8_t oldAddress = item->Address();
+    ui->teAddressCurrent->setText(QString::number(oldAddress));
+    const std::int32_t newAddress = StrToInt(ui->teAddressNew->text());
+    if (newAddress < 0 || newAddress > kMaxSensorAddress) {
+        fOptions.MessageBoxes->Warning(this, WrongAddressCaption(),
+                                       QStringLiteral("Некорректно указан адрес датчика.\r"
+                                                      "Адрес должен находиться в диапазоне от 0 до 255."));
+        return;
+    }
+    if (newAddress == 0 &&
+        fOptions.MessageBoxes->Question(this, WrongAddressCaption(),
+                                        QStringLiteral("Датчик с адресом 0 будет работать некорреткно.\r"
+                                                       "Вы действительно хотите присвоить датчику данный адрес?"),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+        return;
+
+    TCustomInclinometerDevice* device = item->DriverObject();
+    const QString name = DeviceName(device);
+    const TCommandResult changed = device->SetSensorAddress(oldAddress, static_cast<std::uint8_t>(newAddress));
+    if (changed == crOK) {
+        Log(QStringLiteral("Для датчика #%d [%s] установлен новый адрес #%d."), {oldAddress, name, newAddress});
+        // The sensor answers at its new address from now on, saved or not.
+        item->SetAddress(static_cast<std::uint8_t>(newAddress));
+        const TCommandResult saved = device->SaveSensorSettings(static_cast<std::uint8_t>(newAddress));
+        // A family without a save command stores every setting at once.
+        if (saved == crOK || saved == crNotImplemented)
+            Log(QStringLiteral("Настройки датчика сохранены"));
+        else
+            Log(QStringLiteral("Ошибка сохранения настроек датчика #%d [%s]. %s"),
+                {newAddress, name, ResultText(saved)});
+    } else {
+        Log(QStringLiteral("Ошибка установки для датчика #%d [%s] нового адреса %d. %s"),
+            {oldAddress, name, newAddress, ResultText(changed)});
+    }
+
+    // The entry follows its sensor and stays selected. The controls are not
+    // refreshed: the current-address field keeps the address it was sent to.
+    const QSignalBlocker quiet(ui->lbDevices);
+    RefreshDeviceList();
+    SelectEntryOf(item);
 }
 
 void TFormMain::acClearLogExecute()
@@ -535,7 +732,52 @@ void TFormMain::PollSelectedSensor()
 {
     // The next cycle starts a second after this one has ended, however it ends.
     const auto rearm = qScopeGuard([this] { tmGetData->start(); });
-    if (!ui->cbRequest->isChecked() || !fTransport->PortOpened() || SelectedItem() == nullptr)
+    const TInclinometerItem* item = SelectedItem();
+    if (!ui->cbRequest->isChecked() || !fTransport->PortOpened() || item == nullptr)
         return;
-    // Reading and showing the selected sensor comes with polling.
+    const std::uint8_t address = item->Address();
+    TCustomInclinometerDevice* device = item->DriverObject();
+    const QString name = DeviceName(device);
+
+    // The waits block this thread on purpose: one cycle is one unbroken
+    // conversation with the sensor, and clicks meanwhile wait for its end.
+    double x = 0.0;
+    double y = 0.0;
+    const TCommandResult rx = device->GetSensorAngleX(address, x);
+    std::this_thread::sleep_for(kPollPause);
+    const TCommandResult ry = device->GetSensorAngleY(address, y);
+    if (ui->rgUnitsSeconds->isChecked()) {
+        x *= kSecondsOfArcPerDegree;
+        y *= kSecondsOfArcPerDegree;
+    }
+    if (rx == crOK && ry == crOK) {
+        Log(QStringLiteral("Датчик %s #%d. Углы (X/Y): %f / %f"), {name, address, x, y});
+        ui->teAngleX->setText(FloatToText(x));
+        ui->teAngleY->setText(FloatToText(y));
+    } else if (rx == crOK) {
+        Log(QStringLiteral("Датчик %s #%d. Угол по оси X: %f"), {name, address, x});
+        ui->teAngleX->setText(FloatToText(x));
+        Log(QStringLiteral("Датчик %s #%d. Ошибка определения угла по оси Y. %s"), {name, address, ResultText(ry)});
+    } else if (ry == crOK) {
+        Log(QStringLiteral("Датчик %s #%d. Угол по оси Y: %f"), {name, address, y});
+        ui->teAngleY->setText(FloatToText(y));
+        Log(QStringLiteral("Датчик %s #%d. Ошибка определения угла по оси X. %s"), {name, address, ResultText(rx)});
+    } else {
+        Log(QStringLiteral("Датчик %s #%d. Ошибка определения угла по оси X. %s"), {name, address, ResultText(rx)});
+        Log(QStringLiteral("Датчик %s #%d. Ошибка определения угла по оси Y. %s"), {name, address, ResultText(ry)});
+    }
+
+    std::this_thread::sleep_for(kPollPause);
+    double temp1 = 0.0;
+    double temp2 = 0.0;
+    const TCommandResult rt = device->GetSensorTemperature(address, temp1, temp2);
+    if (rt == crOK) {
+        ui->teTemp1->setText(FloatToText(RoundToHundredths(temp1)));
+        ui->teTemp2->setText(FloatToText(RoundToHundredths(temp2)));
+        // The log has the values as delivered.
+        Log(QStringLiteral("Успешно считано у датчика #%d значения температур (X/Y): %f/%f."),
+            {address, temp1, temp2});
+    } else {
+        Log(QStringLiteral("Ошибка считывания у датчика #%d значения температур. %s"), {address, ResultText(rt)});
+    }
 }

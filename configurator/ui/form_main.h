@@ -1,6 +1,7 @@
 // The one window of Tarvel.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -45,7 +46,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class TFormMain : public QWidget {
+// Also the host of the address-range search: the worker's progress, finds
+// and end arrive here, on the window's thread.
+class TFormMain : public QWidget, public TDevicesSearchHost {
     Q_OBJECT
 
 public:
@@ -62,8 +65,10 @@ public:
     void UpdateControls();
     // Rebuilds the sensor list from fDevices; the selection is lost.
     void RefreshDeviceList();
-    // The search worker has ended (called on the window's thread).
-    void SearchFinishNotify();
+    // The search worker has ended (called on the window's thread, while the
+    // worker waits): the end-of-search box, then the found sensors; or, when
+    // a close was asked for meanwhile, the close.
+    void SearchFinishNotify() override;
 
     // aText as a 32-bit integer, or TConvertError naming the text.
     static std::int32_t StrToInt(const QString& aText);
@@ -97,6 +102,10 @@ protected:
     void FormClose();
     void FormDestroy();
 
+    // The search worker's calls before each probe and after each find.
+    void StepProgress() override;
+    void LogFound(const TInclinometerItem& aItem) override;
+
     void LoadSettings();
     void SaveSettings();
     void LoadDrivers();
@@ -109,6 +118,12 @@ protected:
     QString PortLogName() const;
     // The sensor of the selected list entry, or nullptr.
     TInclinometerItem* SelectedItem() const;
+    // Selects the list entry that carries aItem.
+    void SelectEntryOf(const TInclinometerItem* aItem);
+    // Stops the last search worker if it still runs and deletes it once its
+    // thread has ended: a worker that reported its end after the event loop
+    // had stopped would never delete itself.
+    void DisposeSearchWorker();
 
     std::unique_ptr<TComPortDeviceTransport> fTransport;
     std::unique_ptr<TInclinometerDrivers> fDrivers;
@@ -118,6 +133,9 @@ protected:
     TDevicesSearchThread* fSearchThread = nullptr;
     // A close was asked for while a search ran: close when it has ended.
     bool fNeedClose = false;
+    // The last worker started, until it has deleted itself (it may outlive
+    // fSearchThread by the moments after its last call to the window).
+    QPointer<TDevicesSearchThread> fSearchWorker;
 
     std::unique_ptr<Ui::FormMain> ui;
     QTimer* tmGetData = nullptr;
@@ -129,4 +147,6 @@ private:
 
     TFormMainOptions fOptions;
     bool fShown = false;
+    // The window is being taken apart: the worker's last calls change nothing.
+    bool fDestroying = false;
 };

@@ -5,10 +5,13 @@
 namespace {
 
 QMessageBox::StandardButton ShowBox(QWidget* aParent, QMessageBox::Icon aIcon, const QString& aCaption,
-                                    const QString& aText, QMessageBox::StandardButtons aButtons)
+                                    const QString& aText, QMessageBox::StandardButtons aButtons,
+                                    QMessageBox::StandardButton aDefault = QMessageBox::NoButton)
 {
     QMessageBox box(aIcon, aCaption, DisplayText(aText), aButtons, aParent);
     box.setTextFormat(Qt::PlainText);
+    if (aDefault != QMessageBox::NoButton)
+        box.setDefaultButton(aDefault);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -26,9 +29,10 @@ void TQtMessageBoxes::Information(QWidget* aParent, const QString& aCaption, con
 
 QMessageBox::StandardButton TQtMessageBoxes::Question(QWidget* aParent, const QString& aCaption,
                                                       const QString& aText,
-                                                      QMessageBox::StandardButtons aButtons)
+                                                      QMessageBox::StandardButtons aButtons,
+                                                      QMessageBox::StandardButton aDefault)
 {
-    return ShowBox(aParent, QMessageBox::Question, aCaption, aText, aButtons);
+    return ShowBox(aParent, QMessageBox::Question, aCaption, aText, aButtons, aDefault);
 }
 
 void TQtMessageBoxes::ErrorReport(QWidget* aParent, const QString& aText)

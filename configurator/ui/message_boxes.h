@@ -17,10 +17,12 @@ public:
     virtual void Warning(QWidget* aParent, const QString& aCaption, const QString& aText) = 0;
     // Information icon, OK button.
     virtual void Information(QWidget* aParent, const QString& aCaption, const QString& aText) = 0;
-    // Question icon, aButtons; returns the button pressed.
+    // Question icon, aButtons, aDefault the button that Enter presses;
+    // returns the button pressed.
     virtual QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption,
                                                  const QString& aText,
-                                                 QMessageBox::StandardButtons aButtons) = 0;
+                                                 QMessageBox::StandardButtons aButtons,
+                                                 QMessageBox::StandardButton aDefault) = 0;
     // The report of an error raised inside a command: error icon, OK button,
     // the application's name as caption.
     virtual void ErrorReport(QWidget* aParent, const QString& aText) = 0;
@@ -32,7 +34,8 @@ public:
     void Warning(QWidget* aParent, const QString& aCaption, const QString& aText) override;
     void Information(QWidget* aParent, const QString& aCaption, const QString& aText) override;
     QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption, const QString& aText,
-                                         QMessageBox::StandardButtons aButtons) override;
+                                         QMessageBox::StandardButtons aButtons,
+                                         QMessageBox::StandardButton aDefault) override;
     void ErrorReport(QWidget* aParent, const QString& aText) override;
 };
 

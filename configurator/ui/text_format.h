@@ -43,6 +43,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The text of a shown reading: its shortest decimal form with at most 15
+// significant digits. Fixed notation, unless the magnitude is below 0.00001 or
+// more than 15 digits stand before the separator: then d.dddE[-]x. Trailing
+// zeros are dropped (a whole number has no separator); the separator is
+// aLocale's; no grouping. "NAN", "INF" and "-INF" for what is no number.
+QString FloatToText(double aValue, const QLocale& aLocale = QLocale());
+
+// aValue to two decimals: aValue * 100 to the nearest whole number, a half to
+// the even one, then times 0.01 (21.125 gives 21.12, 21.135 gives 21.14).
+double RoundToHundredths(double aValue);
+
 // Fills aArgs, in order, into aFormat: %d an integer in decimal, %s a text as
 // it is, %f a value in fixed notation with exactly two decimals and the
 // decimal separator of aLocale (no grouping), %% a percent sign.

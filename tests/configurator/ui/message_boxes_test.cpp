@@ -1,9 +1,13 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "message_boxes.h"
 
@@ -33,4 +37,26 @@ TEST(QtMessageBoxesTest, AWarningShowsItsTwoLinesOnScreen)
     EXPECT_EQ(shownTitle, QStringLiteral("Неверный адрес"));
     EXPECT_EQ(shownText, QStringLiteral("первая строка.\nвторая строка"));
     EXPECT_EQ(shownIcon, QMessageBox::Warning);
+}
+
+TEST(QtMessageBoxesTest, AQuestionOffersItsButtonsWithTheAskedDefaultAndAnswersWhatWasPressed)
+{
+    QList<QMessageBox::StandardButton> shownButtons;
+    QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons())
+            shownButtons.push_back(box->standardButton(button));
+        shownDefault = box->standardButton(box->defaultButton());
+        box->button(QMessageBox::Yes)->click();
+    });
+    TQtMessageBoxes boxes;
+    const QMessageBox::StandardButton answer =
+        boxes.Question(nullptr, QStringLiteral("Неверный адрес"), QStringLiteral("Вы уверены?"),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    EXPECT_EQ(answer, QMessageBox::Yes);
+    EXPECT_EQ(shownDefault, QMessageBox::No) << "not the box's own choice";
+    std::sort(shownButtons.begin(), shownButtons.end());
+    EXPECT_EQ(shownButtons, QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));
 }

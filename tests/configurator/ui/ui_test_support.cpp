@@ -26,9 +26,10 @@ void TRecordingMessageBoxes::Information(QWidget*, const QString& aCaption, cons
 
 QMessageBox::StandardButton TRecordingMessageBoxes::Question(QWidget*, const QString& aCaption,
                                                              const QString& aText,
-                                                             QMessageBox::StandardButtons aButtons)
+                                                             QMessageBox::StandardButtons aButtons,
+                                                             QMessageBox::StandardButton aDefault)
 {
-    Shown.push_back({QStringLiteral("Question"), aCaption, aText, QMessageBox::Question, aButtons});
+    Shown.push_back({QStringLiteral("Question"), aCaption, aText, QMessageBox::Question, aButtons, aDefault});
     if (Answers.empty())
         return QMessageBox::Cancel;
     const QMessageBox::StandardButton answer = Answers.front();
@@ -40,6 +41,35 @@ void TRecordingMessageBoxes::ErrorReport(QWidget*, const QString& aText)
 {
     Shown.push_back({QStringLiteral("ErrorReport"), QString(), aText, QMessageBox::Critical, QMessageBox::Ok});
 }
+
+namespace {
+
+// Hands the window's boxes to a recorder that the test keeps.
+class TForwardingMessageBoxes final : public TMessageBoxes {
+public:
+    explicit TForwardingMessageBoxes(TMessageBoxes& aTarget) : fTarget(aTarget) {}
+
+    void Warning(QWidget* aParent, const QString& aCaption, const QString& aText) override
+    {
+        fTarget.Warning(aParent, aCaption, aText);
+    }
+    void Information(QWidget* aParent, const QString& aCaption, const QString& aText) override
+    {
+        fTarget.Information(aParent, aCaption, aText);
+    }
+    QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption, const QString& aText,
+                                         QMessageBox::StandardButtons aButtons,
+                                         QMessageBox::StandardButton aDefault) override
+    {
+        return fTarget.Question(aParent, aCaption, aText, aButtons, aDefault);
+    }
+    void ErrorReport(QWidget* aParent, const QString& aText) override { fTarget.ErrorReport(aParent, aText); }
+
+private:
+    TMessageBoxes& fTarget;
+};
+
+}  // namespace
 
 TPseudoTerminal::TPseudoTerminal()
 {
@@ -94,13 +124,19 @@ TWindowTest::~TWindowTest()
     fForm.reset();
 }
 
+std::string TWindowTest::DriverFolder() const
+{
+    return fDriverFolder.path().toStdString() + "/";
+}
+
 TTestFormMain& TWindowTest::MakeForm(std::vector<std::string> aPorts, const QString& aInitialPort)
 {
-    auto boxes = std::make_unique<TRecordingMessageBoxes>();
-    fBoxes = boxes.get();
+    fForm.reset();
+    fRecordedBoxes = std::make_unique<TRecordingMessageBoxes>();
+    fBoxes = fRecordedBoxes.get();
     TFormMainOptions options;
-    options.DriverFolder = fDriverFolder.path().toStdString() + "/";
-    options.MessageBoxes = std::move(boxes);
+    options.DriverFolder = DriverFolder();
+    options.MessageBoxes = std::make_unique<TForwardingMessageBoxes>(*fBoxes);
     options.ListPorts = [aPorts] { return aPorts; };
     options.InitialPort = aInitialPort;
     fForm = std::make_unique<TTestFormMain>(std::move(options));
@@ -123,6 +159,15 @@ QStringList TWindowTest::LogLines() const
     return lines;
 }
 
+std::vector<QString> TWindowTest::ListEntries() const
+{
+    std::vector<QString> entries;
+    auto* list = Control<QListWidget>("lbDevices");
+    for (int row = 0; row < list->count(); ++row)
+        entries.push_back(list->item(row)->text());
+    return entries;
+}
+
 void TWindowTest::OpenPortThroughWindow(const QString& aPath)
 {
     Control<QComboBox>("cmbPort")->setCurrentText(aPath);
@@ -132,7 +177,12 @@ void TWindowTest::OpenPortThroughWindow(const QString& aPath)
 TInclinometerItem* TWindowTest::AddFoundSensor(std::uint8_t aAddress, const std::string& aDeviceName)
 {
     fNamedDevices.push_back(std::make_unique<TNamedDevice>(aDeviceName));
-    auto* driver = new TInclinometerDriver(kInvalidLibHandle, fNamedDevices.back().get(), fForm->fTransport.get());
+    return AddFoundSensor(aAddress, *fNamedDevices.back());
+}
+
+TInclinometerItem* TWindowTest::AddFoundSensor(std::uint8_t aAddress, TCustomInclinometerDevice& aDevice)
+{
+    auto* driver = new TInclinometerDriver(kInvalidLibHandle, &aDevice, fForm->fTransport.get());
     fForm->fDrivers->Add(driver);
     auto* item = new TInclinometerItem(aAddress, driver);
     fForm->fDevices->Add(item);

@@ -26,6 +26,7 @@ struct TShownBox {
     QString Text;
     QMessageBox::Icon Icon;
     QMessageBox::StandardButtons Buttons;
+    QMessageBox::StandardButton Default = QMessageBox::NoButton;
 };
 
 // Records every box and answers questions from a queue (Cancel when empty).
@@ -34,7 +35,8 @@ public:
     void Warning(QWidget* aParent, const QString& aCaption, const QString& aText) override;
     void Information(QWidget* aParent, const QString& aCaption, const QString& aText) override;
     QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption, const QString& aText,
-                                         QMessageBox::StandardButtons aButtons) override;
+                                         QMessageBox::StandardButtons aButtons,
+                                         QMessageBox::StandardButton aDefault) override;
     void ErrorReport(QWidget* aParent, const QString& aText) override;
 
     std::vector<TShownBox> Shown;
@@ -65,6 +67,7 @@ public:
     using TFormMain::fDrivers;
     using TFormMain::fNeedClose;
     using TFormMain::fSearchThread;
+    using TFormMain::fSearchWorker;
     using TFormMain::fTransport;
     using TFormMain::tmGetData;
 };
@@ -104,8 +107,10 @@ protected:
     TWindowTest();
     ~TWindowTest() override;
 
-    // A window on these ports and this driver folder (an empty one by
-    // default), not shown yet.
+    // The folder the window loads its drivers from: an empty one here.
+    virtual std::string DriverFolder() const;
+
+    // A window on these ports and DriverFolder(), not shown yet.
     TTestFormMain& MakeForm(std::vector<std::string> aPorts = {}, const QString& aInitialPort = {});
     // MakeForm, then the first showing.
     TTestFormMain& ShowForm(std::vector<std::string> aPorts = {}, const QString& aInitialPort = {});
@@ -123,11 +128,16 @@ protected:
 
     // The lines of the message log, newest last.
     QStringList LogLines() const;
+    // The texts of the sensor list's entries, in order.
+    std::vector<QString> ListEntries() const;
     // Opens the port of the port box through the window's command.
     void OpenPortThroughWindow(const QString& aPath);
     // A found sensor at aAddress served by a device object of no library,
     // shown in the list.
     TInclinometerItem* AddFoundSensor(std::uint8_t aAddress, const std::string& aDeviceName = "Тестовый датчик");
+    // A found sensor at aAddress served by aDevice (which outlives the window),
+    // shown in the list.
+    TInclinometerItem* AddFoundSensor(std::uint8_t aAddress, TCustomInclinometerDevice& aDevice);
 
     // The settings file as the window leaves it.
     QString SettingsFile() const;
@@ -137,7 +147,10 @@ protected:
     QTemporaryDir fDriverFolder;
     // Outlive the window, whose drivers and found sensors refer to them.
     std::vector<std::unique_ptr<TNamedDevice>> fNamedDevices;
-    TRecordingMessageBoxes* fBoxes = nullptr;  // owned by the window
+    // The boxes of the newest window; they outlive it, so that what it
+    // showed while it was taken apart can still be read.
+    std::unique_ptr<TRecordingMessageBoxes> fRecordedBoxes;
+    TRecordingMessageBoxes* fBoxes = nullptr;
     std::unique_ptr<TTestFormMain> fForm;
 };
 

@@ -1,0 +1,200 @@
+// Polling the selected sensor: what a cycle asks, shows and logs for each
+// outcome, and how the timer drives cycles one at a time.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <stdexcept>
+
+#include "ui_test_support.h"
+
+namespace {
+
+constexpr int kCycleEndMs = 10000;
+
+// Answers each reading as the test says and notes what was asked.
+class TScriptedDevice final : public TCustomInclinometerDevice {
+public:
+    TScriptedDevice() { fDeviceName = "Датчик-М"; }
+
+    TCommandResult GetSensorAngleX(std::uint8_t aAddress, double& aAngleX) override
+    {
+        return Answer(QStringLiteral("X%1").arg(aAddress), fAngleXResult, fAngleX, aAngleX);
+    }
+    TCommandResult GetSensorAngleY(std::uint8_t aAddress, double& aAngleY) override
+    {
+        if (fThrowOnY)
+            throw std::runtime_error("сбой драйвера");
+        return Answer(QStringLiteral("Y%1").arg(aAddress), fAngleYResult, fAngleY, aAngleY);
+    }
+    TCommandResult GetSensorTemperature(std::uint8_t aAddress, double& aTempX, double& aTempY) override
+    {
+        const TCommandResult result = Answer(QStringLiteral("T%1").arg(aAddress), fTempResult, fTemp1, aTempX);
+        if (result == crOK)
+            aTempY = fTemp2;
+        return result;
+    }
+
+    TCommandResult fAngleXResult = crOK;
+    TCommandResult fAngleYResult = crOK;
+    TCommandResult fTempResult = crOK;
+    double fAngleX = 0.5;
+    double fAngleY = -1.25;
+    double fTemp1 = 21.125;  // exact in binary: a true half at the second decimal
+    double fTemp2 = 23.5;
+    bool fThrowOnY = false;
+    std::function<void()> fOnCall;
+    QStringList fCalls;
+
+private:
+    TCommandResult Answer(const QString& aCall, TCommandResult aResult, double aValue, double& aOut)
+    {
+        fCalls.push_back(aCall);
+        if (fOnCall)
+            fOnCall();
+        if (aResult == crOK)
+            aOut = aValue;
+        return aResult;
+    }
+};
+
+class FormPollTest : public TWindowTest {
+protected:
+    FormPollTest() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    ~FormPollTest() override { QLocale::setDefault(QLocale::c()); }
+
+    // The window with the port open, the scripted sensor at address 5
+    // selected and polling switched on; the fields hold "было" (was).
+    void ReadyToPoll()
+    {
+        ShowForm();
+        OpenPortThroughWindow(fLine.SlavePath());
+        AddFoundSensor(5, fDevice);
+        Control<QListWidget>("lbDevices")->setCurrentRow(0);
+        Control<QCheckBox>("cbRequest")->setChecked(true);
+        for (const char* field : {"teAngleX", "teAngleY", "teTemp1", "teTemp2"})
+            Control<QLineEdit>(field)->setText(QStringLiteral("было"));
+        Action("acClearLog")->trigger();
+    }
+
+    QStringList Fields() const
+    {
+        QStringList texts;
+        for (const char* field : {"teAngleX", "teAngleY", "teTemp1", "teTemp2"})
+            texts.push_back(Control<QLineEdit>(field)->text());
+        return texts;
+    }
+
+    TPseudoTerminal fLine;
+    TScriptedDevice fDevice;  // outlives the window
+};
+
+}  // namespace
+
+TEST_F(FormPollTest, ACycleShowsAndLogsEachOutcomeOfItsReadings)
+{
+    const QString noAnswer = QStringLiteral("Нет ответа от устройства.");
+    const QString wrongAnswer = QStringLiteral("Неверный ответ от устройства.");
+    const QString tempsLine = QStringLiteral("Успешно считано у датчика #5 значения температур (X/Y): 21,13/23,50.");
+    struct Case {
+        const char* Name;
+        TCommandResult X, Y, T;
+        bool Seconds;
+        QStringList Lines;
+        QStringList Fields;  // X, Y, temperature 1, temperature 2
+    };
+    const Case cases[] = {
+        {"both angles, degrees", crOK, crOK, crOK, false,
+         {"Датчик Датчик-М #5. Углы (X/Y): 0,50 / -1,25", tempsLine},
+         {"0,5", "-1,25", "21,12", "23,5"}},
+        {"both angles, seconds of arc", crOK, crOK, crOK, true,
+         {"Датчик Датчик-М #5. Углы (X/Y): 1800,00 / -4500,00", tempsLine},
+         {"1800", "-4500", "21,12", "23,5"}},
+        {"Y fails", crOK, crNoAnswer, crOK, true,
+         {"Датчик Датчик-М #5. Угол по оси X: 1800,00",
+          "Датчик Датчик-М #5. Ошибка определения угла по оси Y. " + noAnswer, tempsLine},
+         {"1800", "было", "21,12", "23,5"}},
+        {"X fails", crIncorrectAnswer, crOK, crOK, false,
+         {"Датчик Датчик-М #5. Угол по оси Y: -1,25",
+          "Датчик Датчик-М #5. Ошибка определения угла по оси X. " + wrongAnswer, tempsLine},
+         {"было", "-1,25", "21,12", "23,5"}},
+        {"both fail, and the temperatures", crNoAnswer, crIncorrectAnswer, crNoAnswer, false,
+         {"Датчик Датчик-М #5. Ошибка определения угла по оси X. " + noAnswer,
+          "Датчик Датчик-М #5. Ошибка определения угла по оси Y. " + wrongAnswer,
+          "Ошибка считывания у датчика #5 значения температур. " + noAnswer},
+         {"было", "было", "было", "было"}},
+        {"a result no driver should give counts as an internal error", crOK, static_cast<TCommandResult>(200),
+         crOK, false,
+         {"Датчик Датчик-М #5. Угол по оси X: 0,50",
+          QStringLiteral("Датчик Датчик-М #5. Ошибка определения угла по оси Y. Внутренная ошибка."), tempsLine},
+         {"0,5", "было", "21,12", "23,5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fDevice.fAngleXResult = c.X;
+        fDevice.fAngleYResult = c.Y;
+        fDevice.fTempResult = c.T;
+        fDevice.fCalls.clear();
+        ReadyToPoll();
+        Control<QRadioButton>(c.Seconds ? "rgUnitsSeconds" : "rgUnitsDegrees")->setChecked(true);
+
+        fForm->PollSelectedSensor();
+        EXPECT_EQ(fDevice.fCalls, QStringList({"X5", "Y5", "T5"}));
+        EXPECT_EQ(LogLines(), c.Lines);
+        EXPECT_EQ(Fields(), c.Fields);
+        EXPECT_TRUE(fBoxes->Shown.empty());
+        DestroyForm();
+    }
+}
+
+TEST_F(FormPollTest, NothingIsAskedUnlessPollingIsOnThePortOpenAndASensorSelected)
+{
+    struct Case {
+        const char* Name;
+        std::function<void()> Spoil;
+    };
+    const Case cases[] = {
+        {"polling off", [this] { Control<QCheckBox>("cbRequest")->setChecked(false); }},
+        {"port closed", [this] { Action("acClosePort")->trigger(); }},
+        {"no sensor selected", [this] { Control<QListWidget>("lbDevices")->clearSelection(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ReadyToPoll();
+        c.Spoil();
+        Action("acClearLog")->trigger();
+        fDevice.fCalls.clear();
+        fForm->tmGetData->stop();
+
+        fForm->PollSelectedSensor();
+        EXPECT_TRUE(fDevice.fCalls.isEmpty());
+        EXPECT_TRUE(LogLines().isEmpty());
+        EXPECT_TRUE(fForm->tmGetData->isActive()) << "the timer keeps ticking";
+        DestroyForm();
+    }
+}
+
+TEST_F(FormPollTest, TheTimerIsOffFromItsTickToTheCycleEndAndOnAgainEvenAfterAnError)
+{
+    ReadyToPoll();
+    QList<bool> timerDuringCalls;
+    fDevice.fOnCall = [this, &timerDuringCalls] { timerDuringCalls.push_back(fForm->tmGetData->isActive()); };
+    fDevice.fThrowOnY = true;
+
+    fForm->tmGetDataTimer();  // as the tick does
+    EXPECT_FALSE(fForm->tmGetData->isActive());
+    EXPECT_TRUE(fDevice.fCalls.isEmpty()) << "the cycle is posted, not run inside the tick";
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fForm->tmGetData->isActive(); }, kCycleEndMs));
+    EXPECT_EQ(fDevice.fCalls, QStringList({"X5"}));
+    EXPECT_EQ(timerDuringCalls, QList<bool>({false}));
+    ASSERT_EQ(fBoxes->Shown.size(), 1u);
+    EXPECT_EQ(fBoxes->Shown[0].Kind, QStringLiteral("ErrorReport"));
+    EXPECT_EQ(fBoxes->Shown[0].Text, QStringLiteral("сбой драйвера"));
+    EXPECT_EQ(fForm->tmGetData->interval(), 1000);
+}
