@@ -4,6 +4,8 @@
 #   scripts/run.sh                   a simulated line: one sensor of each family
 #                                    (RT40 at address 1, ZLT at address 2, 9600
 #                                    bit/s) on a pseudo-terminal, and Tarvel on it
+#                                    with that port chosen: open it (F2) and
+#                                    search (F5) with the window's defaults
 #   scripts/run.sh --port /dev/ttyUSB0
 #                                    Tarvel on a real port (any path the port box
 #                                    takes: /dev/ttyS0, /dev/serial/by-id/...)
@@ -14,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 port=""
@@ -70,4 +72,6 @@ done
 [[ -L "$line" ]] || { echo "run.sh: the simulated line gave no port" >&2; exit 1; }
 
 echo "Simulated line on $line -> $(readlink "$line"): RT40 at address 1, ZLT at address 2, 9600 bit/s."
+echo "In Tarvel: open the port (F2), then search (F5). Both sensors are found at the first two"
+echo "addresses; stop the rest of the range with F6, or set the range to 1 - 2 before searching."
 "$bin/Tarvel" --port "$line"
