@@ -51,7 +51,7 @@ std::uint8_t Address(std::string_view aText) {
 
 }  // namespace
 
-TSensorConfig ParseSensorSpec(std::string_view aText) {
+TSensorConfig ParseSensorOption(std::string_view aText) {
     const std::vector<std::string_view> parts = Split(aText, ':');
     if (parts.size() != 2) Fail("expected FAMILY:ADDRESS[@SPEED]", aText);
     TSensorConfig config;
@@ -66,7 +66,7 @@ TSensorConfig ParseSensorSpec(std::string_view aText) {
     return config;
 }
 
-TSensorFault ParseFaultSpec(std::string_view aText) {
+TSensorFault ParseFaultOption(std::string_view aText) {
     const std::vector<std::string_view> parts = Split(aText, ':');
     if (parts.size() < 3 || parts.size() > 5) {
         Fail("expected FAMILY:ADDRESS:KIND[=COMMAND][:VALUE[:VALUE2]]", aText);
@@ -109,9 +109,9 @@ TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs) {
             return aArgs[++i];
         };
         if (name == "--sensor") {
-            options.fSensors.push_back(ParseSensorSpec(next()));
+            options.fSensors.push_back(ParseSensorOption(next()));
         } else if (name == "--fault") {
-            options.fFaults.push_back(ParseFaultSpec(next()));
+            options.fFaults.push_back(ParseFaultOption(next()));
         } else if (name == "--device") {
             options.fLine.fDevicePath = std::string(next());
         } else if (name == "--baud") {

@@ -29,12 +29,12 @@ struct TProgramOptions {
 
 // FAMILY:ADDRESS[@SPEED], e.g. "rt40:1", "zlt:0x11@19200". Numbers are
 // decimal or 0x-hexadecimal. Throws std::invalid_argument.
-TSensorConfig ParseSensorSpec(std::string_view aText);
+TSensorConfig ParseSensorOption(std::string_view aText);
 
 // FAMILY:ADDRESS:KIND[=COMMAND][:VALUE[:VALUE2]], e.g. "zlt:12:silent=angle-y",
 // "rt40:1:delay=angle-x:300", "rt40:1:split:30:1" (every command). Throws
 // std::invalid_argument.
-TSensorFault ParseFaultSpec(std::string_view aText);
+TSensorFault ParseFaultOption(std::string_view aText);
 
 // The arguments after the program name. Throws std::invalid_argument.
 TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs);

@@ -382,13 +382,13 @@ TEST(LinesimOptions, ParsesSensorsAndFaults) {
 }
 
 TEST(LinesimOptions, RejectsMalformedSpecs) {
-    for (const char* spec : {"rt40", "rt41:1", "rt40:256", "rt40:-1", "rt40:1@", "rt40:1@0", "zlt:x",
+    for (const char* text : {"rt40", "rt41:1", "rt40:256", "rt40:-1", "rt40:1@", "rt40:1@0", "zlt:x",
                              "rt40:1:2"}) {
-        EXPECT_THROW(ParseSensorSpec(spec), std::invalid_argument) << spec;
+        EXPECT_THROW(ParseSensorOption(text), std::invalid_argument) << text;
     }
-    for (const char* spec : {"rt40:1", "rt40:1:boom", "rt40:1:silent=nothing", "rt40:1:delay:abc",
+    for (const char* text : {"rt40:1", "rt40:1:boom", "rt40:1:silent=nothing", "rt40:1:delay:abc",
                              "rt40:1:silent=unknown", "rt40:1:delay:1:2:3"}) {
-        EXPECT_THROW(ParseFaultSpec(spec), std::invalid_argument) << spec;
+        EXPECT_THROW(ParseFaultOption(text), std::invalid_argument) << text;
     }
     const std::string_view noSensor[] = {"--link", "/tmp/x"};
     EXPECT_THROW(ParseCommandLine(noSensor), std::invalid_argument);
