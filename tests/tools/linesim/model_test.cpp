@@ -381,7 +381,7 @@ TEST(LinesimOptions, ParsesSensorsAndFaults) {
     EXPECT_TRUE(options.fVerbose);
 }
 
-TEST(LinesimOptions, RejectsMalformedSpecs) {
+TEST(LinesimOptions, RejectsMalformedOptions) {
     for (const char* text : {"rt40", "rt41:1", "rt40:256", "rt40:-1", "rt40:1@", "rt40:1@0", "zlt:x",
                              "rt40:1:2"}) {
         EXPECT_THROW(ParseSensorOption(text), std::invalid_argument) << text;
