@@ -50,7 +50,8 @@ public:
         QCoreApplication::quit();
     }
     QMessageBox::StandardButton Question(QWidget*, const QString&, const QString& aText,
-                                         QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+                                         QMessageBox::StandardButtons, QMessageBox::StandardButton,
+                                         QMessageBox::Icon) override
     {
         Unexpected(aText);
         return QMessageBox::No;

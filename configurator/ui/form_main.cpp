@@ -661,7 +661,8 @@ void TFormMain::acSetAddressExecute()
         fOptions.MessageBoxes->Question(this, WrongAddressCaption(),
                                         QStringLiteral("Датчик с адресом 0 будет работать некорреткно.\r"
                                                        "Вы действительно хотите присвоить датчику данный адрес?"),
-                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+                                        QMessageBox::Warning) != QMessageBox::Yes)
         return;
 
     TCustomInclinometerDevice* device = item->DriverObject();

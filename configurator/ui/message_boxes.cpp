@@ -30,9 +30,10 @@ void TQtMessageBoxes::Information(QWidget* aParent, const QString& aCaption, con
 QMessageBox::StandardButton TQtMessageBoxes::Question(QWidget* aParent, const QString& aCaption,
                                                       const QString& aText,
                                                       QMessageBox::StandardButtons aButtons,
-                                                      QMessageBox::StandardButton aDefault)
+                                                      QMessageBox::StandardButton aDefault,
+                                                      QMessageBox::Icon aIcon)
 {
-    return ShowBox(aParent, QMessageBox::Question, aCaption, aText, aButtons, aDefault);
+    return ShowBox(aParent, aIcon, aCaption, aText, aButtons, aDefault);
 }
 
 void TQtMessageBoxes::ErrorReport(QWidget* aParent, const QString& aText)

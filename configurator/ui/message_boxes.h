@@ -17,12 +17,14 @@ public:
     virtual void Warning(QWidget* aParent, const QString& aCaption, const QString& aText) = 0;
     // Information icon, OK button.
     virtual void Information(QWidget* aParent, const QString& aCaption, const QString& aText) = 0;
-    // Question icon, aButtons, aDefault the button that Enter presses;
-    // returns the button pressed.
+    // A box that asks: aIcon (a warning, when the answer may do harm),
+    // aButtons, aDefault the button that Enter presses; returns the button
+    // pressed.
     virtual QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption,
                                                  const QString& aText,
                                                  QMessageBox::StandardButtons aButtons,
-                                                 QMessageBox::StandardButton aDefault) = 0;
+                                                 QMessageBox::StandardButton aDefault,
+                                                 QMessageBox::Icon aIcon) = 0;
     // The report of an error raised inside a command: error icon, OK button,
     // the application's name as caption.
     virtual void ErrorReport(QWidget* aParent, const QString& aText) = 0;
@@ -35,7 +37,7 @@ public:
     void Information(QWidget* aParent, const QString& aCaption, const QString& aText) override;
     QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption, const QString& aText,
                                          QMessageBox::StandardButtons aButtons,
-                                         QMessageBox::StandardButton aDefault) override;
+                                         QMessageBox::StandardButton aDefault, QMessageBox::Icon aIcon) override;
     void ErrorReport(QWidget* aParent, const QString& aText) override;
 };
 

@@ -147,6 +147,7 @@ TEST_F(AddressE2ETest, BoxesAnswersAndFailuresEachLeaveTheirTrace)
             EXPECT_EQ(box.Text, c.Box);
             if (c.Answer) {
                 EXPECT_EQ(box.Kind, QStringLiteral("Question"));
+                EXPECT_EQ(box.Icon, QMessageBox::Warning);
                 EXPECT_EQ(box.Buttons, QMessageBox::Yes | QMessageBox::No);
                 EXPECT_EQ(box.Default, QMessageBox::Yes);
             } else {

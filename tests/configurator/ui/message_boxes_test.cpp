@@ -39,13 +39,15 @@ TEST(QtMessageBoxesTest, AWarningShowsItsTwoLinesOnScreen)
     EXPECT_EQ(shownIcon, QMessageBox::Warning);
 }
 
-TEST(QtMessageBoxesTest, AQuestionOffersItsButtonsWithTheAskedDefaultAndAnswersWhatWasPressed)
+TEST(QtMessageBoxesTest, AQuestionOffersItsButtonsWithTheAskedDefaultAndIconAndAnswersWhatWasPressed)
 {
     QList<QMessageBox::StandardButton> shownButtons;
     QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
+        shownIcon = box->icon();
         for (QAbstractButton* button : box->buttons())
             shownButtons.push_back(box->standardButton(button));
         shownDefault = box->standardButton(box->defaultButton());
@@ -54,8 +56,9 @@ TEST(QtMessageBoxesTest, AQuestionOffersItsButtonsWithTheAskedDefaultAndAnswersW
     TQtMessageBoxes boxes;
     const QMessageBox::StandardButton answer =
         boxes.Question(nullptr, QStringLiteral("Неверный адрес"), QStringLiteral("Вы уверены?"),
-                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Warning);
     EXPECT_EQ(answer, QMessageBox::Yes);
+    EXPECT_EQ(shownIcon, QMessageBox::Warning) << "not the question mark of its own";
     EXPECT_EQ(shownDefault, QMessageBox::No) << "not the box's own choice";
     std::sort(shownButtons.begin(), shownButtons.end());
     EXPECT_EQ(shownButtons, QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));

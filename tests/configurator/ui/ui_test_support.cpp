@@ -27,9 +27,10 @@ void TRecordingMessageBoxes::Information(QWidget*, const QString& aCaption, cons
 QMessageBox::StandardButton TRecordingMessageBoxes::Question(QWidget*, const QString& aCaption,
                                                              const QString& aText,
                                                              QMessageBox::StandardButtons aButtons,
-                                                             QMessageBox::StandardButton aDefault)
+                                                             QMessageBox::StandardButton aDefault,
+                                                             QMessageBox::Icon aIcon)
 {
-    Shown.push_back({QStringLiteral("Question"), aCaption, aText, QMessageBox::Question, aButtons, aDefault});
+    Shown.push_back({QStringLiteral("Question"), aCaption, aText, aIcon, aButtons, aDefault});
     if (Answers.empty())
         return QMessageBox::Cancel;
     const QMessageBox::StandardButton answer = Answers.front();
@@ -59,9 +60,9 @@ public:
     }
     QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption, const QString& aText,
                                          QMessageBox::StandardButtons aButtons,
-                                         QMessageBox::StandardButton aDefault) override
+                                         QMessageBox::StandardButton aDefault, QMessageBox::Icon aIcon) override
     {
-        return fTarget.Question(aParent, aCaption, aText, aButtons, aDefault);
+        return fTarget.Question(aParent, aCaption, aText, aButtons, aDefault, aIcon);
     }
     void ErrorReport(QWidget* aParent, const QString& aText) override { fTarget.ErrorReport(aParent, aText); }
 

@@ -36,7 +36,7 @@ public:
     void Information(QWidget* aParent, const QString& aCaption, const QString& aText) override;
     QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption, const QString& aText,
                                          QMessageBox::StandardButtons aButtons,
-                                         QMessageBox::StandardButton aDefault) override;
+                                         QMessageBox::StandardButton aDefault, QMessageBox::Icon aIcon) override;
     void ErrorReport(QWidget* aParent, const QString& aText) override;
 
     std::vector<TShownBox> Shown;
