@@ -7,6 +7,17 @@
 namespace {
 // Room that the button's own frame takes on each side.
 constexpr int kFramePx = 2;
+
+// The action's own hint, or none: an action without one reports its caption
+// as its tool tip, and a command without a hint shows none.
+QString OwnHint(const QAction& aAction)
+{
+    QAction captionOnly;
+    captionOnly.setText(aAction.text());
+    captionOnly.setIconText(aAction.iconText());
+    const QString hint = aAction.toolTip();
+    return hint == captionOnly.toolTip() ? QString() : hint;
+}
 }  // namespace
 
 TActionButton::TActionButton(QWidget* aParent) : QPushButton(aParent)
@@ -45,7 +56,7 @@ void TActionButton::SyncWithAction()
         return;
     setText(fAction->text());
     setIcon(fAction->icon());
-    setToolTip(fAction->toolTip());
+    setToolTip(OwnHint(*fAction));
     setEnabled(fAction->isEnabled());
     setVisible(fAction->isVisible());
 }

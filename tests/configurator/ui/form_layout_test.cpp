@@ -204,7 +204,7 @@ TEST_F(FormLayoutTest, CommandTableGivesCaptionsHintsShortcutsAndPictures)
         auto* button = Control<TActionButton>(c.Button);
         EXPECT_EQ(button->action(), action) << c.Button;
         EXPECT_EQ(button->text(), action->text()) << c.Button;
-        EXPECT_EQ(button->toolTip(), action->toolTip()) << c.Button;
+        EXPECT_EQ(button->toolTip(), c.Hint != nullptr ? QString::fromUtf16(c.Hint) : QString()) << c.Button;
         EXPECT_EQ(button->toolTipDuration(), 60000) << c.Button;
     }
 }
