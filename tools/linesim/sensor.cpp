@@ -19,12 +19,12 @@ constexpr double kSwingAmplitude = 0.05;     // degrees
 constexpr double kSwingPeriod = 60.0;        // seconds
 constexpr double kTremorAmplitude = 0.003;   // degrees
 constexpr double kTremorPeriod = 5.7;        // seconds
-constexpr double kRoomTemperature = 23.0;    // degrees Celsius, +-2 by seed
+constexpr double kRoomTemperature = 23.0;    // degrees Celsius, +-2 by drift key
 constexpr double kTempAmplitude = 0.4;
 constexpr double kTempPeriod = 900.0;
 constexpr double kSecondTempOffset = 0.3;    // the Y axis element runs a little warmer
 
-// splitmix64: a well-spread number from the seed for each drift parameter.
+// splitmix64: a well-spread number from the drift key for each drift parameter.
 std::uint64_t Mix(std::uint64_t aValue) {
     aValue += 0x9E3779B97F4A7C15ULL;
     aValue = (aValue ^ (aValue >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -32,9 +32,9 @@ std::uint64_t Mix(std::uint64_t aValue) {
     return aValue ^ (aValue >> 31);
 }
 
-// A number in [0, 1) for parameter aIndex of the seed.
-double Unit(std::uint32_t aSeed, unsigned aIndex) {
-    return static_cast<double>(Mix((std::uint64_t{aSeed} << 8) | aIndex) >> 11) * 0x1.0p-53;
+// A number in [0, 1) for parameter aIndex of the drift key.
+double Unit(std::uint32_t aKey, unsigned aIndex) {
+    return static_cast<double>(Mix((std::uint64_t{aKey} << 8) | aIndex) >> 11) * 0x1.0p-53;
 }
 
 double Swing(double aBase, double aPhase, double aSeconds) {
@@ -51,14 +51,14 @@ TSimSensor::TSimSensor(const TSensorConfig& aConfig) : fFamily(aConfig.fFamily) 
     fWorking.fBaudRate = aConfig.fBaudRate;
     fWorking.fFilterConstant = kDefaultFilterConstant;
     fStored = fWorking;
-    const std::uint32_t seed =
-        aConfig.fSeed.value_or((static_cast<std::uint32_t>(aConfig.fFamily) << 8) | aConfig.fAddress);
-    fDrift = {(Unit(seed, 0) * 2.0 - 1.0) * kMaxBaseTilt,
-              (Unit(seed, 1) * 2.0 - 1.0) * kMaxBaseTilt,
-              Unit(seed, 2) * kTwoPi,
-              Unit(seed, 3) * kTwoPi,
-              kRoomTemperature + (Unit(seed, 4) * 4.0 - 2.0),
-              Unit(seed, 5) * kTwoPi};
+    const std::uint32_t key =
+        aConfig.fDriftKey.value_or((static_cast<std::uint32_t>(aConfig.fFamily) << 8) | aConfig.fAddress);
+    fDrift = {(Unit(key, 0) * 2.0 - 1.0) * kMaxBaseTilt,
+              (Unit(key, 1) * 2.0 - 1.0) * kMaxBaseTilt,
+              Unit(key, 2) * kTwoPi,
+              Unit(key, 3) * kTwoPi,
+              kRoomTemperature + (Unit(key, 4) * 4.0 - 2.0),
+              Unit(key, 5) * kTwoPi};
 }
 
 bool TSimSensor::Hears(const TRequest& aRequest, std::uint32_t aLineBaudRate) const {

@@ -30,7 +30,7 @@ inline constexpr std::uint8_t kDefaultFilterConstant = 10;
 //
 // Values: the angles drift slowly around a base tilt (within +-6 degrees)
 // and the temperatures around room temperature, as a fixed function of the
-// seed and the time since the line started, so runs repeat. Freeze pins them
+// drift key and the time since the line started, so runs repeat. Freeze pins them
 // to given values for tests that predict answers to the last digit.
 class TSimSensor {
 public:

@@ -86,9 +86,9 @@ struct TSensorConfig {
     TSensorFamily fFamily = sfRT40;
     std::uint8_t fAddress = 1;       // stored address at power-up
     std::uint32_t fBaudRate = 9600;  // stored line speed at power-up
-    // Seeds the slow drift of angles and temperature; by default it is made
+    // Picks the slow drift of angles and temperature; by default it is made
     // from the family and the address, so a given line always drifts alike.
-    std::optional<std::uint32_t> fSeed{};
+    std::optional<std::uint32_t> fDriftKey{};
 };
 
 // Damage done to a sensor's answers, or to the requests that reach it.

@@ -22,7 +22,7 @@ struct TCommandKind {
     std::function<std::unique_ptr<TCustomInclCommand>()> Make;
     std::uint8_t Start;
     std::size_t MinAnswerForOK;  // header, the data the command reads, checksum
-    TBytes Seed;                 // a valid answer to mutate
+    TBytes Base;                 // a valid answer to mutate
     bool HasStatus;
 };
 
@@ -54,14 +54,14 @@ constexpr int kRoundsPerCommand = 2000;
 
 class TAnswerMaker {
 public:
-    explicit TAnswerMaker(std::uint32_t aSeed) : fRandom(aSeed) {}
+    explicit TAnswerMaker(std::uint32_t aStart) : fRandom(aStart) {}
 
-    TBytes Make(const TBytes& aSeed) {
+    TBytes Make(const TBytes& aBase) {
         switch (Below(6)) {
             case 0: return RandomBytes(Below(kMaxAnswer + 1));
             case 1:
-            case 2: return Resealed(Mutated(aSeed));
-            default: return Mutated(aSeed);
+            case 2: return Resealed(Mutated(aBase));
+            default: return Mutated(aBase);
         }
     }
 
@@ -123,7 +123,7 @@ TEST(TiltRT40Fuzz, EveryCommandSurvivesBadAnswers) {
         SCOPED_TRACE(kind.Name);
         std::array<int, kCommandResultCount> seen{};
         for (int round = 0; round < kRoundsPerCommand; ++round) {
-            TScriptedTransport transport(maker.Make(kind.Seed));
+            TScriptedTransport transport(maker.Make(kind.Base));
             const auto command = kind.Make();
             const TCommandResult result = command->Send(&transport);
             ASSERT_TRUE(IsKnownCommandResult(result)) << int(result);

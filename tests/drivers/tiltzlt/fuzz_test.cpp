@@ -47,7 +47,7 @@ void Reframe(TBytes& aAnswer) {
 
 class TAnswerGenerator {
 public:
-    explicit TAnswerGenerator(std::uint32_t aSeed) : fRandom(aSeed) {}
+    explicit TAnswerGenerator(std::uint32_t aStart) : fRandom(aStart) {}
 
     TBytes Next(const TCommandUnderTest& aCommand) {
         if (Pick(4) == 0) return RandomBytes(Pick(kMaxAnswerSize + 1));
