@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "form_main.h"
+#include "translations.h"
 
 #if defined(_MSC_VER) && defined(_DEBUG)
 #include <crtdbg.h>
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvel"));
     QApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
+    InstallQtTranslations(application);
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Настройка инклинометров на линии RS-485."));

@@ -1,12 +1,15 @@
 #include "form_main.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTimer>
@@ -17,6 +20,7 @@
 #include <utility>
 
 #include "edge_anchor.h"
+#include "port_line_edit.h"
 #include "port_names.h"
 #include "settings.h"
 #include "ui_FormMain.h"
@@ -127,7 +131,8 @@ void TFormMain::SetUpControls()
     FitFont();
 
     // Windows lists COMn; elsewhere the operator may also type a device path.
-    ui->cmbPort->setEditable(!kPortsByNumber);
+    if (!kPortsByNumber)
+        ui->cmbPort->setLineEdit(new TPortLineEdit(ui->cmbPort));
     ui->cmbPort->setInsertPolicy(QComboBox::NoInsert);
 
     // Digits only. The delay takes at most four when typed, but a stored
@@ -166,9 +171,21 @@ void TFormMain::SetUpControls()
     TEdgeAnchor::Attach(ui->btnLogClear, Qt::TopEdge | Qt::RightEdge);
     TEdgeAnchor::Attach(ui->mmLog, allEdges);
 
+    // A log that shows its newest line keeps showing it when the window is
+    // resized; one scrolled back by the operator stays where it is.
+    QScrollBar* logScroll = ui->mmLog->verticalScrollBar();
+    connect(logScroll, &QScrollBar::valueChanged, this,
+            [this, logScroll](int aValue) { fLogAtEnd = aValue == logScroll->maximum(); });
+    connect(logScroll, &QScrollBar::rangeChanged, this, [this, logScroll](int, int aMaximum) {
+        if (fLogAtEnd)
+            logScroll->setValue(aMaximum);
+    });
+
     tmGetData = new QTimer(this);
     tmGetData->setObjectName(QStringLiteral("tmGetData"));
     tmGetData->setInterval(kPollIntervalMs);
+    // A coarse timer may fire 5 % early or late: the pause is a second.
+    tmGetData->setTimerType(Qt::PreciseTimer);
 }
 
 void TFormMain::FitFont()
@@ -204,11 +221,15 @@ void TFormMain::ConnectEvents()
                 [this, handler = handler] { RunCommand([this, handler] { (this->*handler)(); }); });
     }
     connect(ui->lbDevices, &QListWidget::itemSelectionChanged, this, &TFormMain::lbDevicesClick);
+    // A click on the entry already selected refreshes too (after an address
+    // change, the current-address field then shows the new address).
+    connect(ui->lbDevices, &QListWidget::itemClicked, this, &TFormMain::lbDevicesClick);
     connect(ui->teAddressFrom, &QLineEdit::textChanged, this, &TFormMain::teAddressFromChange);
     connect(ui->teAddressTill, &QLineEdit::textChanged, this, &TFormMain::teAddressTillChange);
     connect(ui->teAddressNew, &QLineEdit::textChanged, this, &TFormMain::teAddressNewChange);
     connect(ui->cbRequest, &QCheckBox::toggled, this, &TFormMain::cbRequestClick);
     connect(tmGetData, &QTimer::timeout, this, &TFormMain::tmGetDataTimer);
+    connect(qApp, &QApplication::focusChanged, this, &TFormMain::FocusChanged);
     // The box is narrower than a device path: the hint shows it whole.
     connect(ui->cmbPort, &QComboBox::currentTextChanged, ui->cmbPort, &QWidget::setToolTip);
 }
@@ -289,6 +310,9 @@ void TFormMain::closeEvent(QCloseEvent* aEvent)
 
 void TFormMain::FormClose()
 {
+    // A cycle already posted by the last tick must not run after the window
+    // has gone: it would hold the program for a whole cycle before it ends.
+    fClosed = true;
     tmGetData->stop();
     SaveSettings();
 }
@@ -299,6 +323,7 @@ void TFormMain::FormDestroy()
     tmGetData->stop();
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
+    disconnect(qApp, nullptr, this, nullptr);  // focus moves as the controls go
     // The worker uses the found sensors, the drivers and the transport.
     fDestroying = true;
     DisposeSearchWorker();
@@ -351,19 +376,24 @@ void TFormMain::LoadDrivers()
 {
     ui->cmbDriver->clear();
     fDrivers->Clear();
+    // A library that fails while it is tried ends the loading with an error
+    // report, but the drivers loaded before it are in use by the searches:
+    // the box offers them all the same.
+    const auto offerLoaded = qScopeGuard([this] {
+        // A folder without a single library leaves the box empty; libraries
+        // that all refused still offer "Авто".
+        if (fDrivers->Count() == 0 && FindDriverFiles(fOptions.DriverFolder).empty())
+            return;
+        ui->cmbDriver->addItem(QStringLiteral("Авто"));
+        for (TInclinometerDriver* driver = fDrivers->GetFirst(); driver != nullptr; driver = driver->GetNext()) {
+            ui->cmbDriver->addItem(QString::fromStdString(driver->DriverObject()->DeviceName()),
+                                   QVariant::fromValue(static_cast<void*>(driver->DriverObject())));
+        }
+        ui->cmbDriver->setCurrentIndex(0);
+    });
     DiscoverDrivers(*fDrivers, fOptions.DriverFolder, fTransport.get(), [this](TInclinometerDriver& aDriver) {
         Log(QStringLiteral("Добавлен совместимый драйвер датчика \"%s\""), {aDriver.DriverObject()->DeviceName()});
     });
-    // A folder without a single library leaves the box empty; libraries that
-    // all refused still offer "Авто".
-    if (fDrivers->Count() == 0 && FindDriverFiles(fOptions.DriverFolder).empty())
-        return;
-    ui->cmbDriver->addItem(QStringLiteral("Авто"));
-    for (TInclinometerDriver* driver = fDrivers->GetFirst(); driver != nullptr; driver = driver->GetNext()) {
-        ui->cmbDriver->addItem(QString::fromStdString(driver->DriverObject()->DeviceName()),
-                               QVariant::fromValue(static_cast<void*>(driver->DriverObject())));
-    }
-    ui->cmbDriver->setCurrentIndex(0);
 }
 
 void TFormMain::Log(const QString& aText)
@@ -374,7 +404,12 @@ void TFormMain::Log(const QString& aText)
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(aText + u'\n');
     ui->mmLog->setTextCursor(cursor);
+    // The caret on the last line is "visible" to the edit while that line
+    // is cut off at the bottom, by how much depends on the font: show the
+    // end of the log outright.
     ui->mmLog->ensureCursorVisible();
+    QScrollBar* scroll = ui->mmLog->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
 }
 
 void TFormMain::Log(const QString& aFormat, std::initializer_list<TLogArg> aArgs)
@@ -416,6 +451,51 @@ void TFormMain::UpdateControls()
         sensorControl->setEnabled(portOpen && !searching);
 
     ui->teAddressCurrent->setText(selected != nullptr ? QString::number(selected->Address()) : QString());
+    PlaceFocus();
+}
+
+void TFormMain::FocusChanged(QWidget* aOld, QWidget* aNow)
+{
+    // Only a control of this window that a command has just disabled: Qt
+    // hands its focus to the next one in the tab order, which may be
+    // "Выход", where the next Space would end the session. The controls of
+    // the task at hand may still be disabled at this moment (the command
+    // enables them after), so the focus is placed once the command is done.
+    if (aOld == nullptr || aOld->isEnabled() || aOld->window() != this || fMovingFocus)
+        return;
+    if (aNow != nullptr && aNow->window() != this)
+        return;
+    fFocusHandedTo = aNow;
+    fFocusToPlace = true;
+    QMetaObject::invokeMethod(this, &TFormMain::PlaceFocus, Qt::QueuedConnection);
+}
+
+void TFormMain::PlaceFocus()
+{
+    if (!fFocusToPlace)
+        return;
+    fFocusToPlace = false;
+    // The operator moved it meanwhile: it stays.
+    if (QApplication::focusWidget() != fFocusHandedTo)
+        return;
+    const bool portOpen = fTransport->PortOpened();
+    const bool searching = fSearchThread != nullptr;
+    // The controls of the task at hand, most likely first.
+    std::vector<QWidget*> candidates;
+    if (!portOpen)
+        candidates = {ui->btnOpenPort, ui->cmbPort};
+    else if (searching)
+        candidates = {ui->btnSearchStop, ui->mmLog};
+    else
+        candidates = {ui->btnSearchStart, ui->btnQuickSearch, ui->teAddressFrom, ui->lbDevices, ui->cbRequest,
+                      ui->btnClosePort};
+    for (QWidget* candidate : candidates) {
+        if (candidate->isEnabled() && candidate->isVisible() && candidate->focusPolicy() != Qt::NoFocus) {
+            const QScopedValueRollback moving(fMovingFocus, true);
+            candidate->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void TFormMain::RefreshDeviceList()
@@ -731,6 +811,8 @@ void TFormMain::tmGetDataTimer()
 
 void TFormMain::PollSelectedSensor()
 {
+    if (fClosed)
+        return;
     // The next cycle starts a second after this one has ended, however it ends.
     const auto rearm = qScopeGuard([this] { tmGetData->start(); });
     const TInclinometerItem* item = SelectedItem();

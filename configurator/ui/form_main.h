@@ -63,6 +63,11 @@ public:
     // Enables the controls and commands that the state of the port, of the
     // search and of polling allows; shows the selected sensor's address.
     void UpdateControls();
+    // A command disabled the control that had the focus: the focus goes to
+    // the controls of the task at hand (PlaceFocus, once the command has set
+    // the controls), never on to "Выход".
+    void FocusChanged(QWidget* aOld, QWidget* aNow);
+    void PlaceFocus();
     // Rebuilds the sensor list from fDevices; the selection is lost.
     void RefreshDeviceList();
     // The search worker has ended (called on the window's thread, while the
@@ -147,6 +152,15 @@ private:
 
     TFormMainOptions fOptions;
     bool fShown = false;
+    // The window has closed: no poll cycle runs any more.
+    bool fClosed = false;
+    // The log's view shows its newest line.
+    bool fLogAtEnd = true;
+    // PlaceFocus is moving the focus itself.
+    bool fMovingFocus = false;
+    // A disabled control lost the focus to fFocusHandedTo: PlaceFocus is due.
+    bool fFocusToPlace = false;
+    QPointer<QWidget> fFocusHandedTo;
     // The window is being taken apart: the worker's last calls change nothing.
     bool fDestroying = false;
 };

@@ -8,7 +8,11 @@
 
 std::optional<std::int32_t> ParseInt32(QStringView aText)
 {
+    // Leading blanks are passed over, as the platform's converters do;
+    // anything after the digits is not.
     qsizetype pos = 0;
+    while (pos < aText.size() && (aText[pos] == u' ' || aText[pos] == u'\t'))
+        ++pos;
     bool negative = false;
     if (pos < aText.size() && (aText[pos] == u'-' || aText[pos] == u'+')) {
         negative = aText[pos] == u'-';
@@ -48,6 +52,14 @@ constexpr int kMinFixedExponent = -5;
                            .toStdString());
 }
 
+// A reading that is no number, in the log as in the fields.
+QString NonFiniteText(double aValue)
+{
+    if (std::isnan(aValue))
+        return QStringLiteral("NAN");
+    return aValue < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+
 }  // namespace
 
 QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aArgs,
@@ -77,9 +89,14 @@ QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aAr
         } else if (directive == u's' && std::holds_alternative<QString>(value)) {
             result += std::get<QString>(value);
         } else if (directive == u'f' && std::holds_alternative<double>(value)) {
+            const double real = std::get<double>(value);
+            if (!std::isfinite(real)) {
+                result += NonFiniteText(real);  // spelt as the fields show it
+                continue;
+            }
             // Number in the C locale, then the user's separator: grouping never
             // creeps in, whatever the locale's number options say.
-            QString number = QString::number(std::get<double>(value), 'f', 2);
+            QString number = QString::number(real, 'f', 2);
             number.replace(u'.', aLocale.decimalPoint());
             result += number;
         } else {
@@ -91,10 +108,8 @@ QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aAr
 
 QString FloatToText(double aValue, const QLocale& aLocale)
 {
-    if (std::isnan(aValue))
-        return QStringLiteral("NAN");
-    if (std::isinf(aValue))
-        return aValue < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (!std::isfinite(aValue))
+        return NonFiniteText(aValue);
 
     // "d.dddddddddddddde+x": the value rounded to 15 significant digits.
     char buffer[40];

@@ -14,8 +14,9 @@
 #include <string>
 #include <variant>
 
-// A decimal 32-bit signed integer: an optional sign and digits, nothing else
-// (no blanks, no grouping); nullopt for anything else or out of range.
+// A decimal 32-bit signed integer: leading blanks (spaces, tabs), an optional
+// sign and digits, nothing else (no trailing blanks, no grouping); nullopt for
+// anything else or out of range.
 std::optional<std::int32_t> ParseInt32(QStringView aText);
 
 // One argument of a formatted log line: an integer (%d), a text (%s) or a

@@ -1,6 +1,7 @@
 // Which controls and commands the window offers in each state, the sensor
 // list, and shortcut keys.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -73,6 +74,8 @@ TEST_F(FormControlsTest, UpdateControlsFollowsPortSearchPollingAndNumbers)
         {"no sensor selected", true, false, false, false, "1", "255", "150", "5", Without(kIdle, {"acSetAddress"})},
         {"numbers out of 32 bits", true, false, false, true, "1", "4294967296", "150", "5",
          Without(kIdle, {"acSearchStart"})},
+        {"leading blanks, as a converter takes them", true, false, false, true, " 5", "\t 9", "150", "5", kIdle},
+        {"trailing blank", true, false, false, true, "5 ", "9", "150", "5", Without(kIdle, {"acSearchStart"})},
     };
     TPseudoTerminal line;
     for (const State& s : states) {
@@ -130,6 +133,12 @@ TEST_F(FormControlsTest, TheSensorListShowsAddressAndDeviceAndTheSelectionItsAdd
     QTest::keyClicks(Control<QLineEdit>("teAddressNew"), QStringLiteral("7"));
     EXPECT_TRUE(Action("acSetAddress")->isEnabled());
 
+    // A click on the entry that is already selected refreshes the field too
+    // (after an address change nothing else would).
+    fForm->fDevices->GetLast()->SetAddress(201);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(Control<QLineEdit>("teAddressCurrent")->text(), QStringLiteral("201"));
+
     fForm->fDevices->GetFirst()->SetAddress(6);
     fForm->RefreshDeviceList();
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("#6 - Инклинометр А"));
@@ -176,5 +185,41 @@ TEST_F(FormControlsTest, StopSearchAsksTheWorkerToStopAndDisablesItself)
     EXPECT_TRUE(search.Worker()->Terminated());
     EXPECT_FALSE(Action("acSearchStop")->isEnabled());
     EXPECT_FALSE(fForm->fNeedClose);
+    fForm->fSearchThread = nullptr;
+}
+
+// A command that disables the control with the focus hands the focus to the
+// task at hand; Qt alone would pass it on to "Выход", and Space would quit.
+TEST_F(FormControlsTest, TheFocusOfADisabledControlGoesToTheTaskAtHandNeverToExit)
+{
+    TPseudoTerminal line;
+    ShowForm({line.SlavePath().toStdString()});
+    fForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fForm.get()));
+    auto* openButton = Control<QWidget>("btnOpenPort");
+    openButton->setFocus();
+    ASSERT_TRUE(openButton->hasFocus());
+
+    QTest::keyClick(fForm.get(), Qt::Key_F2);
+    ASSERT_TRUE(fForm->fTransport->PortOpened());
+    EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("btnSearchStart")) << "not on Выход";
+
+    // The close button has the focus when the port closes: back to opening.
+    Control<QWidget>("btnClosePort")->setFocus();
+    QTest::keyClick(fForm.get(), Qt::Key_F3);
+    ASSERT_FALSE(fForm->fTransport->PortOpened());
+    EXPECT_EQ(QApplication::focusWidget(), openButton);
+
+    // Stop pressed during a search: the stop button goes grey, the focus
+    // rests where a key does no harm.
+    OpenPortThroughWindow(line.SlavePath());
+    TRunningSearch search(*fForm);
+    fForm->fSearchThread = search.Worker();
+    fForm->UpdateControls();
+    Control<QWidget>("btnSearchStop")->setFocus();
+    Action("acSearchStop")->trigger();
+    QCoreApplication::sendPostedEvents(fForm.get(), QEvent::MetaCall);  // the command is done
+    EXPECT_NE(QApplication::focusWidget(), Control<QWidget>("Button1"));
+    EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("mmLog"));
     fForm->fSearchThread = nullptr;
 }

@@ -194,8 +194,9 @@ TEST_F(FormLayoutTest, CommandTableGivesCaptionsHintsShortcutsAndPictures)
         QAction* action = Action(c.Name);
         EXPECT_EQ(inWindow[static_cast<qsizetype>(i)], action) << "list order " << c.Name;
         EXPECT_EQ(action->text(), QString::fromUtf16(c.Caption)) << c.Name;
-        if (c.Hint != nullptr)
+        if (c.Hint != nullptr) {
             EXPECT_EQ(action->toolTip(), QString::fromUtf16(c.Hint)) << c.Name;
+        }
         EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(c.Shortcut))) << c.Name;
         const QImage picture = action->icon().pixmap(16, 16).toImage();
         EXPECT_FALSE(picture.isNull()) << c.Name;
@@ -279,5 +280,6 @@ TEST_F(FormLayoutTest, ControlsStartWithTheirDescribedSettings)
     EXPECT_EQ(Control<QListWidget>("lbDevices")->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_FALSE(Control<QListWidget>("lbDevices")->isSortingEnabled());
     EXPECT_EQ(fForm->tmGetData->interval(), 1000);
+    EXPECT_EQ(fForm->tmGetData->timerType(), Qt::PreciseTimer) << "a coarse timer is 5 % off the second";
     EXPECT_FALSE(fForm->tmGetData->isActive());
 }

@@ -1,5 +1,6 @@
 // The message log: lines, the formatted overload, the view and clearing.
 #include <QAction>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -41,6 +42,14 @@ TEST_F(FormLogTest, TheViewFollowsTheNewestLine)
     EXPECT_GT(log->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
     EXPECT_EQ(log->textCursor().position(), log->document()->characterCount() - 1);
+
+    // A window made taller and then smaller again still shows the end.
+    const QSize size = fForm->size();
+    fForm->resize(size.width(), size.height() + 150);
+    QCoreApplication::processEvents();
+    fForm->resize(size);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
 }
 
 TEST_F(FormLogTest, ClearingEmptiesTheLogAndTheNextLineIsTheFirst)

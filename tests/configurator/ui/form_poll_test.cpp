@@ -1,6 +1,7 @@
 // Polling the selected sensor: what a cycle asks, shows and logs for each
 // outcome, and how the timer drives cycles one at a time.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -197,4 +198,16 @@ TEST_F(FormPollTest, TheTimerIsOffFromItsTickToTheCycleEndAndOnAgainEvenAfterAnE
     EXPECT_EQ(fBoxes->Shown[0].Kind, QStringLiteral("ErrorReport"));
     EXPECT_EQ(fBoxes->Shown[0].Text, QStringLiteral("сбой драйвера"));
     EXPECT_EQ(fForm->tmGetData->interval(), 1000);
+}
+
+// A tick just before the window closes has already posted its cycle: the
+// program must end at once, not after one more exchange with the sensor.
+TEST_F(FormPollTest, ACyclePostedBeforeTheWindowClosedDoesNotRun)
+{
+    ReadyToPoll();
+    fForm->tmGetDataTimer();
+    fForm->close();
+    QCoreApplication::sendPostedEvents(fForm.get(), QEvent::MetaCall);
+    EXPECT_TRUE(fDevice.fCalls.isEmpty());
+    EXPECT_FALSE(fForm->tmGetData->isActive());
 }

@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <utility>
+
+#include "port_line_edit.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -117,4 +120,51 @@ TEST(StrToIntTest, NamesTheTextThatIsNoNumber)
     } catch (const TConvertError& error) {
         EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("\"\" не является допустимым целым числом."));
     }
+}
+
+TEST(PortLineEditTest, TheShortNameOfAPortIsWhatFollowsDevOrTheFileName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/dev/ttyUSB0", "ttyUSB0"},
+        {"/dev/pts/4", "pts/4"},
+        {"/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0", "serial/by-id/usb-FTDI_A50285BI-if00-port0"},
+        {"/tmp/tarvel-simulated-line", "tarvel-simulated-line"},
+        {"ttyS1", "ttyS1"},
+        {"/dev/", "/dev/"},
+        {"/tmp/folder/", "/tmp/folder/"},
+    };
+    for (const auto& [path, shortName] : cases)
+        EXPECT_EQ(TPortLineEdit::ShortPortName(QString::fromUtf8(path)), QString::fromUtf8(shortName)) << path;
+}
+
+// The box is 65 px wide: it shows which port is chosen in a form that fits,
+// and opens exactly the path chosen.
+TEST_F(FormPortTest, ThePortBoxShowsTheShortNameAndOpensTheWholePath)
+{
+    TPseudoTerminal line;
+    const QString simulated = QStringLiteral("/tmp/tarvel-simulated-line");
+    ShowForm({"/dev/ttyUSB0", simulated.toStdString(), line.SlavePath().toStdString()});
+    auto* box = Control<QComboBox>("cmbPort");
+    auto* field = dynamic_cast<TPortLineEdit*>(box->lineEdit());
+    ASSERT_NE(field, nullptr);
+    const int room = field->width();
+
+    box->setCurrentIndex(0);
+    const QString device = field->DisplayText();
+    EXPECT_TRUE(device == QStringLiteral("ttyUSB0") || device == QStringLiteral("USB0")) << device.toStdString();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(device), room);
+    box->setCurrentIndex(1);
+    EXPECT_EQ(box->currentText(), simulated);
+    EXPECT_EQ(box->toolTip(), simulated) << "the hint has the whole path";
+    const QString shown = field->DisplayText();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), room) << shown.toStdString();
+    EXPECT_TRUE(shown == QStringLiteral("tarvel-simulated-line") ||
+                (shown.contains(QChar(0x2026)) && shown.startsWith(QStringLiteral("ta")) &&
+                 shown.endsWith(QStringLiteral("ne"))))
+        << shown.toStdString();
+
+    box->setCurrentIndex(2);
+    Action("acOpenPort")->trigger();
+    ASSERT_TRUE(fForm->fTransport->PortOpened());
+    EXPECT_EQ(QString::fromStdString(fForm->fTransport->PortName()), line.SlavePath());
 }

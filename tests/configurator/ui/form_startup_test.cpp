@@ -2,6 +2,7 @@
 // closing (also while a search runs) and destruction.
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -121,6 +122,21 @@ TEST_F(FormStartupTest, ADriverThatThrowsIsReportedAndTheWindowStaysUsable)
     EXPECT_TRUE(Action("acOpenPort")->isEnabled());
     EXPECT_FALSE(Action("acClosePort")->isEnabled());
     EXPECT_TRUE(fForm->tmGetData->isActive());
+}
+
+TEST_F(FormStartupTest, DriversLoadedBeforeOneThatThrowsAreOfferedInTheDriverBox)
+{
+    // Libraries are tried in file-name order: the valid one comes first.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEL_FIXTURE_DIR "/fixture_valid_a" TARVEL_FIXTURE_SUFFIX),
+                            QDir(fDriverFolder.path()).filePath(QStringLiteral("0_first" TARVEL_FIXTURE_SUFFIX))));
+    CopyFixtureDriver(fDriverFolder.path(), "fixture_throwing");
+    ShowForm();
+    ASSERT_EQ(fBoxes->Shown.size(), 1u);
+    EXPECT_EQ(fBoxes->Shown[0].Kind, QStringLiteral("ErrorReport"));
+    ASSERT_EQ(fForm->fDrivers->Count(), 1);
+    const QString name = QString::fromStdString(fForm->fDrivers->GetFirst()->DriverObject()->DeviceName());
+    EXPECT_EQ(Entries(Control<QComboBox>("cmbDriver")), QStringList({QStringLiteral("Авто"), name}));
+    EXPECT_EQ(Control<QComboBox>("cmbDriver")->currentIndex(), 0) << "the quick search has a driver to ask";
 }
 
 TEST_F(FormStartupTest, PortOptionChoosesThePortAndAddsItWhenMissing)

@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -8,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "message_boxes.h"
+#include "translations.h"
 
 TEST(DisplayTextTest, ALoneCarriageReturnBecomesALineBreak)
 {
@@ -62,4 +66,31 @@ TEST(QtMessageBoxesTest, AQuestionOffersItsButtonsWithTheAskedDefaultAndIconAndA
     EXPECT_EQ(shownDefault, QMessageBox::No) << "not the box's own choice";
     std::sort(shownButtons.begin(), shownButtons.end());
     EXPECT_EQ(shownButtons, QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));
+}
+
+// The window is Russian whatever the system's locale: so are Qt's own texts.
+TEST(QtTranslationsTest, StandardButtonsAndEditMenusSpeakRussian)
+{
+    ASSERT_TRUE(InstallQtTranslations(*qApp)) << "Qt's Russian translations are installed with the program";
+
+    QStringList shownButtons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::No})
+            shownButtons.push_back(box->button(which)->text().remove(u'&'));
+        box->button(QMessageBox::No)->click();
+    });
+    TQtMessageBoxes boxes;
+    boxes.Question(nullptr, QStringLiteral("Неверный адрес"), QStringLiteral("Вы уверены?"),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Warning);
+    EXPECT_EQ(shownButtons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет")}));
+
+    QLineEdit edit(QStringLiteral("текст"));
+    edit.selectAll();
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (const QAction* action : menu->actions())
+        items.push_back(action->text().remove(u'&').section(u'\t', 0, 0));
+    EXPECT_TRUE(items.contains(QStringLiteral("Копировать"))) << items.join(u'|').toStdString();
 }

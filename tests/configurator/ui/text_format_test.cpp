@@ -26,7 +26,11 @@ TEST(ParseInt32Test, AcceptsExactlyTheDecimal32BitIntegers)
         {u"", std::nullopt},
         {u"-", std::nullopt},
         {u"+", std::nullopt},
-        {u" 5", std::nullopt},
+        {u" 5", 5},  // leading blanks, as the platform's converters take them
+        {u"\t 5", 5},
+        {u"  -12", -12},
+        {u" ", std::nullopt},
+        {u"- 5", std::nullopt},
         {u"5 ", std::nullopt},
         {u"1a", std::nullopt},
         {u"0x10", std::nullopt},
@@ -57,6 +61,12 @@ TEST(FormatLogTextTest, FloatsHaveTwoDecimalsTheLocalesSeparatorAndNoGrouping)
     EXPECT_EQ(FormatLogText(QStringLiteral("%f"), {1.5}, russian), QStringLiteral("1,50"));
     EXPECT_EQ(FormatLogText(QStringLiteral("%f"), {1800.0}, russian), QStringLiteral("1800,00"));
     EXPECT_EQ(FormatLogText(QStringLiteral("%f"), {-0.126}, QLocale::c()), QStringLiteral("-0.13"));
+    // What is no number reads as the fields show it.
+    EXPECT_EQ(FormatLogText(QStringLiteral("%f / %f / %f"),
+                            {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()},
+                            russian),
+              QStringLiteral("NAN / INF / -INF"));
     EXPECT_EQ(FormatLogText(QStringLiteral("%f"), {1234567.891}, QLocale(QLocale::English)),
               QStringLiteral("1234567.89"));
     EXPECT_EQ(FormatLogText(QStringLiteral("%f"), {2.5f}, QLocale(QLocale::German)), QStringLiteral("2,50"));
