@@ -247,7 +247,7 @@ public:
     // remaining readings and reports no PollCycleDone; an address change
     // runs to its end, save included, since a sensor left with an unsaved
     // address loses it at the next power-up; opening and closing are single
-    // steps anyway. LineIdle follows.
+    // steps anyway. LineIdle follows, unless the engine was idle already.
     void CancelAll();
 
 private:
