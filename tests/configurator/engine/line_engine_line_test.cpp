@@ -305,12 +305,18 @@ TEST_F(LineEngineOnLineTest, AFailedOpenTellsItsCauseAndAnOpenPortClosesOnce) {
         {file.string(), pocNotSerial},
     };
     for (const TCase& c : cases) fEngine->OpenPort(c.fPath, 19200, kDelayMs, 1000);
-    ASSERT_TRUE(fJournal.Await("open failed " + std::to_string(pocNotSerial)));
+    // By number: COM200 stands for /dev/ttyS199, which no machine has.
+    fEngine->OpenPort(200, 4800, kDelayMs, 1000);
+    ASSERT_TRUE(fJournal.Await("open failed " + std::to_string(pocMissing), 2));
     ::close(holder);
     std::filesystem::remove(file);
     const std::vector<TPortOpenResult> failed = fListener.Opens();
-    ASSERT_EQ(failed.size(), std::size(cases));
-    for (std::size_t i = 0; i < failed.size(); ++i) {
+    ASSERT_EQ(failed.size(), std::size(cases) + 1);
+    EXPECT_EQ(failed.back().fPortName, "/dev/ttyS199");
+    EXPECT_EQ(failed.back().fPortNum, 200);
+    EXPECT_EQ(failed.back().fBaudRate, 4800u);
+    EXPECT_EQ(int(failed.back().fError.fCause), int(pocMissing));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].fPath);
         EXPECT_FALSE(failed[i].fOpened);
         EXPECT_EQ(int(failed[i].fError.fCause), int(cases[i].fCause));
