@@ -18,6 +18,21 @@ TSerialTimeouts PortTimeouts(std::int32_t aReadTimeoutMs) {
     return timeouts;
 }
 
+TPortOpenCause CauseOf(TSerialError aError) {
+    switch (aError) {
+    case TSerialError::seNone: return pocNone;
+    case TSerialError::seNotFound: return pocMissing;
+    case TSerialError::seBusy: return pocBusy;
+    case TSerialError::seNoAccess: return pocNoPermission;
+    case TSerialError::seNotSerial: return pocNotSerial;
+    case TSerialError::seSettingsRefused: return pocSpeedRefused;
+    case TSerialError::seIo:
+    case TSerialError::seNotOpen:
+    case TSerialError::seOther: break;
+    }
+    return pocOther;
+}
+
 }  // namespace
 
 void TComPortDeviceTransport::TTurnLock::lock() {
@@ -52,17 +67,34 @@ bool TComPortDeviceTransport::OpenPort(std::int32_t aPortNum, std::uint32_t aBau
 bool TComPortDeviceTransport::OpenLocked(const std::string& aName, std::int32_t aNumber,
                                          std::uint32_t aBaudRate, std::int32_t aTimeout) {
     std::lock_guard<TTurnLock> guard(fLock);
-    if (fPortOpened) return false;
+    TPortOpenError error;
+    if (fPortOpened) {
+        error.fCause = pocAlreadyOpen;
+        std::lock_guard<std::mutex> infoGuard(fInfoLock);
+        fLastOpenError = error;
+        return false;
+    }
     {
-        std::lock_guard<std::mutex> nameGuard(fNameLock);
+        std::lock_guard<std::mutex> infoGuard(fInfoLock);
         fPortName = aName;
     }
     fPortNum = aNumber;
     fBaudRate = aBaudRate;
-    if (aName.empty()) return false;
-    const bool opened = fPort->Open(aName, aBaudRate, PortTimeouts(aTimeout)) == TSerialError::seNone;
-    fPortOpened = opened;
-    return opened;
+    if (aName.empty()) {
+        error.fCause = pocMissing;
+    } else if (fPort->Open(aName, aBaudRate, PortTimeouts(aTimeout)) != TSerialError::seNone) {
+        const TSerialOpenFailure& failure = fPort->LastOpenFailure();
+        error.fCause = CauseOf(failure.fError);
+        error.fSystemCode = failure.fSystemCode;
+        error.fSystemText = failure.fSystemText;
+        error.fDeviceGroup = failure.fDeviceGroup;
+    }
+    {
+        std::lock_guard<std::mutex> infoGuard(fInfoLock);
+        fLastOpenError = error;
+    }
+    fPortOpened = error.fCause == pocNone;
+    return fPortOpened;
 }
 
 bool TComPortDeviceTransport::ClosePort() {
@@ -145,8 +177,13 @@ bool TComPortDeviceTransport::PortOpened() const { return fPortOpened; }
 std::int32_t TComPortDeviceTransport::PortNum() const { return fPortNum; }
 
 std::string TComPortDeviceTransport::PortName() const {
-    std::lock_guard<std::mutex> guard(fNameLock);
+    std::lock_guard<std::mutex> guard(fInfoLock);
     return fPortName;
+}
+
+TPortOpenError TComPortDeviceTransport::LastOpenError() const {
+    std::lock_guard<std::mutex> guard(fInfoLock);
+    return fLastOpenError;
 }
 
 std::uint32_t TComPortDeviceTransport::BaudRate() const { return fBaudRate; }

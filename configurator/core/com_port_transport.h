@@ -13,6 +13,27 @@
 
 class TSerialPort;  // per-OS backend (serial_port.h)
 
+// Why the last OpenPort failed.
+enum TPortOpenCause : std::uint8_t {
+    pocNone = 0,      // it opened, or no open was tried yet
+    pocMissing,       // no such port (also an empty name or a number without a port)
+    pocBusy,          // held by another open: another program, or another transport here
+                      // (on Windows also "access denied": COM ports are exclusive there)
+    pocNoPermission,  // the user may not open it; fDeviceGroup names the group that may
+    pocNotSerial,     // the name is no serial device (a regular file, a directory, a
+                      // device that is no terminal)
+    pocSpeedRefused,  // the port refused the line speed (or 8N1 itself)
+    pocAlreadyOpen,   // this transport has a port open already, which stays as it is
+    pocOther,         // anything else; fSystemText tells what
+};
+
+struct TPortOpenError {
+    TPortOpenCause fCause = pocNone;
+    std::int32_t fSystemCode = 0;  // errno, or GetLastError on Windows; 0 when none was given
+    std::string fSystemText;       // the system's words for fSystemCode
+    std::string fDeviceGroup;      // pocNoPermission, POSIX: the device's group ("dialout")
+};
+
 // One exchange: write the request, sleep DelayBeforeRead, size the response
 // to 64, read the head up to the length byte, read the rest, size the
 // response to the answer. Results:
@@ -68,7 +89,8 @@ public:
     // aTimeout (ms; below 0 counts as 0). PortName/PortNum/BaudRate show what
     // was asked even when it fails. False when the port is missing, held by
     // anyone (this program included), refuses the speed or the settings, or
-    // when a port is already open (that port stays as it is).
+    // when a port is already open (that port stays as it is); LastOpenError
+    // then tells which.
     bool OpenPort(const std::string& aPortName, std::uint32_t aBaudRate, std::int32_t aTimeout);
     // Opens port number aPortNum (see the mapping above).
     bool OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aTimeout);
@@ -91,6 +113,8 @@ public:
     std::int32_t PortNum() const;
     std::string PortName() const;
     std::uint32_t BaudRate() const;
+    // Why the last OpenPort failed; fCause is pocNone after one that opened.
+    TPortOpenError LastOpenError() const;
 
 private:
     // A mutex that hands over in the order of asking, so that a close is not
@@ -117,6 +141,7 @@ private:
     std::atomic<bool> fPortOpened{false};
     std::atomic<std::int32_t> fPortNum{0};
     std::atomic<std::uint32_t> fBaudRate{0};
-    mutable std::mutex fNameLock;  // guards fPortName only
+    mutable std::mutex fInfoLock;  // guards fPortName and fLastOpenError only
     std::string fPortName;
+    TPortOpenError fLastOpenError;
 };

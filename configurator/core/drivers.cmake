@@ -1,5 +1,5 @@
 # Driver loading, driver discovery and the found-sensor list.
-target_sources(tarvel_core PRIVATE
+target_sources(tarvel_line PRIVATE
   dynamic_library.h
   utf8_path.h
   inclinometer_drivers.cpp inclinometer_drivers.h
@@ -8,8 +8,8 @@ target_sources(tarvel_core PRIVATE
 
 # The loader and the folder listing of each platform.
 if(WIN32)
-  target_sources(tarvel_core PRIVATE dynamic_library_win32.cpp driver_discovery_win32.cpp)
+  target_sources(tarvel_line PRIVATE dynamic_library_win32.cpp driver_discovery_win32.cpp)
 else()
-  target_sources(tarvel_core PRIVATE dynamic_library_posix.cpp driver_discovery_posix.cpp)
-  target_link_libraries(tarvel_core PUBLIC ${CMAKE_DL_LIBS})
+  target_sources(tarvel_line PRIVATE dynamic_library_posix.cpp driver_discovery_posix.cpp)
+  target_link_libraries(tarvel_line PUBLIC ${CMAKE_DL_LIBS})
 endif()

@@ -40,6 +40,15 @@ enum class TSerialError {
     seOther,
 };
 
+// What the last failed Open met: the backend error, refined where the path
+// tells more, with the system's own code and words for it.
+struct TSerialOpenFailure {
+    TSerialError fError = TSerialError::seNone;
+    std::int32_t fSystemCode = 0;  // errno or GetLastError; 0 when the system gave none
+    std::string fSystemText;       // the system's words for fSystemCode
+    std::string fDeviceGroup;      // POSIX, seNoAccess: the group owning the device
+};
+
 // One open serial port: 8 data bits, no parity, one stop bit, no flow
 // control, raw transfer. Not thread-safe: TComPortDeviceTransport serialises
 // its use. Pending input is never discarded.
@@ -52,9 +61,12 @@ public:
 
     // Opens the port by its canonical name (see CanonicalSerialPortName)
     // exclusively and applies the line settings and timeouts. On failure
-    // nothing stays open. The port must be closed.
+    // nothing stays open and LastOpenFailure tells why. The port must be
+    // closed.
     TSerialError Open(const std::string& aName, std::uint32_t aBaudRate,
                       const TSerialTimeouts& aTimeouts);
+    // Why the last Open failed; fError is seNone after one that succeeded.
+    const TSerialOpenFailure& LastOpenFailure() const { return fOpenFailure; }
     // Releases the port; afterwards no call touches the old handle.
     void Close();
     bool IsOpen() const;
@@ -76,6 +88,7 @@ private:
     // Kept by the POSIX backend, which applies them itself; Windows keeps
     // them in the driver.
     TSerialTimeouts fTimeouts;
+    TSerialOpenFailure fOpenFailure;
 };
 
 // Port names. Windows: "COMn" (n = 1 ... 255). Elsewhere: device paths; the

@@ -1,9 +1,11 @@
 // POSIX serial backend: termios, with the Windows read and write timing kept
 // by poll() against deadlines on the monotonic clock.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <climits>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include "serial_port.h"
 #include "serial_posix_ports.h"
@@ -42,6 +46,37 @@ TSerialError ErrorFromErrno(int aErrno) {
     case EBADF: return TSerialError::seNotOpen;
     default: return TSerialError::seOther;
     }
+}
+
+// The name of group aGroup ("dialout"), or its number when it has none.
+std::string GroupName(gid_t aGroup) {
+    std::vector<char> buffer(1024);
+    group entry{};
+    group* found = nullptr;
+    int error;
+    while ((error = ::getgrgid_r(aGroup, &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (error == 0 && found != nullptr && found->gr_name != nullptr) return found->gr_name;
+    return std::to_string(aGroup);
+}
+
+// Why opening aPath failed with aErrno. The path itself has the last word on
+// what it is: anything but a character device is no serial port, whatever
+// the call that failed said (a directory answers EISDIR, a regular file
+// ENOTTY, a socket ENXIO).
+TSerialOpenFailure OpenFailureFromErrno(int aErrno, const std::string& aPath) {
+    TSerialOpenFailure failure;
+    failure.fError = ErrorFromErrno(aErrno);
+    failure.fSystemCode = aErrno;
+    failure.fSystemText = std::generic_category().message(aErrno);
+    struct stat info{};
+    if (::stat(aPath.c_str(), &info) == 0) {
+        if (!S_ISCHR(info.st_mode))
+            failure.fError = TSerialError::seNotSerial;
+        else if (failure.fError == TSerialError::seNoAccess)
+            failure.fDeviceGroup = GroupName(info.st_gid);
+    }
+    return failure;
 }
 
 TDeadline DeadlineAfter(TClock::time_point aStart, std::uint32_t aConstantMs,
@@ -151,9 +186,16 @@ bool TSerialPort::IsOpen() const { return fHandle >= 0; }
 
 TSerialError TSerialPort::Open(const std::string& aName, std::uint32_t aBaudRate,
                                const TSerialTimeouts& aTimeouts) {
-    if (IsOpen()) return TSerialError::seBusy;
+    fOpenFailure = {};
+    if (IsOpen()) {
+        fOpenFailure.fError = TSerialError::seBusy;
+        return fOpenFailure.fError;
+    }
     int fd = -1;
-    if (int error = OpenExclusive(aName, fd)) return ErrorFromErrno(error);
+    if (int error = OpenExclusive(aName, fd)) {
+        fOpenFailure = OpenFailureFromErrno(error, aName);
+        return fOpenFailure.fError;
+    }
     // Also keeps out programs that open without flock (root is not kept out).
     (void)::ioctl(fd, TIOCEXCL);
     int error = ConfigureLine(fd);
@@ -161,7 +203,8 @@ TSerialError TSerialPort::Open(const std::string& aName, std::uint32_t aBaudRate
     if (error != 0) {
         (void)::ioctl(fd, TIOCNXCL);
         CloseDescriptor(fd);
-        return ErrorFromErrno(error);
+        fOpenFailure = OpenFailureFromErrno(error, aName);
+        return fOpenFailure.fError;
     }
     LowerModemLines(fd);
     fHandle = fd;

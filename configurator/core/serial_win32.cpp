@@ -40,6 +40,37 @@ TSerialError ErrorFromWin32(DWORD aError) {
 
 TSerialError LastError() { return ErrorFromWin32(::GetLastError()); }
 
+// The system's words for aError, in UTF-8, without the trailing line break.
+std::string SystemText(DWORD aError) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, aError, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::string result;
+    if (length > 0 && text != nullptr) {
+        const int wide = static_cast<int>(length);
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, wide, nullptr, 0, nullptr, nullptr);
+        if (size > 0) {
+            result.resize(static_cast<std::size_t>(size));
+            ::WideCharToMultiByte(CP_UTF8, 0, text, wide, result.data(), size, nullptr, nullptr);
+        }
+    }
+    if (text != nullptr) ::LocalFree(text);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
+        result.pop_back();
+    return result;
+}
+
+// Why an open failed with aError. Windows has no groups to name: a port
+// that another program holds answers "access denied", which is busy here.
+TSerialOpenFailure OpenFailureFromWin32(DWORD aError, TSerialError aFallback) {
+    TSerialOpenFailure failure;
+    failure.fError = aError == ERROR_SUCCESS ? aFallback : ErrorFromWin32(aError);
+    failure.fSystemCode = static_cast<std::int32_t>(aError);
+    if (aError != ERROR_SUCCESS) failure.fSystemText = SystemText(aError);
+    return failure;
+}
+
 HANDLE AsHandle(std::intptr_t aHandle) { return reinterpret_cast<HANDLE>(aHandle); }
 
 // "COM3" -> 3; anything else -> 0.
@@ -123,14 +154,22 @@ bool TSerialPort::IsOpen() const { return AsHandle(fHandle) != INVALID_HANDLE_VA
 
 TSerialError TSerialPort::Open(const std::string& aName, std::uint32_t aBaudRate,
                                const TSerialTimeouts& aTimeouts) {
-    if (IsOpen()) return TSerialError::seBusy;
+    fOpenFailure = {};
+    if (IsOpen()) {
+        fOpenFailure.fError = TSerialError::seBusy;
+        return fOpenFailure.fError;
+    }
     const HANDLE port = OpenDevice(aName);
-    if (port == INVALID_HANDLE_VALUE) return LastError();
+    if (port == INVALID_HANDLE_VALUE) {
+        fOpenFailure = OpenFailureFromWin32(::GetLastError(), TSerialError::seOther);
+        return fOpenFailure.fError;
+    }
     COMMTIMEOUTS timeouts = ToCommTimeouts(aTimeouts);
     if (!ApplyLineSettings(port, aBaudRate) || !::SetCommTimeouts(port, &timeouts)) {
-        const TSerialError error = LastError();
+        // A driver that refuses the block without saying why refused the settings.
+        fOpenFailure = OpenFailureFromWin32(::GetLastError(), TSerialError::seSettingsRefused);
         ::CloseHandle(port);
-        return error == TSerialError::seNone ? TSerialError::seSettingsRefused : error;
+        return fOpenFailure.fError;
     }
     fHandle = reinterpret_cast<std::intptr_t>(port);
     return TSerialError::seNone;

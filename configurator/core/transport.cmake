@@ -1,14 +1,14 @@
 # Serial backends and TComPortDeviceTransport. The backend of the target
 # system is picked here, never by #ifdef in the sources.
-target_sources(tarvel_core PRIVATE
+target_sources(tarvel_line PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/com_port_transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/com_port_transport.h
   ${CMAKE_CURRENT_LIST_DIR}/serial_port.h)
 
 if(WIN32)
-  target_sources(tarvel_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/serial_win32.cpp)
+  target_sources(tarvel_line PRIVATE ${CMAKE_CURRENT_LIST_DIR}/serial_win32.cpp)
 else()
-  target_sources(tarvel_core PRIVATE
+  target_sources(tarvel_line PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix.cpp
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_ports.cpp
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_ports.h
@@ -16,8 +16,8 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_termios.h)
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # termios2 for speeds without a B constant (11400 bit/s).
-    target_sources(tarvel_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed_linux.cpp)
+    target_sources(tarvel_line PRIVATE ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed_linux.cpp)
   else()
-    target_sources(tarvel_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed_generic.cpp)
+    target_sources(tarvel_line PRIVATE ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed_generic.cpp)
   endif()
 endif()

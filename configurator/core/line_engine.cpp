@@ -1,0 +1,464 @@
+#include "line_engine.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "driver_discovery.h"
+#include "inclinometer_drivers.h"
+#include "inclinometer_items.h"
+
+// One posted command with its arguments; each kind reads its own.
+struct TLineEngine::TCommand {
+    TLineCommandId fId = 0;
+    TLineCommandKind fKind = lckOpenPort;
+    // lckOpenPort
+    bool fByNumber = false;
+    std::string fPortName;
+    std::int32_t fPortNum = 0;
+    std::uint32_t fBaudRate = 0;
+    std::int32_t fDelayBeforeReadMs = 0;
+    std::int32_t fOpenReadTimeoutMs = 0;
+    // lckSearch, lckQuickSearch
+    std::int32_t fDriverIndex = -1;
+    std::uint8_t fFrom = 0;
+    std::uint8_t fTill = 0;
+    std::uint32_t fReadTimeoutMs = 0;
+    // lckSetAddress, lckPollCycle
+    TFoundSensor fSensor;
+    std::uint8_t fNewAddress = 0;
+};
+
+namespace {
+
+TFoundSensor SensorOf(const TInclinometerItem& aItem) {
+    return {aItem.Address(), aItem.DriverObject(), aItem.DriverObject()->DeviceName()};
+}
+
+}  // namespace
+
+void TLineListener::CommandStarted(TLineCommandId, TLineCommandKind) {}
+void TLineListener::CommandFailed(TLineCommandId, TLineCommandKind, const std::string&) {}
+void TLineListener::LineIdle() {}
+void TLineListener::PortOpenDone(const TPortOpenResult&) {}
+void TLineListener::PortClosed(const TPortCloseResult&) {}
+void TLineListener::SearchStep(std::uint8_t) {}
+void TLineListener::SearchFound(const TFoundSensor&) {}
+void TLineListener::SearchFinished(const TFoundSensors&, bool) {}
+void TLineListener::QuickSearchTried(const TQuickSearchTry&) {}
+void TLineListener::QuickSearchFinished(const TFoundSensors&) {}
+void TLineListener::AddressChangeDone(const TAddressChange&) {}
+void TLineListener::PollCycleDone(const TPollReading&) {}
+
+TLineEngine::TLineEngine(TLineListener& aListener)
+    : fListener(aListener),
+      fTransport(std::make_unique<TComPortDeviceTransport>()),
+      fDrivers(std::make_unique<TInclinometerDrivers>()),
+      fItems(std::make_unique<TInclinometerItems>()) {
+    fThread = std::thread([this] { ThreadBody(); });
+}
+
+TLineEngine::~TLineEngine() {
+    {
+        // As CancelAll, and in the same breath: whatever is posted from now
+        // on is dropped unseen.
+        std::lock_guard<std::mutex> guard(fLock);
+        fQueue.clear();
+        fStopBefore = fNextId;
+        fCancelBefore = fNextId;
+        fQuit = true;
+    }
+    fWake.notify_all();
+    fThread.join();
+    // The found sensors point at the drivers' device objects, which hold
+    // the transport.
+    fItems.reset();
+    fDrivers.reset();
+    fTransport.reset();
+}
+
+// --- Start-up ---------------------------------------------------------------
+
+void TLineEngine::RequireNoCommand(const char* aWhat) const {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fRunning || !fQueue.empty())
+        throw std::logic_error(std::string(aWhat) + " while a command is queued or under way");
+}
+
+std::vector<std::string> TLineEngine::LoadDrivers(
+    const std::string& aFolder, const std::function<void(const std::string&)>& aOnAdded) {
+    RequireNoCommand("LoadDrivers");
+    fItems->Clear();
+    fDrivers->Clear();
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fDriverNames.clear();
+    }
+    DiscoverDrivers(*fDrivers, aFolder, fTransport.get(), [&](TInclinometerDriver& aDriver) {
+        const std::string name = aDriver.DriverObject()->DeviceName();
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            fDriverNames.push_back(name);
+        }
+        if (aOnAdded) aOnAdded(name);
+    });
+    return DriverNames();
+}
+
+void TLineEngine::AddDriverObject(TCustomInclinometerDevice& aDevice) {
+    RequireNoCommand("AddDriverObject");
+    fDrivers->Add(new TInclinometerDriver(kInvalidLibHandle, &aDevice, fTransport.get()));
+    std::lock_guard<std::mutex> guard(fLock);
+    fDriverNames.push_back(aDevice.DeviceName());
+}
+
+std::vector<std::string> TLineEngine::DriverNames() const {
+    std::lock_guard<std::mutex> guard(fLock);
+    return fDriverNames;
+}
+
+// --- Posting ----------------------------------------------------------------
+
+TLineCommandId TLineEngine::Post(std::unique_ptr<TCommand> aCommand) {
+    TLineCommandId id;
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        id = fNextId++;
+        aCommand->fId = id;
+        fQueue.push_back(std::move(aCommand));
+        fIdleOwed = true;
+    }
+    fWake.notify_all();
+    return id;
+}
+
+TLineCommandId TLineEngine::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
+                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
+    auto command = std::make_unique<TCommand>();
+    command->fKind = lckOpenPort;
+    command->fPortName = aPortName;
+    command->fBaudRate = aBaudRate;
+    command->fDelayBeforeReadMs = aDelayBeforeReadMs;
+    command->fOpenReadTimeoutMs = aReadTimeoutMs;
+    return Post(std::move(command));
+}
+
+TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
+                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
+    auto command = std::make_unique<TCommand>();
+    command->fKind = lckOpenPort;
+    command->fByNumber = true;
+    command->fPortNum = aPortNum;
+    command->fBaudRate = aBaudRate;
+    command->fDelayBeforeReadMs = aDelayBeforeReadMs;
+    command->fOpenReadTimeoutMs = aReadTimeoutMs;
+    return Post(std::move(command));
+}
+
+TLineCommandId TLineEngine::ClosePort() {
+    auto command = std::make_unique<TCommand>();
+    command->fKind = lckClosePort;
+    return Post(std::move(command));
+}
+
+TLineCommandId TLineEngine::StartSearch(std::int32_t aDriverIndex, std::uint8_t aFrom,
+                                        std::uint8_t aTill, std::uint32_t aReadTimeoutMs) {
+    auto command = std::make_unique<TCommand>();
+    command->fKind = lckSearch;
+    command->fDriverIndex = aDriverIndex;
+    command->fFrom = aFrom;
+    command->fTill = aTill;
+    command->fReadTimeoutMs = aReadTimeoutMs;
+    return Post(std::move(command));
+}
+
+TLineCommandId TLineEngine::QuickSearch(std::int32_t aDriverIndex, std::uint32_t aReadTimeoutMs) {
+    auto command = std::make_unique<TCommand>();
+    command->fKind = lckQuickSearch;
+    command->fDriverIndex = aDriverIndex;
+    command->fReadTimeoutMs = aReadTimeoutMs;
+    return Post(std::move(command));
+}
+
+TLineCommandId TLineEngine::SetAddress(const TFoundSensor& aSensor, std::uint8_t aNewAddress) {
+    auto command = std::make_unique<TCommand>();
+    command->fKind = lckSetAddress;
+    command->fSensor = aSensor;
+    command->fNewAddress = aNewAddress;
+    return Post(std::move(command));
+}
+
+TLineCommandId TLineEngine::PollCycle(const TFoundSensor& aSensor) {
+    auto command = std::make_unique<TCommand>();
+    command->fKind = lckPollCycle;
+    command->fSensor = aSensor;
+    return Post(std::move(command));
+}
+
+void TLineEngine::StopSearch() {
+    std::lock_guard<std::mutex> guard(fLock);
+    fStopBefore = fNextId;
+}
+
+void TLineEngine::CancelAll() {
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fQueue.clear();
+        fStopBefore = fNextId;
+        fCancelBefore = fNextId;
+    }
+    // Wakes a pause of the command under way.
+    fWake.notify_all();
+}
+
+// --- The engine's thread -----------------------------------------------------
+
+void TLineEngine::ThreadBody() {
+    for (;;) {
+        std::unique_ptr<TCommand> command;
+        {
+            std::unique_lock<std::mutex> guard(fLock);
+            fWake.wait(guard, [this] { return fQuit || !fQueue.empty() || fIdleOwed; });
+            if (fQuit) return;
+            if (!fQueue.empty()) {
+                command = std::move(fQueue.front());
+                fQueue.pop_front();
+                fRunning = true;
+            } else {
+                fIdleOwed = false;
+            }
+        }
+        if (command) {
+            Run(*command);
+            std::lock_guard<std::mutex> guard(fLock);
+            fRunning = false;
+            continue;
+        }
+        try {
+            fListener.LineIdle();
+        } catch (...) {
+            // Nothing is left to tell, and the thread must go on.
+        }
+    }
+}
+
+void TLineEngine::Run(const TCommand& aCommand) {
+    try {
+        fListener.CommandStarted(aCommand.fId, aCommand.fKind);
+        switch (aCommand.fKind) {
+        case lckOpenPort: RunOpenPort(aCommand); break;
+        case lckClosePort: RunClosePort(); break;
+        case lckSearch: RunSearch(aCommand); break;
+        case lckQuickSearch: RunQuickSearch(aCommand); break;
+        case lckSetAddress: RunSetAddress(aCommand); break;
+        case lckPollCycle: RunPollCycle(aCommand); break;
+        }
+    } catch (...) {
+        ReportFailure(aCommand, std::current_exception());
+    }
+}
+
+void TLineEngine::ReportFailure(const TCommand& aCommand, std::exception_ptr aError) {
+    std::string message;
+    try {
+        std::rethrow_exception(aError);
+    } catch (const std::exception& error) {
+        // Copied now: the text may live in a driver library's memory.
+        message = error.what();
+    } catch (...) {
+    }
+    try {
+        fListener.CommandFailed(aCommand.fId, aCommand.fKind, message);
+    } catch (...) {
+        // Nothing is left to tell, and the thread must go on.
+    }
+}
+
+bool TLineEngine::SearchStopped(TLineCommandId aId) const { return aId < fStopBefore; }
+
+bool TLineEngine::Cancelled(TLineCommandId aId) const { return aId < fCancelBefore; }
+
+bool TLineEngine::Pause(TLineCommandId aId, std::int32_t aMs) {
+    std::unique_lock<std::mutex> guard(fLock);
+    return !fWake.wait_for(guard, std::chrono::milliseconds(aMs),
+                           [this, aId] { return Cancelled(aId); });
+}
+
+TInclinometerDriver* TLineEngine::DriverAt(std::int32_t aDriverIndex) const {
+    TInclinometerDriver* driver = fDrivers->GetFirst();
+    for (std::int32_t step = 0; step < aDriverIndex && driver != nullptr; ++step)
+        driver = driver->GetNext();
+    return driver;
+}
+
+TFoundSensors TLineEngine::Snapshot() const {
+    TFoundSensors sensors;
+    for (const TInclinometerItem* item = fItems->GetFirst(); item != nullptr; item = item->GetNext())
+        sensors.push_back(SensorOf(*item));
+    return sensors;
+}
+
+// --- Commands -----------------------------------------------------------------
+
+void TLineEngine::RunOpenPort(const TCommand& aCommand) {
+    // The delay stays in force even when the port then fails to open.
+    fTransport->SetDelayBeforeRead(aCommand.fDelayBeforeReadMs);
+    TPortOpenResult result;
+    result.fOpened =
+        aCommand.fByNumber
+            ? fTransport->OpenPort(aCommand.fPortNum, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs)
+            : fTransport->OpenPort(aCommand.fPortName, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs);
+    result.fPortName = fTransport->PortName();
+    result.fPortNum = fTransport->PortNum();
+    result.fBaudRate = fTransport->BaudRate();
+    result.fError = fTransport->LastOpenError();
+    fListener.PortOpenDone(result);
+}
+
+void TLineEngine::RunClosePort() {
+    TPortCloseResult result;
+    result.fWasOpen = fTransport->PortOpened();
+    fTransport->ClosePort();
+    result.fPortName = fTransport->PortName();
+    result.fPortNum = fTransport->PortNum();
+    fListener.PortClosed(result);
+}
+
+void TLineEngine::ServeCloseIfNext() {
+    for (;;) {
+        std::unique_ptr<TCommand> close;
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            if (fQueue.empty() || fQueue.front()->fKind != lckClosePort) return;
+            close = std::move(fQueue.front());
+            fQueue.pop_front();
+        }
+        Run(*close);
+    }
+}
+
+void TLineEngine::RunSearch(const TCommand& aCommand) {
+    // It stays in force for every later exchange, polling included.
+    fTransport->SetReadTimeout(aCommand.fReadTimeoutMs);
+    fItems->Clear();
+    bool stopped = false;
+    try {
+        // An unsigned loop variable wider than the address: 255 must not wrap.
+        for (unsigned address = aCommand.fFrom; address <= aCommand.fTill; ++address) {
+            fListener.SearchStep(static_cast<std::uint8_t>(address));
+            if (SearchStopped(aCommand.fId)) {
+                stopped = true;
+                break;
+            }
+            if (const TInclinometerItem* found = ProbeAddress(aCommand, static_cast<std::uint8_t>(address)))
+                fListener.SearchFound(SensorOf(*found));
+        }
+    } catch (...) {
+        // The search ends with what it found so far, and says so last.
+        ReportFailure(aCommand, std::current_exception());
+    }
+    fListener.SearchFinished(Snapshot(), stopped);
+}
+
+TInclinometerItem* TLineEngine::ProbeAddress(const TCommand& aCommand, std::uint8_t aAddress) {
+    for (TInclinometerDriver* driver = DriverAt(aCommand.fDriverIndex); driver != nullptr;
+         driver = driver->GetNext()) {
+        // No exchange starts while a close waits, and a close that came
+        // during one is served before anything of it is reported.
+        ServeCloseIfNext();
+        // The probed address is the sensor's; the one it reports is not used.
+        std::uint8_t reportedAddress = 0;
+        const TCommandResult result = driver->DriverObject()->GetSensorAddress(aAddress, reportedAddress);
+        ServeCloseIfNext();
+        if (result == crOK) {
+            auto item = std::make_unique<TInclinometerItem>(aAddress, driver);
+            fItems->Add(item.get());
+            return item.release();
+        }
+        if (aCommand.fDriverIndex >= 0) break;
+    }
+    return nullptr;
+}
+
+void TLineEngine::RunQuickSearch(const TCommand& aCommand) {
+    fTransport->SetReadTimeout(aCommand.fReadTimeoutMs);
+    fItems->Clear();
+    try {
+        // Every sensor answers at address 0 with its own address: with one
+        // sensor on the line, the first driver that gets an answer found it.
+        for (TInclinometerDriver* driver = DriverAt(aCommand.fDriverIndex);
+             driver != nullptr && !Cancelled(aCommand.fId); driver = driver->GetNext()) {
+            TQuickSearchTry attempt;
+            attempt.fDeviceName = driver->DriverObject()->DeviceName();
+            attempt.fResult = driver->DriverObject()->GetSensorAddress(0, attempt.fAddress);
+            if (attempt.fResult == crOK) {
+                fItems->Add(new TInclinometerItem(attempt.fAddress, driver));
+                fListener.QuickSearchTried(attempt);
+                break;
+            }
+            attempt.fAddress = 0;
+            fListener.QuickSearchTried(attempt);
+            if (aCommand.fDriverIndex >= 0) break;
+        }
+    } catch (...) {
+        ReportFailure(aCommand, std::current_exception());
+    }
+    fListener.QuickSearchFinished(Snapshot());
+}
+
+void TLineEngine::RunSetAddress(const TCommand& aCommand) {
+    TAddressChange change;
+    change.fSensor = aCommand.fSensor;
+    change.fNewAddress = aCommand.fNewAddress;
+    TInclinometerItem* item =
+        fItems->FindByAdrAndDriverObject(aCommand.fSensor.fAddress, aCommand.fSensor.fDevice);
+    if (item == nullptr) {
+        change.fSensors = Snapshot();
+        fListener.AddressChangeDone(change);
+        return;
+    }
+    TCustomInclinometerDevice* device = item->DriverObject();
+    change.fSensor = SensorOf(*item);
+    // A throw here ends the command before anything is reported.
+    change.fChanged = device->SetSensorAddress(item->Address(), aCommand.fNewAddress);
+    std::exception_ptr saveError;
+    if (change.fChanged == crOK) {
+        // The sensor answers at its new address from now on, saved or not.
+        item->SetAddress(aCommand.fNewAddress);
+        try {
+            change.fSaved = device->SaveSensorSettings(aCommand.fNewAddress);
+        } catch (...) {
+            saveError = std::current_exception();
+        }
+    }
+    change.fSensors = Snapshot();
+    fListener.AddressChangeDone(change);
+    if (saveError) std::rethrow_exception(saveError);
+}
+
+void TLineEngine::RunPollCycle(const TCommand& aCommand) {
+    TPollReading reading;
+    reading.fSensor = aCommand.fSensor;
+    const TInclinometerItem* item =
+        fItems->FindByAdrAndDriverObject(aCommand.fSensor.fAddress, aCommand.fSensor.fDevice);
+    if (item == nullptr) {
+        reading.fResultT = crInternalError;
+        fListener.PollCycleDone(reading);
+        return;
+    }
+    TCustomInclinometerDevice* device = item->DriverObject();
+    const std::uint8_t address = item->Address();
+    reading.fSensor = SensorOf(*item);
+    // One cycle is one unbroken conversation with the sensor.
+    reading.fResultX = device->GetSensorAngleX(address, reading.fAngleX);
+    if (!Pause(aCommand.fId, kPollPauseMs)) return;
+    reading.fResultY = device->GetSensorAngleY(address, reading.fAngleY);
+    if (!Pause(aCommand.fId, kPollPauseMs)) return;
+    std::exception_ptr temperatureError;
+    try {
+        reading.fResultT = device->GetSensorTemperature(address, reading.fTemp1, reading.fTemp2);
+    } catch (...) {
+        temperatureError = std::current_exception();
+    }
+    fListener.PollCycleDone(reading);
+    if (temperatureError) std::rethrow_exception(temperatureError);
+}

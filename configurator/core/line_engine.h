@@ -1,0 +1,300 @@
+// The line engine: one serial line with its loaded drivers and its found
+// sensors, served by one thread of its own. The window and tarvel-cli are
+// its clients: they post commands and show what the listener is told.
+//
+// Threading contract
+// - The engine owns the transport, the drivers (and through them their
+//   libraries' device objects) and the found-sensor list. Once a command has
+//   been posted, only the engine's thread touches any of them; clients hold
+//   TFoundSensor values and snapshots, never the engine's objects.
+// - LoadDrivers and AddDriverObject run on the caller's thread, at start-up,
+//   while no command is queued or under way.
+// - Commands (OpenPort ... PollCycle) may be posted from any thread, the
+//   listener's calls included; posting never waits for the line. Commands
+//   run one at a time in the order they were posted (FIFO), each to its end,
+//   with one exception: a range search under way serves a ClosePort that is
+//   next in line between two of its exchanges.
+// - StopSearch and CancelAll take effect at once, from any thread.
+// - Every listener call is made on the engine's thread, one at a time, in
+//   the order things happened, with no lock of the engine held: a listener
+//   may post commands, stop or cancel, but must never destroy the engine
+//   (the destructor joins the engine's thread).
+// - Results are what the drivers answered (angles in degrees, temperatures
+//   in degrees Celsius); units and texts are the client's.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "com_port_transport.h"
+#include "command_result.h"
+#include "device.h"
+
+class TInclinometerDrivers;
+class TInclinometerItems;
+class TInclinometerItem;
+class TInclinometerDriver;
+
+// Numbers commands in the order they were posted, from 1.
+using TLineCommandId = std::uint64_t;
+
+enum TLineCommandKind : std::uint8_t {
+    lckOpenPort,
+    lckClosePort,
+    lckSearch,
+    lckQuickSearch,
+    lckSetAddress,
+    lckPollCycle,
+};
+
+// A found sensor as clients see it. The engine finds its own entry again by
+// address and device object; fDevice is an identity only, never to be
+// called by a client.
+struct TFoundSensor {
+    std::uint8_t fAddress = 0;
+    const TCustomInclinometerDevice* fDevice = nullptr;
+    std::string fDeviceName;
+
+    bool operator==(const TFoundSensor&) const = default;
+};
+// The found-sensor list in its order (the order of finding).
+using TFoundSensors = std::vector<TFoundSensor>;
+
+struct TPortOpenResult {
+    bool fOpened = false;
+    // What the transport shows after the attempt, failed or not: the
+    // canonical name, the number that maps to it (0 for none) and the speed.
+    std::string fPortName;
+    std::int32_t fPortNum = 0;
+    std::uint32_t fBaudRate = 0;
+    TPortOpenError fError;  // why it failed; fCause is pocNone when it opened
+};
+
+struct TPortCloseResult {
+    bool fWasOpen = false;  // false: no port was open, nothing was closed
+    std::string fPortName;
+    std::int32_t fPortNum = 0;
+};
+
+// One driver asked at address 0 by a quick search.
+struct TQuickSearchTry {
+    std::string fDeviceName;
+    TCommandResult fResult = crInternalError;
+    std::uint8_t fAddress = 0;  // the address the sensor reported; only with crOK
+};
+
+struct TAddressChange {
+    TFoundSensor fSensor;  // as it was asked for: the old address
+    std::uint8_t fNewAddress = 0;
+    // SetSensorAddress(old, new); crInternalError, with nothing sent, when
+    // the sensor was no longer in the found-sensor list.
+    TCommandResult fChanged = crInternalError;
+    // SaveSensorSettings(new): asked only after the change answered crOK;
+    // absent when it was not asked or when the driver threw inside it.
+    std::optional<TCommandResult> fSaved;
+    TFoundSensors fSensors;  // the found sensors afterwards
+};
+
+// One poll cycle. Values are valid only where their result is crOK. With a
+// sensor no longer in the found-sensor list every result is crInternalError
+// and nothing is sent.
+struct TPollReading {
+    TFoundSensor fSensor;
+    TCommandResult fResultX = crInternalError;
+    double fAngleX = 0.0;
+    TCommandResult fResultY = crInternalError;
+    double fAngleY = 0.0;
+    // Absent only when the driver threw inside the temperature read (the
+    // CommandFailed call follows).
+    std::optional<TCommandResult> fResultT;
+    double fTemp1 = 0.0;
+    double fTemp2 = 0.0;
+};
+
+// What the engine reports. Every call is made on the engine's thread; the
+// defaults ignore the event.
+class TLineListener {
+public:
+    // A command leaves the queue and begins.
+    virtual void CommandStarted(TLineCommandId aId, TLineCommandKind aKind);
+    // Something thrown inside a command (by a driver, or by a listener call
+    // made for it) ended the command early. aMessage is the exception's
+    // what(), empty when what was thrown is no std::exception. The engine
+    // goes on with the next command.
+    virtual void CommandFailed(TLineCommandId aId, TLineCommandKind aKind,
+                               const std::string& aMessage);
+    // Nothing is under way and nothing is queued: once after every run of
+    // commands, also when CancelAll dropped them before they began. Not
+    // reported once the engine is being destroyed.
+    virtual void LineIdle();
+
+    virtual void PortOpenDone(const TPortOpenResult& aResult);
+    virtual void PortClosed(const TPortCloseResult& aResult);
+
+    // Range search: once per address before its probe; after each find;
+    // last, the found sensors, also after a stop or a driver's throw.
+    virtual void SearchStep(std::uint8_t aAddress);
+    virtual void SearchFound(const TFoundSensor& aSensor);
+    virtual void SearchFinished(const TFoundSensors& aSensors, bool aStopped);
+
+    // Quick search: once per driver asked; last, the found sensors (none or
+    // one), also after a cancel or a driver's throw.
+    virtual void QuickSearchTried(const TQuickSearchTry& aTry);
+    virtual void QuickSearchFinished(const TFoundSensors& aSensors);
+
+    virtual void AddressChangeDone(const TAddressChange& aChange);
+    virtual void PollCycleDone(const TPollReading& aReading);
+
+protected:
+    ~TLineListener() = default;
+};
+
+class TLineEngine {
+public:
+    // The pause between two readings of a poll cycle.
+    static constexpr std::int32_t kPollPauseMs = 50;
+
+    // Starts the engine's thread; the port is closed and no driver loaded.
+    // aListener must outlive the engine.
+    explicit TLineEngine(TLineListener& aListener);
+    // Cancels as CancelAll does and waits for the command under way to end
+    // (its events still come meanwhile), joins the thread, then frees the
+    // found sensors, the drivers (unloading their libraries) and the
+    // transport (closing the port), in that order. Never from the listener.
+    ~TLineEngine();
+    TLineEngine(const TLineEngine&) = delete;
+    TLineEngine& operator=(const TLineEngine&) = delete;
+
+    // --- Start-up, on the caller's thread, with no command queued ----------
+    // (std::logic_error otherwise)
+
+    // Forgets the found sensors and the drivers loaded before, then loads
+    // the driver libraries of aFolder (DiscoverDrivers) and calls aOnAdded
+    // with each kept driver's device name right after it is added. Returns
+    // the device names in load order. A TDriverLibraryError still leaves
+    // here; the drivers kept until then stay.
+    std::vector<std::string> LoadDrivers(
+        const std::string& aFolder,
+        const std::function<void(const std::string& aDeviceName)>& aOnAdded = {});
+    // Appends a device object that no library holds (a driver linked into the
+    // program); it gets the engine's transport. The caller keeps it alive
+    // until the engine is gone.
+    void AddDriverObject(TCustomInclinometerDevice& aDevice);
+    // The drivers' device names in load order: a command's aDriverIndex
+    // counts in this list. Any thread.
+    std::vector<std::string> DriverNames() const;
+
+    // --- Commands: queued, answered through the listener --------------------
+
+    // Sets the delay before read (TComPortDeviceTransport's rules), then
+    // opens the port by name or by number with the total read timeout;
+    // PortOpenDone tells how it went.
+    TLineCommandId OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
+                            std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs);
+    TLineCommandId OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
+                            std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs);
+    // Closes the port; PortClosed follows (also when none was open). When a
+    // range search is under way and this close is next in line, the search
+    // serves it right after its exchange under way, and goes on: its later
+    // probes fail at once on the closed port and it finishes as usual.
+    // Otherwise the close waits its turn like any command.
+    TLineCommandId ClosePort();
+    // Address-range search: sets the total read timeout, empties the
+    // found-sensor list, then for each address aFrom ... aTill (none when
+    // aTill < aFrom): SearchStep, a look for a stop, the probe, SearchFound
+    // on a find. A probe asks driver aDriverIndex (0-based in DriverNames;
+    // past the end: none), or with a negative index every driver in load
+    // order until one answers GetSensorAddress with crOK; the probed
+    // address is the sensor's. Failed probes are not reported.
+    TLineCommandId StartSearch(std::int32_t aDriverIndex, std::uint8_t aFrom, std::uint8_t aTill,
+                               std::uint32_t aReadTimeoutMs);
+    // Quick search for the one sensor on the line: sets the total read
+    // timeout, empties the found-sensor list, asks address 0 through driver
+    // aDriverIndex or (negative) every driver in load order; the first crOK
+    // adds the sensor at the address it reported and ends the search.
+    TLineCommandId QuickSearch(std::int32_t aDriverIndex, std::uint32_t aReadTimeoutMs);
+    // SetSensorAddress(old, new); on crOK the found sensor takes the new
+    // address and SaveSensorSettings(new) follows. AddressChangeDone tells
+    // both results (with a driver that throws inside SetSensorAddress, only
+    // CommandFailed comes).
+    TLineCommandId SetAddress(const TFoundSensor& aSensor, std::uint8_t aNewAddress);
+    // GetSensorAngleX, a pause of kPollPauseMs, GetSensorAngleY, a pause,
+    // GetSensorTemperature; then PollCycleDone (with a driver that throws
+    // inside an angle read, only CommandFailed comes).
+    TLineCommandId PollCycle(const TFoundSensor& aSensor);
+
+    // --- At once, any thread -----------------------------------------------
+
+    // Stops every range search posted before this call: one under way ends
+    // its probe under way, reports one more SearchStep, probes no further
+    // address and still reports SearchFinished (aStopped true); one still
+    // queued will do just that when its turn comes.
+    void StopSearch();
+    // Drops every queued command (none of them reports anything) and ends
+    // the one under way early: a range search as StopSearch does; a quick
+    // search asks no further driver and reports QuickSearchFinished; a poll
+    // cycle ends after its exchange under way, skips its pauses and the
+    // remaining readings and reports no PollCycleDone; an address change
+    // runs to its end, save included, since a sensor left with an unsaved
+    // address loses it at the next power-up; opening and closing are single
+    // steps anyway. LineIdle follows, unless the engine was idle already.
+    void CancelAll();
+
+private:
+    struct TCommand;
+
+    TLineCommandId Post(std::unique_ptr<TCommand> aCommand);
+    void RequireNoCommand(const char* aWhat) const;
+    void ThreadBody();
+    void Run(const TCommand& aCommand);
+    void ReportFailure(const TCommand& aCommand, std::exception_ptr aError);
+
+    void RunOpenPort(const TCommand& aCommand);
+    void RunClosePort();
+    void RunSearch(const TCommand& aCommand);
+    void RunQuickSearch(const TCommand& aCommand);
+    void RunSetAddress(const TCommand& aCommand);
+    void RunPollCycle(const TCommand& aCommand);
+
+    // Asks the chosen driver(s) at aAddress; on the first crOK appends a new
+    // found sensor and returns it.
+    TInclinometerItem* ProbeAddress(const TCommand& aCommand, std::uint8_t aAddress);
+    // Runs the ClosePort commands that are next in line, if any.
+    void ServeCloseIfNext();
+    TInclinometerDriver* DriverAt(std::int32_t aDriverIndex) const;
+    TFoundSensors Snapshot() const;
+    bool SearchStopped(TLineCommandId aId) const;
+    bool Cancelled(TLineCommandId aId) const;
+    // Waits aMs; false, at once, when the command is cancelled.
+    bool Pause(TLineCommandId aId, std::int32_t aMs);
+
+    TLineListener& fListener;
+    // Freed in the reverse order: found sensors, drivers, transport.
+    std::unique_ptr<TComPortDeviceTransport> fTransport;
+    std::unique_ptr<TInclinometerDrivers> fDrivers;
+    std::unique_ptr<TInclinometerItems> fItems;
+
+    mutable std::mutex fLock;  // guards the members down to fThread
+    std::condition_variable fWake;
+    std::deque<std::unique_ptr<TCommand>> fQueue;
+    TLineCommandId fNextId = 1;
+    bool fRunning = false;    // a command is under way
+    bool fIdleOwed = false;   // commands were posted since the last LineIdle
+    bool fQuit = false;
+    std::vector<std::string> fDriverNames;
+    // Searches and commands numbered below these are stopped or cancelled.
+    std::atomic<TLineCommandId> fStopBefore{0};
+    std::atomic<TLineCommandId> fCancelBefore{0};
+
+    std::thread fThread;  // last: starts once everything above exists
+};

@@ -1,0 +1,365 @@
+// The engine on the simulated line with the program's own driver libraries:
+// each command end to end, closing the port during a search, the causes of
+// a failed open, and destruction during a search.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+#include "engine_test_support.h"
+#include "linesim.h"
+
+namespace {
+
+using linesim::scGetAddress;
+using linesim::sfRT40;
+using linesim::sfZLT;
+using TClock = std::chrono::steady_clock;
+
+// The device names of the two driver libraries.
+const std::string kRT40 = "Инклинометр цифровой ВЕКТ РТ40";
+const std::string kZLT = "Инклинометр цифровой ВЕКТ. ЗЛТ";
+// Their indices in load (file-name) order.
+constexpr std::int32_t kRT40Driver = 0;
+constexpr std::int32_t kZLTDriver = 1;
+constexpr std::int32_t kEveryDriver = -1;
+
+// Answers of a few bytes take well under a millisecond at this speed, so a
+// short read timeout only costs time where nobody answers.
+constexpr std::uint32_t kLineBaudRate = 115200;
+constexpr std::int32_t kDelayMs = TComPortDeviceTransport::kMinDelayBeforeReadMs;
+constexpr std::uint32_t kReadTimeoutMs = 20;
+
+std::string Text(TCommandResult aResult) { return std::to_string(aResult); }
+
+class LineEngineOnLineTest : public ::testing::Test {
+protected:
+    // A running line with these sensors, all at kLineBaudRate, and an engine
+    // with the program's drivers loaded.
+    void StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors) {
+        std::vector<linesim::TSensorConfig> sensors;
+        for (const auto& [family, address] : aSensors)
+            sensors.push_back({.fFamily = family, .fAddress = address, .fBaudRate = kLineBaudRate});
+        fLine = std::make_unique<linesim::TLineSim>(sensors);
+        fLine->Start();
+        fEngine = std::make_unique<TLineEngine>(fListener);
+        const char* folder = std::getenv("TARVEL_BIN_DIR");
+        ASSERT_NE(folder, nullptr) << "TARVEL_BIN_DIR names the program's folder";
+        std::vector<std::string> added;
+        const std::vector<std::string> names =
+            fEngine->LoadDrivers(folder, [&added](const std::string& aName) { added.push_back(aName); });
+        ASSERT_EQ(names, (std::vector<std::string>{kRT40, kZLT}));
+        EXPECT_EQ(added, names);
+        EXPECT_EQ(fEngine->DriverNames(), names);
+    }
+
+    // Opens the line; the journal starts after it.
+    void OpenLine() {
+        fEngine->OpenPort(fLine->ClientPath(), kLineBaudRate, kDelayMs, 1000);
+        ASSERT_TRUE(AwaitIdle());
+        ASSERT_EQ(fJournal.Entries(), (TEntries{"start open", "open " + fLine->ClientPath() + " 115200", "idle"}));
+        fJournal.Clear();
+        fIdles = 0;
+    }
+
+    // Waits for the next LineIdle.
+    bool AwaitIdle() { return fJournal.Await("idle", ++fIdles); }
+
+    // Runs a range search and returns what it found.
+    TFoundSensors Search(std::int32_t aDriverIndex, std::uint8_t aFrom, std::uint8_t aTill) {
+        fEngine->StartSearch(aDriverIndex, aFrom, aTill, kReadTimeoutMs);
+        EXPECT_TRUE(AwaitIdle());
+        const std::vector<TFoundSensors> finishes = fListener.Finishes();
+        return finishes.empty() ? TFoundSensors{} : finishes.back();
+    }
+
+    std::size_t AddressRequests(linesim::TSensorFamily aFamily) const {
+        return fLine->RequestCount({.fFamily = aFamily, .fCommand = scGetAddress});
+    }
+
+    // The highest address asked on the line, 0 for none.
+    int HighestAddressAsked() const {
+        int highest = 0;
+        for (const linesim::TRequestRecord& record : fLine->Requests())
+            highest = std::max(highest, int(record.fRequest.fAddress));
+        return highest;
+    }
+
+    TJournal fJournal;
+    TRecordingListener fListener{fJournal};
+    std::unique_ptr<linesim::TLineSim> fLine;  // outlives the engine
+    std::unique_ptr<TLineEngine> fEngine;
+    std::size_t fIdles = 0;
+};
+
+TEST_F(LineEngineOnLineTest, SearchFindsEachFamilyThroughEveryDriverAndOneDriverOnlyItsOwn) {
+    StartLine({{sfRT40, 2}, {sfZLT, 4}});
+    OpenLine();
+    const TFoundSensors found = Search(kEveryDriver, 1, 5);
+    EXPECT_EQ(fJournal.Entries(),
+              (TEntries{"start search", "step 1", "step 2", "found 2" + kRT40, "step 3", "step 4",
+                        "found 4" + kZLT, "step 5", "finish 2" + kRT40 + " 4" + kZLT, "idle"}));
+    // The first family is asked everywhere, the second wherever the first
+    // found nobody.
+    EXPECT_EQ(AddressRequests(sfRT40), 5u);
+    EXPECT_EQ(AddressRequests(sfZLT), 4u);
+    EXPECT_EQ(fLine->RequestCount({.fFamily = sfZLT, .fAddress = 2}), 0u);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NE(found[0].fDevice, nullptr);
+    EXPECT_NE(found[0].fDevice, found[1].fDevice);
+
+    fLine->ClearLog();
+    fJournal.Clear();
+    fIdles = 0;
+    const TFoundSensors onlyZLT = Search(kZLTDriver, 1, 5);
+    EXPECT_EQ(fJournal.Entries(),
+              (TEntries{"start search", "step 1", "step 2", "step 3", "step 4", "found 4" + kZLT, "step 5",
+                        "finish 4" + kZLT, "idle"}));
+    EXPECT_EQ(AddressRequests(sfRT40), 0u);
+    EXPECT_EQ(AddressRequests(sfZLT), 5u);
+    ASSERT_EQ(onlyZLT.size(), 1u);
+    EXPECT_EQ(onlyZLT[0], found[1]);
+}
+
+TEST_F(LineEngineOnLineTest, ClosingThePortDuringASearchLetsItRunOutOnTheClosedPort) {
+    StartLine({{sfRT40, 2}, {sfZLT, 9}});
+    OpenLine();
+    std::size_t requestsAtClose = 0;
+    fListener.OnEntry = [&](const std::string& aEntry) {
+        if (aEntry.rfind("close ", 0) == 0) requestsAtClose = fLine->RequestCount();
+    };
+    // Long enough that the search is far from its end when the close comes.
+    fEngine->StartSearch(kEveryDriver, 1, 30, kReadTimeoutMs);
+    ASSERT_TRUE(fLine->WaitForRequests(1, {.fAddress = 5}, kAwait));
+    fEngine->ClosePort();
+    ASSERT_TRUE(AwaitIdle());
+
+    const TEntries entries = fJournal.Entries();
+    const auto close = std::find(entries.begin(), entries.end(), "close " + fLine->ClientPath());
+    ASSERT_NE(close, entries.end()) << ::testing::PrintToString(entries);
+    EXPECT_EQ(*(close - 1), "start close");
+    // Served inside the search, which then steps every address and finishes
+    // as usual with what it found before.
+    const auto finish = std::find(entries.begin(), entries.end(), "finish 2" + kRT40);
+    ASSERT_NE(finish, entries.end()) << ::testing::PrintToString(entries);
+    EXPECT_LT(close, finish);
+    for (int address = 1; address <= 30; ++address)
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "step " + std::to_string(address)), 1) << address;
+    EXPECT_EQ(entries.back(), "idle");
+    EXPECT_EQ(fLine->RequestCount(), requestsAtClose) << "nothing reaches the line once the port is closed";
+}
+
+TEST_F(LineEngineOnLineTest, QuickSearchReportsEachDriverTriedAndTakesTheReportedAddress) {
+    StartLine({{sfZLT, 17}});
+    OpenLine();
+    const std::string noAnswer = Text(crNoAnswer);
+    struct TCase {
+        const char* fWhat;
+        std::int32_t fDriverIndex;
+        TEntries fJournal;
+        std::size_t fRequests;
+    };
+    const TCase cases[] = {
+        {"every driver: the first fails, the second finds", kEveryDriver,
+         {"start quick", "try " + kRT40 + " " + noAnswer + " 0", "try " + kZLT + " 0 17", "quick 17" + kZLT, "idle"},
+         2},
+        {"the wrong driver alone finds nothing", kRT40Driver,
+         {"start quick", "try " + kRT40 + " " + noAnswer + " 0", "quick", "idle"}, 1},
+        {"the right driver alone", kZLTDriver, {"start quick", "try " + kZLT + " 0 17", "quick 17" + kZLT, "idle"}, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fWhat);
+        fLine->ClearLog();
+        fJournal.Clear();
+        fIdles = 0;
+        fEngine->QuickSearch(c.fDriverIndex, kReadTimeoutMs);
+        ASSERT_TRUE(AwaitIdle());
+        EXPECT_EQ(fJournal.Entries(), c.fJournal);
+        EXPECT_EQ(fLine->RequestCount(), c.fRequests);
+        EXPECT_EQ(fLine->RequestCount({.fAddress = 0, .fCommand = scGetAddress}), c.fRequests);
+    }
+}
+
+TEST_F(LineEngineOnLineTest, AddressChangeMovesAndSavesTheSensorAndTheFoundEntryFollows) {
+    StartLine({{sfRT40, 5}, {sfZLT, 6}});
+    OpenLine();
+    const TFoundSensors found = Search(kEveryDriver, 5, 6);
+    ASSERT_EQ(found.size(), 2u);
+    const TFoundSensor rt40 = found[0];
+    const TFoundSensor zlt = found[1];
+    const std::size_t simRT40 = *fLine->FindSensor(sfRT40, 5);
+    const std::size_t simZLT = *fLine->FindSensor(sfZLT, 6);
+    fJournal.Clear();
+    fIdles = 0;
+
+    fEngine->SetAddress(rt40, 9);
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(fJournal.Entries(), (TEntries{"start address", "address 5" + kRT40 + "->9 0 0 9" + kRT40 + " 6" + kZLT,
+                                            "idle"}));
+    EXPECT_EQ(fLine->Sensor(simRT40).fWorking.fAddress, 9);
+    EXPECT_EQ(fLine->Sensor(simRT40).fStored.fAddress, 9) << "saved";
+
+    // The second family has no save command: it stores every setting at once.
+    fJournal.Clear();
+    fIdles = 0;
+    fEngine->SetAddress(zlt, 11);
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(fJournal.Entries(),
+              (TEntries{"start address", "address 6" + kZLT + "->11 0 " + Text(crNotImplemented) + " 9" + kRT40 +
+                                             " 11" + kZLT,
+                        "idle"}));
+    EXPECT_EQ(fLine->Sensor(simZLT).fStored.fAddress, 11);
+
+    // A change the sensor does not answer: no save, the entry stays.
+    fLine->AddFault(simZLT, {.fKind = linesim::fkSilent, .fCommand = linesim::scSetAddress});
+    const TFoundSensor zltAt11 = fListener.Changes().back().fSensors[1];
+    fJournal.Clear();
+    fIdles = 0;
+    fEngine->SetAddress(zltAt11, 12);
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(fJournal.Entries(), (TEntries{"start address", "address 11" + kZLT + "->12 " + Text(crNoAnswer) +
+                                                                 " - 9" + kRT40 + " 11" + kZLT,
+                                            "idle"}));
+
+    // The sensor as it was before its change is no longer in the list.
+    fLine->ClearLog();
+    fJournal.Clear();
+    fIdles = 0;
+    fEngine->SetAddress(rt40, 12);
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(fJournal.Entries(), (TEntries{"start address", "address 5" + kRT40 + "->12 " + Text(crInternalError) +
+                                                                 " - 9" + kRT40 + " 11" + kZLT,
+                                            "idle"}));
+    EXPECT_EQ(fLine->RequestCount(), 0u) << "nothing sent";
+}
+
+TEST_F(LineEngineOnLineTest, PollCycleReadsAnglesAndTemperaturesAndTellsASilentAxis) {
+    StartLine({{sfRT40, 3}, {sfZLT, 4}});
+    OpenLine();
+    const std::size_t simRT40 = *fLine->FindSensor(sfRT40, 3);
+    fLine->Freeze(simRT40, {.fAngleX = 1.5, .fAngleY = -2.25, .fTempX = 21.125, .fTempY = 23.5});
+    fLine->Freeze(*fLine->FindSensor(sfZLT, 4), {.fAngleX = -0.5, .fAngleY = 3.0, .fTempX = 19.0});
+    fLine->AddFault(simRT40, {.fKind = linesim::fkSilent, .fCommand = linesim::scGetAngleY});
+    const TFoundSensors found = Search(kEveryDriver, 3, 4);
+    ASSERT_EQ(found.size(), 2u);
+
+    TClock::time_point started;
+    TClock::time_point done;
+    fListener.OnEntry = [&](const std::string& aEntry) {
+        if (aEntry == "start poll") started = TClock::now();
+        if (aEntry.rfind("poll ", 0) == 0) done = TClock::now();
+    };
+    fEngine->PollCycle(found[0]);
+    ASSERT_TRUE(AwaitIdle());
+    const auto took = done - started;
+    fEngine->PollCycle(found[1]);
+    ASSERT_TRUE(AwaitIdle());
+
+    const std::vector<TPollReading> readings = fListener.Readings();
+    ASSERT_EQ(readings.size(), 2u);
+    const TPollReading& rt40 = readings[0];
+    EXPECT_EQ(rt40.fSensor, found[0]);
+    EXPECT_EQ(rt40.fResultX, crOK);
+    EXPECT_NEAR(rt40.fAngleX, 1.5, 0.005);
+    EXPECT_EQ(rt40.fResultY, crNoAnswer);
+    EXPECT_EQ(rt40.fResultT, crOK);
+    EXPECT_EQ(rt40.fTemp1, 21.125);
+    EXPECT_EQ(rt40.fTemp2, 23.5);
+    const TPollReading& zlt = readings[1];
+    EXPECT_EQ(zlt.fSensor, found[1]);
+    EXPECT_EQ(zlt.fResultX, crOK);
+    EXPECT_NEAR(zlt.fAngleX, -0.5, 0.005);
+    EXPECT_EQ(zlt.fResultY, crOK);
+    EXPECT_NEAR(zlt.fAngleY, 3.0, 0.005);
+    EXPECT_EQ(zlt.fResultT, crOK);
+    EXPECT_EQ(zlt.fTemp1, 19.0);
+    // Three exchanges, each at least the delay, and the two pauses.
+    EXPECT_GE(took, std::chrono::milliseconds(3 * kDelayMs + 2 * TLineEngine::kPollPauseMs));
+    EXPECT_EQ(fLine->RequestCount({.fAddress = 3, .fCommand = linesim::scGetTemperature}), 1u);
+}
+
+TEST_F(LineEngineOnLineTest, AFailedOpenTellsItsCauseAndAnOpenPortClosesOnce) {
+    StartLine({{sfRT40, 1}});
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("tarvel-engine-not-a-port-" + std::to_string(::getpid()));
+    std::ofstream(file) << "not a port\n";
+    // Another program holds the line.
+    const int holder = ::open(fLine->ClientPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    struct TCase {
+        std::string fPath;
+        TPortOpenCause fCause;
+    };
+    const TCase cases[] = {
+        {"/dev/tarvel-no-such-port", pocMissing},
+        {fLine->ClientPath(), pocBusy},
+        {file.string(), pocNotSerial},
+    };
+    for (const TCase& c : cases) fEngine->OpenPort(c.fPath, 19200, kDelayMs, 1000);
+    // By number: COM200 stands for /dev/ttyS199, which no machine has.
+    fEngine->OpenPort(200, 4800, kDelayMs, 1000);
+    ASSERT_TRUE(fJournal.Await("open failed " + std::to_string(pocMissing), 2));
+    ::close(holder);
+    std::filesystem::remove(file);
+    const std::vector<TPortOpenResult> failed = fListener.Opens();
+    ASSERT_EQ(failed.size(), std::size(cases) + 1);
+    EXPECT_EQ(failed.back().fPortName, "/dev/ttyS199");
+    EXPECT_EQ(failed.back().fPortNum, 200);
+    EXPECT_EQ(failed.back().fBaudRate, 4800u);
+    EXPECT_EQ(int(failed.back().fError.fCause), int(pocMissing));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].fPath);
+        EXPECT_FALSE(failed[i].fOpened);
+        EXPECT_EQ(int(failed[i].fError.fCause), int(cases[i].fCause));
+        EXPECT_NE(failed[i].fError.fSystemText, "");
+        EXPECT_EQ(failed[i].fPortName, cases[i].fPath) << "the name as the transport shows it";
+        EXPECT_EQ(failed[i].fBaudRate, 19200u);
+    }
+
+    fJournal.Clear();
+    fEngine->OpenPort(fLine->ClientPath(), kLineBaudRate, kDelayMs, 1000);
+    fEngine->OpenPort(fLine->ClientPath(), 9600, kDelayMs, 1000);
+    fEngine->ClosePort();
+    fEngine->ClosePort();
+    ASSERT_TRUE(fJournal.Await("close nothing"));
+    // Each command may be over before the next is posted: leave out the
+    // idle reports between them.
+    TEntries entries = fJournal.Entries();
+    entries.erase(std::remove(entries.begin(), entries.end(), "idle"), entries.end());
+    EXPECT_EQ(entries, (TEntries{"start open", "open " + fLine->ClientPath() + " 115200", "start open",
+                                 "open failed " + std::to_string(pocAlreadyOpen), "start close",
+                                 "close " + fLine->ClientPath(), "start close", "close nothing"}));
+    // The port that stayed open was the first one, at its own speed.
+    EXPECT_EQ(fListener.Opens().back().fBaudRate, kLineBaudRate);
+}
+
+TEST_F(LineEngineOnLineTest, DestroyingTheEngineDuringASearchEndsItAndLetsGoOfThePort) {
+    StartLine({{sfRT40, 2}});
+    OpenLine();
+    fEngine->StartSearch(kEveryDriver, 1, 60, kReadTimeoutMs);
+    ASSERT_TRUE(fLine->WaitForRequests(1, {.fAddress = 4}, kAwait));
+    fEngine.reset();
+
+    const TEntries entries = fJournal.Entries();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries.back(), "finish 2" + kRT40 + " stopped");
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "idle"), 0);
+    // One more step after the probe under way, and no probe for it.
+    const std::string lastStep = entries[entries.size() - 2];
+    ASSERT_EQ(lastStep.rfind("step ", 0), 0u);
+    EXPECT_EQ(HighestAddressAsked() + 1, std::stoi(lastStep.substr(5)));
+    // The port is free for anyone again.
+    TComPortDeviceTransport next;
+    EXPECT_TRUE(next.OpenPort(fLine->ClientPath(), kLineBaudRate, 100));
+}
+
+}  // namespace
