@@ -1,0 +1,42 @@
+// The log lines that the window and tarvel-cli write about the line, in one
+// place so that both say exactly the same. UTF-8 formats with %d (an
+// integer), %s (a text) and %f (a number with two decimals); each client
+// fills them with its own formatter.
+#pragma once
+
+namespace line_messages {
+
+inline constexpr const char* kDriverAdded = "Добавлен совместимый драйвер датчика \"%s\"";
+
+// %s: the port as the log names it ("COMn" on Windows, the path elsewhere).
+inline constexpr const char* kPortOpened = "Порт %s успешно открыть на скорости %d бод.";
+inline constexpr const char* kPortOpenFailed = "Ошибка открытия порта %s!";
+inline constexpr const char* kPortClosed = "Порт %s успешно закрыт.";
+
+inline constexpr const char* kTimeoutOutOfRange = "Таймаут должен быть в пределах от 5мс до 30000мс.";
+
+// The range search.
+inline constexpr const char* kSearchFound = "Найден датчик с адресом %d. Тип: %s";
+inline constexpr const char* kSearchCaption = "Поиск датчиков";
+inline constexpr const char* kSearchFinished = "Поиск датчиков по указанному диапазону адресов завершён.";
+
+// The quick search, once per driver asked.
+inline constexpr const char* kQuickFound = "Найден датчик с адресом #%d и типом %s.";
+inline constexpr const char* kQuickNotFound = "Не удалось найти датчик с помощью драйвера %s.";
+
+// The address change and its save.
+inline constexpr const char* kAddressSet = "Для датчика #%d [%s] установлен новый адрес #%d.";
+inline constexpr const char* kAddressFailed = "Ошибка установки для датчика #%d [%s] нового адреса %d. %s";
+inline constexpr const char* kSettingsSaved = "Настройки датчика сохранены";
+inline constexpr const char* kSaveFailed = "Ошибка сохранения настроек датчика #%d [%s]. %s";
+
+// A poll cycle: %s the device name, %d the address; the result's text last.
+inline constexpr const char* kAngles = "Датчик %s #%d. Углы (X/Y): %f / %f";
+inline constexpr const char* kAngleX = "Датчик %s #%d. Угол по оси X: %f";
+inline constexpr const char* kAngleY = "Датчик %s #%d. Угол по оси Y: %f";
+inline constexpr const char* kAngleXFailed = "Датчик %s #%d. Ошибка определения угла по оси X. %s";
+inline constexpr const char* kAngleYFailed = "Датчик %s #%d. Ошибка определения угла по оси Y. %s";
+inline constexpr const char* kTemperatures = "Успешно считано у датчика #%d значения температур (X/Y): %f/%f.";
+inline constexpr const char* kTemperaturesFailed = "Ошибка считывания у датчика #%d значения температур. %s";
+
+}  // namespace line_messages
