@@ -111,6 +111,21 @@ void TLineEngine::AddDriverObject(TCustomInclinometerDevice& aDevice) {
     fDriverNames.push_back(aDevice.DeviceName());
 }
 
+TFoundSensor TLineEngine::AddFoundSensor(std::int32_t aDriverIndex, std::uint8_t aAddress) {
+    RequireNoCommand("AddFoundSensor");
+    const TInclinometerDriver* driver = aDriverIndex >= 0 ? DriverAt(aDriverIndex) : nullptr;
+    if (driver == nullptr)
+        throw std::out_of_range("AddFoundSensor: no driver " + std::to_string(aDriverIndex));
+    auto* item = new TInclinometerItem(aAddress, driver);
+    fItems->Add(item);
+    return SensorOf(*item);
+}
+
+TFoundSensors TLineEngine::FoundSensors() const {
+    RequireNoCommand("FoundSensors");
+    return Snapshot();
+}
+
 std::vector<std::string> TLineEngine::DriverNames() const {
     std::lock_guard<std::mutex> guard(fLock);
     return fDriverNames;

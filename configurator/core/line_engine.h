@@ -193,6 +193,19 @@ public:
     // The drivers' device names in load order: a command's aDriverIndex
     // counts in this list. Any thread.
     std::vector<std::string> DriverNames() const;
+    // Appends a sensor known without a search (the operator knows where it
+    // is, or a list kept from before) to the found sensors, served by driver
+    // aDriverIndex of DriverNames (std::out_of_range when there is none).
+    TFoundSensor AddFoundSensor(std::int32_t aDriverIndex, std::uint8_t aAddress);
+    // The found sensors now.
+    TFoundSensors FoundSensors() const;
+
+    // The transport, to read its properties (port, speed, delay, timeouts),
+    // which never wait for an exchange. Any thread.
+    const TComPortDeviceTransport& Transport() const { return *fTransport; }
+    // Sets the delay before read at once (the transport keeps it apart from
+    // the port, for the next exchange); values below its floor are raised.
+    void SetDelayBeforeRead(std::int32_t aValue) { fTransport->SetDelayBeforeRead(aValue); }
 
     // --- Commands: queued, answered through the listener --------------------
 

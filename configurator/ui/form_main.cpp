@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "edge_anchor.h"
+#include "line_messages.h"
 #include "port_line_edit.h"
 #include "port_names.h"
 #include "settings.h"
@@ -91,9 +92,9 @@ QString ResultText(TCommandResult aResult)
     return QString::fromUtf8(CommandResultText[IsKnownCommandResult(aResult) ? aResult : crInternalError]);
 }
 
-QString DeviceName(const TCustomInclinometerDevice* aDevice)
+QString Text(const char* aUtf8)
 {
-    return QString::fromStdString(aDevice->DeviceName());
+    return QString::fromUtf8(aUtf8);
 }
 
 // The caption of every box about an address.
@@ -104,10 +105,79 @@ QString WrongAddressCaption()
 
 QString TimeoutOutOfRangeText()
 {
-    return QStringLiteral("Таймаут должен быть в пределах от 5мс до 30000мс.");
+    return Text(line_messages::kTimeoutOutOfRange);
 }
 
 }  // namespace
+
+// Hands every report of the engine to the window's thread, in order. The
+// window outlives the engine; what is still queued for a window that is gone
+// is dropped with it.
+class TFormMain::TLineEvents final : public TLineListener {
+public:
+    explicit TLineEvents(TFormMain& aForm) : fForm(aForm) {}
+
+    void CommandStarted(TLineCommandId aId, TLineCommandKind aKind) override
+    {
+        Queue([this, aId, aKind] { fForm.LineCommandStarted(aId, aKind); });
+    }
+    void CommandFailed(TLineCommandId, TLineCommandKind aKind, const std::string& aMessage) override
+    {
+        Queue([this, aKind, message = QString::fromStdString(aMessage)] { fForm.LineCommandFailed(aKind, message); });
+    }
+    void LineIdle() override
+    {
+        Queue([this] { fForm.LineIdle(); });
+    }
+    void PortOpenDone(const TPortOpenResult& aResult) override
+    {
+        Queue([this, aResult] { fForm.PortOpenDone(aResult); });
+    }
+    void PortClosed(const TPortCloseResult& aResult) override
+    {
+        Queue([this, aResult] { fForm.PortClosed(aResult); });
+    }
+    void SearchStep(std::uint8_t) override
+    {
+        Queue([this] { fForm.StepProgress(); });
+    }
+    void SearchFound(const TFoundSensor& aSensor) override
+    {
+        Queue([this, aSensor] { fForm.LogFound(aSensor); });
+    }
+    void SearchFinished(const TFoundSensors& aSensors, bool) override
+    {
+        Queue([this, aSensors] { fForm.SearchFinishNotify(aSensors); });
+    }
+    void QuickSearchTried(const TQuickSearchTry& aTry) override
+    {
+        Queue([this, aTry] { fForm.QuickSearchTried(aTry); });
+    }
+    void QuickSearchFinished(const TFoundSensors& aSensors) override
+    {
+        Queue([this, aSensors] { fForm.QuickSearchFinished(aSensors); });
+    }
+    void AddressChangeDone(const TAddressChange& aChange) override
+    {
+        Queue([this, aChange] { fForm.AddressChangeDone(aChange); });
+    }
+    void PollCycleDone(const TPollReading& aReading) override
+    {
+        Queue([this, aReading] { fForm.PollCycleDone(aReading); });
+    }
+
+private:
+    // Each report is one command of the window's: an error inside it goes
+    // to the error report, as for the operator's commands.
+    template <class TCall>
+    void Queue(TCall aCall)
+    {
+        QMetaObject::invokeMethod(
+            &fForm, [this, call = std::move(aCall)] { fForm.RunCommand(call); }, Qt::QueuedConnection);
+    }
+
+    TFormMain& fForm;
+};
 
 TFormMain::TFormMain(TFormMainOptions aOptions, QWidget* aParent)
     : QWidget(aParent), ui(std::make_unique<Ui::FormMain>()), fOptions(std::move(aOptions))
@@ -241,9 +311,8 @@ void TFormMain::FormCreate()
     for (QWidget* child : findChildren<QWidget*>())
         child->setToolTipDuration(kHintHidePauseMs);
 
-    fTransport = std::make_unique<TComPortDeviceTransport>();
-    fDrivers = std::make_unique<TInclinometerDrivers>();
-    fDevices = std::make_unique<TInclinometerItems>();
+    fLineEvents = std::make_unique<TLineEvents>(*this);
+    fEngine = std::make_unique<TLineEngine>(*fLineEvents);
 }
 
 void TFormMain::showEvent(QShowEvent* aEvent)
@@ -269,7 +338,7 @@ void TFormMain::FormShow()
     if (fOptions.ListPorts)
         ports = fOptions.ListPorts();
     else
-        fTransport->GetComPortList(ports);
+        fEngine->Transport().GetComPortList(ports);
     for (const std::string& port : ports)
         ui->cmbPort->addItem(QString::fromStdString(port));
 
@@ -289,12 +358,13 @@ void TFormMain::FormShow()
 
 bool TFormMain::FormCloseQuery()
 {
-    if (fSearchThread == nullptr)
+    if (!fSearching && !LineBusy() && !fPollPending)
         return true;
-    // The worker stops after the probe under way; SearchFinishNotify then
-    // closes the window.
+    // The command under way ends after its exchange under way (a search
+    // after its probe), what is queued is dropped, and the window closes
+    // once the line is idle, without the search's box.
     fNeedClose = true;
-    fSearchThread->Terminate();
+    CancelLine();
     return false;
 }
 
@@ -324,15 +394,13 @@ void TFormMain::FormDestroy()
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
     disconnect(qApp, nullptr, this, nullptr);  // focus moves as the controls go
-    // The worker uses the found sensors, the drivers and the transport.
-    fDestroying = true;
-    DisposeSearchWorker();
-    // The entries point at the found sensors, which point at the drivers'
-    // device objects, which hold the transport: free in that order.
+    // The entries name the found sensors, which live in the engine; the
+    // engine ends its command under way, then frees the found sensors, the
+    // drivers and the port, in that order. Its last reports die with the
+    // window.
     ui->lbDevices->clear();
-    fDevices.reset();
-    fDrivers.reset();
-    fTransport.reset();
+    fEngine.reset();
+    fLineEvents.reset();
 }
 
 void TFormMain::LoadSettings()
@@ -375,24 +443,23 @@ void TFormMain::SaveSettings()
 void TFormMain::LoadDrivers()
 {
     ui->cmbDriver->clear();
-    fDrivers->Clear();
+    fSensors.clear();
     // A library that fails while it is tried ends the loading with an error
     // report, but the drivers loaded before it are in use by the searches:
     // the box offers them all the same.
     const auto offerLoaded = qScopeGuard([this] {
+        const std::vector<std::string> names = fEngine->DriverNames();
         // A folder without a single library leaves the box empty; libraries
         // that all refused still offer "Авто".
-        if (fDrivers->Count() == 0 && FindDriverFiles(fOptions.DriverFolder).empty())
+        if (names.empty() && FindDriverFiles(fOptions.DriverFolder).empty())
             return;
         ui->cmbDriver->addItem(QStringLiteral("Авто"));
-        for (TInclinometerDriver* driver = fDrivers->GetFirst(); driver != nullptr; driver = driver->GetNext()) {
-            ui->cmbDriver->addItem(QString::fromStdString(driver->DriverObject()->DeviceName()),
-                                   QVariant::fromValue(static_cast<void*>(driver->DriverObject())));
-        }
+        for (const std::string& name : names)
+            ui->cmbDriver->addItem(QString::fromStdString(name));
         ui->cmbDriver->setCurrentIndex(0);
     });
-    DiscoverDrivers(*fDrivers, fOptions.DriverFolder, fTransport.get(), [this](TInclinometerDriver& aDriver) {
-        Log(QStringLiteral("Добавлен совместимый драйвер датчика \"%s\""), {aDriver.DriverObject()->DeviceName()});
+    fEngine->LoadDrivers(fOptions.DriverFolder, [this](const std::string& aDeviceName) {
+        Log(Text(line_messages::kDriverAdded), {aDeviceName});
     });
 }
 
@@ -417,40 +484,51 @@ void TFormMain::Log(const QString& aFormat, std::initializer_list<TLogArg> aArgs
     Log(FormatLogText(aFormat, aArgs));
 }
 
-TInclinometerItem* TFormMain::SelectedItem() const
+std::optional<TFoundSensor> TFormMain::SelectedSensor() const
 {
     const QList<QListWidgetItem*> selected = ui->lbDevices->selectedItems();
     if (selected.isEmpty())
-        return nullptr;
-    return static_cast<TInclinometerItem*>(selected.first()->data(Qt::UserRole).value<void*>());
+        return std::nullopt;
+    const auto index = static_cast<std::size_t>(selected.first()->data(Qt::UserRole).toULongLong());
+    if (index >= fSensors.size())
+        return std::nullopt;
+    return fSensors[index];
 }
 
 void TFormMain::UpdateControls()
 {
-    const bool portOpen = fTransport->PortOpened();
-    const bool searching = fSearchThread != nullptr;
+    const bool portOpen = fPortOpen;
+    const bool searching = fSearching;
+    // While a command runs on the line, those that would change what it
+    // works on wait; the port's close is always offered.
+    const bool busy = LineBusy();
     const bool polling = ui->cbRequest->isChecked();
     const auto number = [](const QLineEdit* aEdit) { return ParseInt32(aEdit->text()).has_value(); };
-    const TInclinometerItem* selected = SelectedItem();
-    const bool sensorCommands = portOpen && !searching && !polling;
+    const std::optional<TFoundSensor> selected = SelectedSensor();
+    const bool sensorCommands = portOpen && !searching && !polling && !busy;
 
     for (QWidget* portSetting : {static_cast<QWidget*>(ui->cmbPort), static_cast<QWidget*>(ui->cmbBaudRate),
                                  static_cast<QWidget*>(ui->cedDelayPauseRead)})
-        portSetting->setEnabled(!portOpen);
-    ui->acOpenPort->setEnabled(!portOpen);
-    ui->acClosePort->setEnabled(portOpen);
+        portSetting->setEnabled(!portOpen && !busy);
+    ui->acOpenPort->setEnabled(!portOpen && !busy);
+    ui->acClosePort->setEnabled(portOpen && !fClosePending);
     ui->cmbDriver->setEnabled(!searching);
     ui->acSearchStart->setEnabled(sensorCommands && number(ui->teAddressFrom) && number(ui->teAddressTill) &&
                                   number(ui->teTimeout));
     ui->acSearchStop->setEnabled(portOpen && searching);
     ui->acQuickSearch->setEnabled(sensorCommands && number(ui->teTimeout));
-    ui->acSetAddress->setEnabled(sensorCommands && selected != nullptr && number(ui->teAddressNew));
+    ui->acSetAddress->setEnabled(sensorCommands && selected.has_value() && number(ui->teAddressNew));
     for (QWidget* sensorControl : {static_cast<QWidget*>(ui->teAddressFrom), static_cast<QWidget*>(ui->teAddressTill),
                                    static_cast<QWidget*>(ui->teTimeout), static_cast<QWidget*>(ui->teAddressNew),
                                    static_cast<QWidget*>(ui->lbDevices), static_cast<QWidget*>(ui->cbRequest)})
-        sensorControl->setEnabled(portOpen && !searching);
+        sensorControl->setEnabled(portOpen && !searching && !busy);
 
-    ui->teAddressCurrent->setText(selected != nullptr ? QString::number(selected->Address()) : QString());
+    ui->teAddressCurrent->setText(selected ? QString::number(selected->fAddress) : QString());
+    // The operator sees that the line is at work (a poll cycle is routine).
+    if (busy || searching)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
     PlaceFocus();
 }
 
@@ -474,12 +552,13 @@ void TFormMain::PlaceFocus()
 {
     if (!fFocusToPlace)
         return;
-    fFocusToPlace = false;
     // The operator moved it meanwhile: it stays.
-    if (QApplication::focusWidget() != fFocusHandedTo)
+    if (QApplication::focusWidget() != fFocusHandedTo) {
+        fFocusToPlace = false;
         return;
-    const bool portOpen = fTransport->PortOpened();
-    const bool searching = fSearchThread != nullptr;
+    }
+    const bool portOpen = fPortOpen;
+    const bool searching = fSearching;
     // The controls of the task at hand, most likely first.
     std::vector<QWidget*> candidates;
     if (!portOpen)
@@ -491,31 +570,32 @@ void TFormMain::PlaceFocus()
                       ui->btnClosePort};
     for (QWidget* candidate : candidates) {
         if (candidate->isEnabled() && candidate->isVisible() && candidate->focusPolicy() != Qt::NoFocus) {
+            fFocusToPlace = false;
             const QScopedValueRollback moving(fMovingFocus, true);
             candidate->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
+    // None yet (the line is still at the command): when the controls change.
 }
 
 void TFormMain::RefreshDeviceList()
 {
     ui->lbDevices->clear();
-    for (TInclinometerItem* item = fDevices->GetFirst(); item != nullptr; item = item->GetNext()) {
-        auto* entry = new QListWidgetItem(QStringLiteral("#") + QString::number(item->Address()) +
-                                              QStringLiteral(" - ") +
-                                              QString::fromStdString(item->DriverObject()->DeviceName()),
+    for (std::size_t index = 0; index < fSensors.size(); ++index) {
+        const TFoundSensor& sensor = fSensors[index];
+        auto* entry = new QListWidgetItem(QStringLiteral("#") + QString::number(sensor.fAddress) + QStringLiteral(" - ") +
+                                              QString::fromStdString(sensor.fDeviceName),
                                           ui->lbDevices);
-        entry->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(item)));
+        entry->setData(Qt::UserRole, QVariant::fromValue(static_cast<qulonglong>(index)));
     }
 }
 
-void TFormMain::SelectEntryOf(const TInclinometerItem* aItem)
+void TFormMain::SelectEntryOf(const TFoundSensor& aSensor)
 {
-    for (int row = 0; row < ui->lbDevices->count(); ++row) {
-        QListWidgetItem* entry = ui->lbDevices->item(row);
-        if (entry->data(Qt::UserRole).value<void*>() == aItem) {
-            ui->lbDevices->setCurrentItem(entry);
+    for (std::size_t index = 0; index < fSensors.size(); ++index) {
+        if (fSensors[index] == aSensor) {
+            ui->lbDevices->setCurrentRow(static_cast<int>(index));
             return;
         }
     }
@@ -526,35 +606,19 @@ void TFormMain::StepProgress()
     ui->pbSearch->setValue(std::min(ui->pbSearch->value() + 1, ui->pbSearch->maximum()));
 }
 
-void TFormMain::LogFound(const TInclinometerItem& aItem)
+void TFormMain::LogFound(const TFoundSensor& aSensor)
 {
-    Log(QStringLiteral("Найден датчик с адресом %d. Тип: %s"), {aItem.Address(), DeviceName(aItem.DriverObject())});
+    Log(Text(line_messages::kSearchFound), {aSensor.fAddress, aSensor.fDeviceName});
 }
 
-void TFormMain::DisposeSearchWorker()
+void TFormMain::SearchFinishNotify(const TFoundSensors& aSensors)
 {
-    if (fSearchWorker.isNull())
-        return;
-    if (fSearchThread != nullptr)
-        fSearchThread->Terminate();
-    // Until it has made its last call onto this thread the worker may be
-    // waiting for one: run them here, or neither side would move.
-    while (!fSearchWorker->wait(kWorkerWaitSliceMs))
-        QCoreApplication::sendPostedEvents(fSearchWorker, QEvent::MetaCall);
-    delete fSearchWorker.data();
-}
-
-void TFormMain::SearchFinishNotify()
-{
-    fSearchThread = nullptr;
-    if (fDestroying)
-        return;
-    if (fNeedClose) {
-        close();
-        return;
-    }
-    fOptions.MessageBoxes->Information(this, QStringLiteral("Поиск датчиков"),
-                                       QStringLiteral("Поиск датчиков по указанному диапазону адресов завершён."));
+    CommandEnded();
+    fSearching = false;
+    fSensors = aSensors;
+    if (fNeedClose)
+        return;  // the window closes once the line is idle
+    fOptions.MessageBoxes->Information(this, Text(line_messages::kSearchCaption), Text(line_messages::kSearchFinished));
     ui->pbSearch->setValue(0);
     ui->pbSearch->hide();
     RefreshDeviceList();
@@ -582,14 +646,70 @@ void TFormMain::RunCommand(const std::function<void()>& aCommand)
 QString TFormMain::PortLogName() const
 {
     if (kPortsByNumber)
-        return QStringLiteral("COM%1").arg(fTransport->PortNum());
-    return QString::fromStdString(fTransport->PortName());
+        return QStringLiteral("COM%1").arg(fPortNum);
+    return QString::fromStdString(fPortName);
+}
+
+void TFormMain::Posted(TLineCommandId aId)
+{
+    fLineCommands.insert(aId);
+    fLineAtRest = false;
+}
+
+void TFormMain::CancelLine()
+{
+    fEngine->CancelAll();
+}
+
+void TFormMain::LineCommandStarted(TLineCommandId aId, TLineCommandKind)
+{
+    // Commands run in order: the one before has ended.
+    fLineCommands.erase(fCurrentCommand);
+    fCurrentCommand = aId;
+    // Commands dropped by a cancel never start.
+    fLineCommands.erase(fLineCommands.begin(), fLineCommands.lower_bound(aId));
+}
+
+void TFormMain::LineCommandFailed(TLineCommandKind aKind, const QString& aMessage)
+{
+    // A range search swallows a driver's error and ends with what it found.
+    if (aKind == lckSearch)
+        return;
+    if (aKind == lckPollCycle)
+        PollCycleEnded();
+    if (!fNeedClose)
+        fOptions.MessageBoxes->ErrorReport(this, aMessage.isEmpty() ? QStringLiteral("Неизвестная ошибка.") : aMessage);
+}
+
+void TFormMain::CommandEnded()
+{
+    fLineCommands.erase(fCurrentCommand);
+}
+
+void TFormMain::LineIdle()
+{
+    fLineAtRest = true;
+    fLineCommands.clear();
+    fCurrentCommand = 0;
+    // A poll cycle that a cancel cut short reports nothing.
+    if (fPollPending)
+        PollCycleEnded();
+    if (fNeedClose) {
+        close();
+        return;
+    }
+    // The commands wait no more. The current-address field is the
+    // operator's to refresh (after an address change it keeps the address
+    // the command was sent to).
+    const QString shownAddress = ui->teAddressCurrent->text();
+    UpdateControls();
+    ui->teAddressCurrent->setText(shownAddress);
 }
 
 void TFormMain::acOpenPortExecute()
 {
     const auto refresh = qScopeGuard([this] { UpdateControls(); });
-    if (fTransport->PortOpened())
+    if (fPortOpen || LineBusy())
         return;
     // The delay stays in force even if the port then fails to open.
     const std::optional<std::int32_t> delay = ParseInt32(ui->cedDelayPauseRead->text());
@@ -597,29 +717,49 @@ void TFormMain::acOpenPortExecute()
         Log(QStringLiteral("Ошибка указания времени выполнения команды (в миллисекудах)!"));
         return;
     }
-    fTransport->SetDelayBeforeRead(*delay);
+    fEngine->SetDelayBeforeRead(*delay);
     const QString port = ui->cmbPort->currentText();
     if (port.isEmpty()) {
         Log(QStringLiteral("Не указан COM-порт!"));
         return;
     }
     const auto baudRate = static_cast<std::uint32_t>(StrToInt(ui->cmbBaudRate->currentText()));
-    const bool opened = kPortsByNumber
-                            ? fTransport->OpenPort(StrToInt(port.mid(kComPrefixLength)), baudRate, kOpenReadTimeoutMs)
-                            : fTransport->OpenPort(port.toStdString(), baudRate, kOpenReadTimeoutMs);
-    if (opened)
-        Log(QStringLiteral("Порт %s успешно открыть на скорости %d бод."), {PortLogName(), baudRate});
+    Posted(kPortsByNumber
+               ? fEngine->OpenPort(StrToInt(port.mid(kComPrefixLength)), baudRate, *delay, kOpenReadTimeoutMs)
+               : fEngine->OpenPort(port.toStdString(), baudRate, *delay, kOpenReadTimeoutMs));
+}
+
+void TFormMain::PortOpenDone(const TPortOpenResult& aResult)
+{
+    CommandEnded();
+    fPortOpen = aResult.fOpened;
+    fPortName = aResult.fPortName;
+    fPortNum = aResult.fPortNum;
+    if (aResult.fOpened)
+        Log(Text(line_messages::kPortOpened), {PortLogName(), aResult.fBaudRate});
     else
-        Log(QStringLiteral("Ошибка открытия порта %s!"), {PortLogName()});
+        Log(Text(line_messages::kPortOpenFailed), {PortLogName()});
+    UpdateControls();
 }
 
 void TFormMain::acClosePortExecute()
 {
     const auto refresh = qScopeGuard([this] { UpdateControls(); });
-    if (!fTransport->PortOpened())
+    if (!fPortOpen || fClosePending)
         return;
-    fTransport->ClosePort();
-    Log(QStringLiteral("Порт %s успешно закрыт."), {PortLogName()});
+    // Served after the exchange under way (during a search: its probe).
+    fClosePending = true;
+    Posted(fEngine->ClosePort());
+}
+
+void TFormMain::PortClosed(const TPortCloseResult& aResult)
+{
+    CommandEnded();
+    fClosePending = false;
+    fPortOpen = false;
+    if (aResult.fWasOpen)
+        Log(Text(line_messages::kPortClosed), {PortLogName()});
+    UpdateControls();
 }
 
 void TFormMain::acExitExecute()
@@ -629,7 +769,7 @@ void TFormMain::acExitExecute()
 
 void TFormMain::acSearchStartExecute()
 {
-    if (!fTransport->PortOpened())
+    if (!fPortOpen || fSearching || LineBusy())
         return;
     const auto refresh = qScopeGuard([this] { UpdateControls(); });
     const std::int32_t from = StrToInt(ui->teAddressFrom->text());
@@ -652,31 +792,26 @@ void TFormMain::acSearchStartExecute()
         Log(TimeoutOutOfRangeText());
         return;
     }
-    // It stays in force for every later exchange, polling included.
-    fTransport->SetReadTimeout(static_cast<std::uint32_t>(timeout));
     // Entry 0 is "Авто" (-1); an empty box (-2) also asks every driver.
     const std::int32_t driverIndex = ui->cmbDriver->currentIndex() - 1;
 
-    // The previous worker, past its end, may not have deleted itself yet.
-    DisposeSearchWorker();
     ui->pbSearch->setMaximum(till - from + 1);
     ui->pbSearch->setValue(0);
     ui->pbSearch->setVisible(true);
     ui->lbDevices->clear();
-    fDevices->Clear();
-
-    fSearchThread = new TDevicesSearchThread(*fDrivers, *fDevices, driverIndex, static_cast<std::uint8_t>(from),
-                                             static_cast<std::uint8_t>(till), *this);
-    fSearchWorker = fSearchThread;
-    fSearchThread->start();
+    fSensors.clear();
+    // The timeout stays in force for every later exchange, polling included.
+    fSearching = true;
+    Posted(fEngine->StartSearch(driverIndex, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(till),
+                                static_cast<std::uint32_t>(timeout)));
 }
 
 void TFormMain::acSearchStopExecute()
 {
-    if (fSearchThread == nullptr)
+    if (!fSearching)
         return;
     ui->acSearchStop->setEnabled(false);
-    fSearchThread->Terminate();  // seen between two addresses
+    fEngine->StopSearch();  // seen between two addresses
 }
 
 void TFormMain::acQuickSearchExecute()
@@ -686,32 +821,31 @@ void TFormMain::acQuickSearchExecute()
         Log(TimeoutOutOfRangeText());
         return;
     }
-    fTransport->SetReadTimeout(static_cast<std::uint32_t>(timeout));
+    if (!fPortOpen || fSearching || LineBusy())
+        return;
+    // An empty driver box: no driver library was found, nobody to ask.
     if (ui->cmbDriver->currentIndex() < 0)
         return;
     ui->lbDevices->clear();
-    fDevices->Clear();
-
+    fSensors.clear();
+    UpdateControls();
     // Every sensor answers at address 0 with its own address: with one
     // sensor on the line, the first driver that gets an answer has found it.
-    const std::int32_t driverIndex = ui->cmbDriver->currentIndex() - 1;
-    TInclinometerDriver* driver = fDrivers->GetFirst();
-    for (std::int32_t step = 0; step < driverIndex && driver != nullptr; ++step)
-        driver = driver->GetNext();
-    while (driver != nullptr) {
-        std::uint8_t address = 0;
-        if (driver->DriverObject()->GetSensorAddress(0, address) == crOK) {
-            Log(QStringLiteral("Найден датчик с адресом #%d и типом %s."),
-                {address, DeviceName(driver->DriverObject())});
-            fDevices->Add(new TInclinometerItem(address, driver));
-            break;
-        }
-        Log(QStringLiteral("Не удалось найти датчик с помощью драйвера %s."), {DeviceName(driver->DriverObject())});
-        if (driverIndex >= 0)
-            break;
-        driver = driver->GetNext();
-    }
+    Posted(fEngine->QuickSearch(ui->cmbDriver->currentIndex() - 1, static_cast<std::uint32_t>(timeout)));
+}
 
+void TFormMain::QuickSearchTried(const TQuickSearchTry& aTry)
+{
+    if (aTry.fResult == crOK)
+        Log(Text(line_messages::kQuickFound), {aTry.fAddress, aTry.fDeviceName});
+    else
+        Log(Text(line_messages::kQuickNotFound), {aTry.fDeviceName});
+}
+
+void TFormMain::QuickSearchFinished(const TFoundSensors& aSensors)
+{
+    CommandEnded();
+    fSensors = aSensors;
     RefreshDeviceList();
     if (ui->lbDevices->count() > 0)
         ui->lbDevices->setCurrentRow(0);
@@ -725,10 +859,10 @@ void TFormMain::acQuickSearchExecute()
 
 void TFormMain::acSetAddressExecute()
 {
-    TInclinometerItem* item = SelectedItem();
-    if (item == nullptr)
+    const std::optional<TFoundSensor> sensor = SelectedSensor();
+    if (!sensor || !fPortOpen || LineBusy())
         return;
-    const std::uint8_t oldAddress = item->Address();
+    const std::uint8_t oldAddress = sensor->fAddress;
     ui->teAddressCurrent->setText(QString::number(oldAddress));
     const std::int32_t newAddress = StrToInt(ui->teAddressNew->text());
     if (newAddress < 0 || newAddress > kMaxSensorAddress) {
@@ -744,31 +878,42 @@ void TFormMain::acSetAddressExecute()
                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
                                         QMessageBox::Warning) != QMessageBox::Yes)
         return;
+    Posted(fEngine->SetAddress(*sensor, static_cast<std::uint8_t>(newAddress)));
+    UpdateControls();  // the commands wait for the line
+}
 
-    TCustomInclinometerDevice* device = item->DriverObject();
-    const QString name = DeviceName(device);
-    const TCommandResult changed = device->SetSensorAddress(oldAddress, static_cast<std::uint8_t>(newAddress));
-    if (changed == crOK) {
-        Log(QStringLiteral("Для датчика #%d [%s] установлен новый адрес #%d."), {oldAddress, name, newAddress});
+void TFormMain::AddressChangeDone(const TAddressChange& aChange)
+{
+    CommandEnded();
+    const std::uint8_t oldAddress = aChange.fSensor.fAddress;
+    const std::int32_t newAddress = aChange.fNewAddress;
+    const QString name = QString::fromStdString(aChange.fSensor.fDeviceName);
+    TFoundSensor after = aChange.fSensor;
+    if (aChange.fChanged == crOK) {
+        Log(Text(line_messages::kAddressSet), {oldAddress, name, newAddress});
         // The sensor answers at its new address from now on, saved or not.
-        item->SetAddress(static_cast<std::uint8_t>(newAddress));
-        const TCommandResult saved = device->SaveSensorSettings(static_cast<std::uint8_t>(newAddress));
+        after.fAddress = aChange.fNewAddress;
         // A family without a save command stores every setting at once.
-        if (saved == crOK || saved == crNotImplemented)
-            Log(QStringLiteral("Настройки датчика сохранены"));
-        else
-            Log(QStringLiteral("Ошибка сохранения настроек датчика #%d [%s]. %s"),
-                {newAddress, name, ResultText(saved)});
+        if (aChange.fSaved && (*aChange.fSaved == crOK || *aChange.fSaved == crNotImplemented))
+            Log(Text(line_messages::kSettingsSaved));
+        else if (aChange.fSaved)
+            Log(Text(line_messages::kSaveFailed), {newAddress, name, ResultText(*aChange.fSaved)});
     } else {
-        Log(QStringLiteral("Ошибка установки для датчика #%d [%s] нового адреса %d. %s"),
-            {oldAddress, name, newAddress, ResultText(changed)});
+        Log(Text(line_messages::kAddressFailed), {oldAddress, name, newAddress, ResultText(aChange.fChanged)});
     }
 
-    // The entry follows its sensor and stays selected. The controls are not
-    // refreshed: the current-address field keeps the address it was sent to.
-    const QSignalBlocker quiet(ui->lbDevices);
-    RefreshDeviceList();
-    SelectEntryOf(item);
+    // The entry follows its sensor and stays selected. The current-address
+    // field keeps the address the command was sent to until the operator
+    // next touches the controls (a click on the entry shows the new one).
+    fSensors = aChange.fSensors;
+    {
+        const QSignalBlocker quiet(ui->lbDevices);
+        RefreshDeviceList();
+        SelectEntryOf(after);
+    }
+    const QString sentTo = ui->teAddressCurrent->text();
+    UpdateControls();
+    ui->teAddressCurrent->setText(sentTo);
 }
 
 void TFormMain::acClearLogExecute()
@@ -813,54 +958,68 @@ void TFormMain::PollSelectedSensor()
 {
     if (fClosed)
         return;
-    // The next cycle starts a second after this one has ended, however it ends.
-    const auto rearm = qScopeGuard([this] { tmGetData->start(); });
-    const TInclinometerItem* item = SelectedItem();
-    if (!ui->cbRequest->isChecked() || !fTransport->PortOpened() || item == nullptr)
+    // The next cycle starts a second after this one has ended, however it
+    // ends: here when none is asked for, else when the line reports its end.
+    auto rearm = qScopeGuard([this] { tmGetData->start(); });
+    const std::optional<TFoundSensor> sensor = SelectedSensor();
+    if (!ui->cbRequest->isChecked() || !fPortOpen || !sensor)
         return;
-    const std::uint8_t address = item->Address();
-    TCustomInclinometerDevice* device = item->DriverObject();
-    const QString name = DeviceName(device);
+    // The units chosen now are those of this cycle.
+    fPollInSeconds = ui->rgUnitsSeconds->isChecked();
+    fPollPending = true;
+    fLineAtRest = false;
+    fEngine->PollCycle(*sensor);
+    rearm.dismiss();
+}
 
-    // The waits block this thread on purpose: one cycle is one unbroken
-    // conversation with the sensor, and clicks meanwhile wait for its end.
-    double x = 0.0;
-    double y = 0.0;
-    const TCommandResult rx = device->GetSensorAngleX(address, x);
-    std::this_thread::sleep_for(kPollPause);
-    const TCommandResult ry = device->GetSensorAngleY(address, y);
-    if (ui->rgUnitsSeconds->isChecked()) {
+void TFormMain::PollCycleEnded()
+{
+    fPollPending = false;
+    if (!fClosed)
+        tmGetData->start();
+}
+
+void TFormMain::PollCycleDone(const TPollReading& aReading)
+{
+    const auto rearm = qScopeGuard([this] { PollCycleEnded(); });
+    const std::uint8_t address = aReading.fSensor.fAddress;
+    const QString name = QString::fromStdString(aReading.fSensor.fDeviceName);
+    const TCommandResult rx = aReading.fResultX;
+    const TCommandResult ry = aReading.fResultY;
+    double x = aReading.fAngleX;
+    double y = aReading.fAngleY;
+    if (fPollInSeconds) {
         x *= kSecondsOfArcPerDegree;
         y *= kSecondsOfArcPerDegree;
     }
     if (rx == crOK && ry == crOK) {
-        Log(QStringLiteral("Датчик %s #%d. Углы (X/Y): %f / %f"), {name, address, x, y});
+        Log(Text(line_messages::kAngles), {name, address, x, y});
         ui->teAngleX->setText(FloatToText(x));
         ui->teAngleY->setText(FloatToText(y));
     } else if (rx == crOK) {
-        Log(QStringLiteral("Датчик %s #%d. Угол по оси X: %f"), {name, address, x});
+        Log(Text(line_messages::kAngleX), {name, address, x});
         ui->teAngleX->setText(FloatToText(x));
-        Log(QStringLiteral("Датчик %s #%d. Ошибка определения угла по оси Y. %s"), {name, address, ResultText(ry)});
+        Log(Text(line_messages::kAngleYFailed), {name, address, ResultText(ry)});
     } else if (ry == crOK) {
-        Log(QStringLiteral("Датчик %s #%d. Угол по оси Y: %f"), {name, address, y});
+        Log(Text(line_messages::kAngleY), {name, address, y});
         ui->teAngleY->setText(FloatToText(y));
-        Log(QStringLiteral("Датчик %s #%d. Ошибка определения угла по оси X. %s"), {name, address, ResultText(rx)});
+        Log(Text(line_messages::kAngleXFailed), {name, address, ResultText(rx)});
     } else {
-        Log(QStringLiteral("Датчик %s #%d. Ошибка определения угла по оси X. %s"), {name, address, ResultText(rx)});
-        Log(QStringLiteral("Датчик %s #%d. Ошибка определения угла по оси Y. %s"), {name, address, ResultText(ry)});
+        Log(Text(line_messages::kAngleXFailed), {name, address, ResultText(rx)});
+        Log(Text(line_messages::kAngleYFailed), {name, address, ResultText(ry)});
     }
 
-    std::this_thread::sleep_for(kPollPause);
-    double temp1 = 0.0;
-    double temp2 = 0.0;
-    const TCommandResult rt = device->GetSensorTemperature(address, temp1, temp2);
+    // Absent when the driver threw inside the temperature read: its error
+    // report follows.
+    if (!aReading.fResultT)
+        return;
+    const TCommandResult rt = *aReading.fResultT;
     if (rt == crOK) {
-        ui->teTemp1->setText(FloatToText(RoundToHundredths(temp1)));
-        ui->teTemp2->setText(FloatToText(RoundToHundredths(temp2)));
+        ui->teTemp1->setText(FloatToText(RoundToHundredths(aReading.fTemp1)));
+        ui->teTemp2->setText(FloatToText(RoundToHundredths(aReading.fTemp2)));
         // The log has the values as delivered.
-        Log(QStringLiteral("Успешно считано у датчика #%d значения температур (X/Y): %f/%f."),
-            {address, temp1, temp2});
+        Log(Text(line_messages::kTemperatures), {address, aReading.fTemp1, aReading.fTemp2});
     } else {
-        Log(QStringLiteral("Ошибка считывания у датчика #%d значения температур. %s"), {address, ResultText(rt)});
+        Log(Text(line_messages::kTemperaturesFailed), {address, ResultText(rt)});
     }
 }

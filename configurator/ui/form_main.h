@@ -9,15 +9,14 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "com_port_transport.h"
-#include "devices_search_thread.h"
 #include "driver_discovery.h"
-#include "inclinometer_drivers.h"
-#include "inclinometer_items.h"
+#include "line_engine.h"
 #include "message_boxes.h"
 #include "text_format.h"
 
@@ -46,9 +45,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Also the host of the address-range search: the worker's progress, finds
-// and end arrive here, on the window's thread.
-class TFormMain : public QWidget, public TDevicesSearchHost {
+// The window asks the line engine for every exchange and shows what it
+// reports: it never waits on the line. The engine's reports arrive on the
+// engine's thread and are handed to the window's thread as queued calls.
+class TFormMain : public QWidget {
     Q_OBJECT
 
 public:
@@ -61,19 +61,22 @@ public:
     void Log(const QString& aFormat, std::initializer_list<TLogArg> aArgs);
 
     // Enables the controls and commands that the state of the port, of the
-    // search and of polling allows; shows the selected sensor's address.
+    // search, of polling and of the line allows; shows the selected sensor's
+    // address.
     void UpdateControls();
     // A command disabled the control that had the focus: the focus goes to
     // the controls of the task at hand (PlaceFocus, once the command has set
     // the controls), never on to "Выход".
     void FocusChanged(QWidget* aOld, QWidget* aNow);
     void PlaceFocus();
-    // Rebuilds the sensor list from fDevices; the selection is lost.
+    // Rebuilds the sensor list from fSensors; the selection is lost.
     void RefreshDeviceList();
-    // The search worker has ended (called on the window's thread, while the
-    // worker waits): the end-of-search box, then the found sensors; or, when
-    // a close was asked for meanwhile, the close.
-    void SearchFinishNotify() override;
+    // The range search has ended (aSensors: what it found): the end-of-search
+    // box, then the found sensors; nothing of it when a close was asked for
+    // meanwhile (the window then closes once the line is idle).
+    void SearchFinishNotify(const TFoundSensors& aSensors);
+    // A command other than a poll cycle is queued or under way on the line.
+    bool LineBusy() const { return !fLineCommands.empty(); }
 
     // aText as a 32-bit integer, or TConvertError naming the text.
     static std::int32_t StrToInt(const QString& aText);
@@ -107,9 +110,9 @@ protected:
     void FormClose();
     void FormDestroy();
 
-    // The search worker's calls before each probe and after each find.
-    void StepProgress() override;
-    void LogFound(const TInclinometerItem& aItem) override;
+    // The range search's reports: before each probe, after each find.
+    void StepProgress();
+    void LogFound(const TFoundSensor& aSensor);
 
     void LoadSettings();
     void SaveSettings();
@@ -121,26 +124,57 @@ protected:
 
     // The port as the log names it: "COMn" on Windows, the path elsewhere.
     QString PortLogName() const;
-    // The sensor of the selected list entry, or nullptr.
-    TInclinometerItem* SelectedItem() const;
-    // Selects the list entry that carries aItem.
-    void SelectEntryOf(const TInclinometerItem* aItem);
-    // Stops the last search worker if it still runs and deletes it once its
-    // thread has ended: a worker that reported its end after the event loop
-    // had stopped would never delete itself.
-    void DisposeSearchWorker();
+    // The sensor of the selected list entry, or nothing.
+    std::optional<TFoundSensor> SelectedSensor() const;
+    // Selects the list entry of aSensor (by device and address).
+    void SelectEntryOf(const TFoundSensor& aSensor);
 
-    std::unique_ptr<TComPortDeviceTransport> fTransport;
-    std::unique_ptr<TInclinometerDrivers> fDrivers;
-    std::unique_ptr<TInclinometerItems> fDevices;
-    // The running address-range search (it frees itself when done); a search
-    // is running exactly while this is set.
-    TDevicesSearchThread* fSearchThread = nullptr;
-    // A close was asked for while a search ran: close when it has ended.
+    // Posting to the line: the command's number is kept until it has ended,
+    // so that the controls know the line is busy.
+    void Posted(TLineCommandId aId);
+    // What the engine reports, on the window's thread.
+    void LineCommandStarted(TLineCommandId aId, TLineCommandKind aKind);
+    void LineCommandFailed(TLineCommandKind aKind, const QString& aMessage);
+    void LineIdle();
+    // The report that ends the command under way has come.
+    void CommandEnded();
+    void PortOpenDone(const TPortOpenResult& aResult);
+    void PortClosed(const TPortCloseResult& aResult);
+    void QuickSearchTried(const TQuickSearchTry& aTry);
+    void QuickSearchFinished(const TFoundSensors& aSensors);
+    void AddressChangeDone(const TAddressChange& aChange);
+    void PollCycleDone(const TPollReading& aReading);
+    // The next poll cycle is due a second after this one has ended.
+    void PollCycleEnded();
+    // Asks the line to drop what is queued and to end what is under way
+    // after its exchange; the window closes when it is idle.
+    void CancelLine();
+
+    class TLineEvents;
+    std::unique_ptr<TLineEvents> fLineEvents;
+    // The line: transport, drivers and found sensors live in its engine.
+    std::unique_ptr<TLineEngine> fEngine;
+    // What the window knows of the line, from the engine's reports.
+    bool fPortOpen = false;
+    std::string fPortName;
+    std::int32_t fPortNum = 0;
+    // The found sensors as the list shows them; an entry carries its index.
+    TFoundSensors fSensors;
+    // A range search is under way (from its start until its end is shown).
+    bool fSearching = false;
+    // A close of the port was asked for and has not been reported yet.
+    bool fClosePending = false;
+    // A poll cycle was posted and has not ended; its units were chosen then.
+    bool fPollPending = false;
+    bool fPollInSeconds = false;
+    // Commands other than poll cycles that were posted and have not ended.
+    std::set<TLineCommandId> fLineCommands;
+    TLineCommandId fCurrentCommand = 0;
+    // A close was asked for while the line was busy: close once it is idle.
     bool fNeedClose = false;
-    // The last worker started, until it has deleted itself (it may outlive
-    // fSearchThread by the moments after its last call to the window).
-    QPointer<TDevicesSearchThread> fSearchWorker;
+    // Nothing the window posted is queued or under way (the line's idle
+    // report has come since the last post).
+    bool fLineAtRest = true;
 
     std::unique_ptr<Ui::FormMain> ui;
     QTimer* tmGetData = nullptr;
@@ -161,6 +195,4 @@ private:
     // A disabled control lost the focus to fFocusHandedTo: PlaceFocus is due.
     bool fFocusToPlace = false;
     QPointer<QWidget> fFocusHandedTo;
-    // The window is being taken apart: the worker's last calls change nothing.
-    bool fDestroying = false;
 };

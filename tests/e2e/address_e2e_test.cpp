@@ -41,6 +41,7 @@ protected:
         Control<QLineEdit>("teAddressNew")->setText(aNewAddress);
         ASSERT_TRUE(Action("acSetAddress")->isEnabled());
         Action("acSetAddress")->trigger();
+        ASSERT_TRUE(AwaitLine());
     }
 
     QString CurrentAddress() const { return Control<QLineEdit>("teAddressCurrent")->text(); }
@@ -83,6 +84,7 @@ TEST_F(AddressE2ETest, BothFamiliesTakeTheirNewAddressesAndAnswerThere)
     for (int row : {0, 1}) {
         Control<QListWidget>("lbDevices")->setCurrentRow(row);
         fForm->PollSelectedSensor();
+        ASSERT_TRUE(AwaitLine());
     }
     EXPECT_EQ(LogLines(),
               QStringList({"Датчик " + kRT40Name + " #9. Углы (X/Y): 1,50 / -2,25",

@@ -42,10 +42,11 @@ void TLineWindowTest::OpenWindowOnLine()
     Control<QLineEdit>("cedDelayPauseRead")->setText(QString::number(kDelayMs));
     Control<QLineEdit>("teTimeout")->setText(QString::number(kReadTimeoutMs));
     OpenPortThroughWindow(path);
-    ASSERT_TRUE(fForm->fTransport->PortOpened());
+    ASSERT_TRUE(fForm->Transport().PortOpened());
     // The port opens with a read timeout of a second; the searches would set
     // teTimeout's, and the tests that run none want it too.
-    fForm->fTransport->SetReadTimeout(kReadTimeoutMs);
+    // (Only the line's thread exchanges, and it is idle here.)
+    const_cast<TComPortDeviceTransport&>(fForm->Transport()).SetReadTimeout(kReadTimeoutMs);
     // What the tests read in the log starts here.
     Action("acClearLog")->trigger();
 }
@@ -59,10 +60,9 @@ std::size_t TLineWindowTest::SimSensor(linesim::TSensorFamily aFamily, std::uint
 
 void TLineWindowTest::AddFoundOnLine(std::uint8_t aAddress, TDriverEntry aEntry)
 {
-    TInclinometerDriver* driver = fForm->fDrivers->GetFirst();
-    for (int entry = deRT40; entry < aEntry; ++entry)
-        driver = driver->GetNext();
-    fForm->fDevices->Add(new TInclinometerItem(aAddress, driver));
+    ASSERT_TRUE(AwaitLine());
+    fForm->fEngine->AddFoundSensor(aEntry - deRT40, aAddress);
+    fForm->fSensors = fForm->fEngine->FoundSensors();
     fForm->RefreshDeviceList();
 }
 

@@ -100,6 +100,7 @@ TEST_F(PollingE2ETest, ASilencedYReadingGivesTheXLineThenTheYError)
     Control<QLineEdit>("teAngleY")->setText(QStringLiteral("было"));
 
     fForm->PollSelectedSensor();
+    ASSERT_TRUE(AwaitLine());
     const QString name = "Датчик " + kZLTName + " #12. ";
     EXPECT_EQ(LogLines(),
               QStringList({name + "Угол по оси X: 2,50",

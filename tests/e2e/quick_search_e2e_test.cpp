@@ -27,6 +27,7 @@ TEST_F(QuickSearchE2ETest, AutoAsksEachFamilyInTurnAndLeavesTheFoundSensorReadyF
 {
     AddFoundOnLine(99, deRT40);  // from an earlier search: replaced
     Action("acQuickSearch")->trigger();
+    ASSERT_TRUE(AwaitLine());
 
     EXPECT_EQ(LogLines(), QStringList({"Не удалось найти датчик с помощью драйвера " + kRT40Name + ".",
                                        "Найден датчик с адресом #17 и типом " + kZLTName + "."}));
@@ -73,6 +74,7 @@ TEST_F(QuickSearchE2ETest, MissesAndRefusalsLeaveTheirLinesOnly)
         Control<QLineEdit>("teTimeout")->setText(QString::fromUtf8(c.Timeout));
 
         Action("acQuickSearch")->trigger();
+        ASSERT_TRUE(AwaitLine());
         EXPECT_EQ(LogLines(), c.Lines);
         EXPECT_EQ(fLine->RequestCount(), c.Requests);
         EXPECT_EQ(ListEntries(), c.List);

@@ -124,8 +124,9 @@ TEST_F(SearchE2ETest, ClosingThePortDuringASearchLetsItRunOutSafely)
     Action("acSearchStart")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([this] { return fLine->RequestCount({.fAddress = 5}) > 0; }, kAwaitMs));
 
-    Action("acClosePort")->trigger();  // waits for the exchange under way
-    EXPECT_FALSE(fForm->fTransport->PortOpened());
+    Action("acClosePort")->trigger();  // after the exchange under way
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !fForm->fPortOpen; }, kAwaitMs));
+    EXPECT_FALSE(fForm->Transport().PortOpened());
     const std::size_t requestsAtClose = fLine->RequestCount();
     ASSERT_TRUE(AwaitBoxes(1));
 
@@ -141,14 +142,13 @@ TEST_F(SearchE2ETest, ClosingThePortDuringASearchLetsItRunOutSafely)
 }
 
 // The program's own road: the close is asked for while a probe is under way,
-// the window closes from inside the worker's last call, which ends the event
+// the window closes once the line reports it is idle, which ends the event
 // loop; the window then goes without waiting for any more events.
 TEST_F(SearchE2ETest, CloseDuringASearchClosesAfterTheWorkerWithoutItsBoxAndFreesIt)
 {
     SetSearch(1, 30, deAuto);
     Action("acSearchStart")->trigger();
-    QPointer<TDevicesSearchThread> worker = fForm->fSearchWorker;
-    ASSERT_FALSE(worker.isNull());
+    ASSERT_TRUE(fForm->fSearching);
 
     int probeAtClose = 0;  // the address being probed when the close came
     bool refused = false;
@@ -175,7 +175,7 @@ TEST_F(SearchE2ETest, CloseDuringASearchClosesAfterTheWorkerWithoutItsBoxAndFree
     ASSERT_FALSE(gaveUp) << "the window did not close";
     EXPECT_TRUE(refused) << "a close during the search is deferred";
     EXPECT_FALSE(fForm->isVisible());
-    EXPECT_EQ(fForm->fSearchThread, nullptr);
+    EXPECT_FALSE(fForm->fSearching);
     EXPECT_LE(HighestAddressAsked(), probeAtClose) << "no probe after the one under way";
     EXPECT_TRUE(fBoxes->Shown.empty()) << "no end-of-search box";
     QSettings stored(SettingsFile(), QSettings::IniFormat);
@@ -183,5 +183,4 @@ TEST_F(SearchE2ETest, CloseDuringASearchClosesAfterTheWorkerWithoutItsBoxAndFree
     EXPECT_EQ(stored.value("ComPortTimeout").toString(), QString::number(kReadTimeoutMs));
 
     DestroyForm();  // as main() does once the loop has ended
-    EXPECT_TRUE(worker.isNull()) << "the worker went with the window, not leaked";
 }

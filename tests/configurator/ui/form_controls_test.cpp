@@ -83,7 +83,7 @@ TEST_F(FormControlsTest, UpdateControlsFollowsPortSearchPollingAndNumbers)
         ShowForm();
         if (s.PortOpen) {
             OpenPortThroughWindow(line.SlavePath());
-            ASSERT_TRUE(fForm->fTransport->PortOpened());
+            ASSERT_TRUE(fForm->Transport().PortOpened());
         }
         AddFoundSensor(42);
         if (s.Selected)
@@ -93,11 +93,7 @@ TEST_F(FormControlsTest, UpdateControlsFollowsPortSearchPollingAndNumbers)
         Control<QLineEdit>("teTimeout")->setText(QString::fromUtf8(s.Timeout));
         Control<QLineEdit>("teAddressNew")->setText(QString::fromUtf8(s.NewAddress));
         Control<QCheckBox>("cbRequest")->setChecked(s.Polling);
-        std::optional<TRunningSearch> search;
-        if (s.Searching) {
-            search.emplace(*fForm);
-            fForm->fSearchThread = search->Worker();
-        }
+        fForm->fSearching = s.Searching;  // the state alone, as a search leaves it
         fForm->UpdateControls();
 
         for (const char* name : kWidgets)
@@ -109,8 +105,7 @@ TEST_F(FormControlsTest, UpdateControlsFollowsPortSearchPollingAndNumbers)
         EXPECT_EQ(Control<QLineEdit>("teAddressCurrent")->text(),
                   s.Selected ? QStringLiteral("42") : QString());
 
-        fForm->fSearchThread = nullptr;
-        search.reset();
+        fForm->fSearching = false;
         DestroyForm();
     }
 }
@@ -135,11 +130,11 @@ TEST_F(FormControlsTest, TheSensorListShowsAddressAndDeviceAndTheSelectionItsAdd
 
     // A click on the entry that is already selected refreshes the field too
     // (after an address change nothing else would).
-    fForm->fDevices->GetLast()->SetAddress(201);
+    fForm->fSensors.back().fAddress = 201;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(Control<QLineEdit>("teAddressCurrent")->text(), QStringLiteral("201"));
 
-    fForm->fDevices->GetFirst()->SetAddress(6);
+    fForm->fSensors.front().fAddress = 6;
     fForm->RefreshDeviceList();
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("#6 - Инклинометр А"));
     EXPECT_TRUE(list->selectedItems().isEmpty()) << "the rebuilt list has no selection";
@@ -167,7 +162,8 @@ TEST_F(FormControlsTest, ADisabledCommandsKeyDoesNothing)
 
     // The same road works for an enabled command: F2 opens the port.
     QTest::keyClick(fForm.get(), Qt::Key_F2);
-    EXPECT_TRUE(fForm->fTransport->PortOpened());
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_TRUE(fForm->Transport().PortOpened());
     EXPECT_EQ(LogLines().size(), 2);
 }
 
@@ -176,16 +172,19 @@ TEST_F(FormControlsTest, StopSearchAsksTheWorkerToStopAndDisablesItself)
     TPseudoTerminal line;
     ShowForm();
     OpenPortThroughWindow(line.SlavePath());
-    TRunningSearch search(*fForm);
-    fForm->fSearchThread = search.Worker();
-    fForm->UpdateControls();
+    std::optional<TRunningSearch> search(std::in_place, *this);
     ASSERT_TRUE(Action("acSearchStop")->isEnabled());
 
     Action("acSearchStop")->trigger();
-    EXPECT_TRUE(search.Worker()->Terminated());
     EXPECT_FALSE(Action("acSearchStop")->isEnabled());
     EXPECT_FALSE(fForm->fNeedClose);
-    fForm->fSearchThread = nullptr;
+    // The probe under way ends, and no address after it is asked.
+    search->Release();
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_EQ(search->Probes(), 1);
+    EXPECT_FALSE(fForm->fSearching);
+    ASSERT_EQ(fBoxes->Shown.size(), 1u) << "the end of the search is shown as ever";
+    search.reset();
 }
 
 // A command that disables the control with the focus hands the focus to the
@@ -201,25 +200,24 @@ TEST_F(FormControlsTest, TheFocusOfADisabledControlGoesToTheTaskAtHandNeverToExi
     ASSERT_TRUE(openButton->hasFocus());
 
     QTest::keyClick(fForm.get(), Qt::Key_F2);
-    ASSERT_TRUE(fForm->fTransport->PortOpened());
+    ASSERT_TRUE(AwaitLine());
+    ASSERT_TRUE(fForm->Transport().PortOpened());
     EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("btnSearchStart")) << "not on Выход";
 
     // The close button has the focus when the port closes: back to opening.
     Control<QWidget>("btnClosePort")->setFocus();
     QTest::keyClick(fForm.get(), Qt::Key_F3);
-    ASSERT_FALSE(fForm->fTransport->PortOpened());
+    ASSERT_TRUE(AwaitLine());
+    ASSERT_FALSE(fForm->Transport().PortOpened());
     EXPECT_EQ(QApplication::focusWidget(), openButton);
 
     // Stop pressed during a search: the stop button goes grey, the focus
     // rests where a key does no harm.
     OpenPortThroughWindow(line.SlavePath());
-    TRunningSearch search(*fForm);
-    fForm->fSearchThread = search.Worker();
-    fForm->UpdateControls();
+    TRunningSearch search(*this);
     Control<QWidget>("btnSearchStop")->setFocus();
     Action("acSearchStop")->trigger();
     QCoreApplication::sendPostedEvents(fForm.get(), QEvent::MetaCall);  // the command is done
     EXPECT_NE(QApplication::focusWidget(), Control<QWidget>("Button1"));
     EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("mmLog"));
-    fForm->fSearchThread = nullptr;
 }

@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 
 #include "ui_test_support.h"
@@ -145,6 +147,7 @@ TEST_F(FormPollTest, ACycleShowsAndLogsEachOutcomeOfItsReadings)
         Control<QRadioButton>(c.Seconds ? "rgUnitsSeconds" : "rgUnitsDegrees")->setChecked(true);
 
         fForm->PollSelectedSensor();
+        ASSERT_TRUE(AwaitLine());
         EXPECT_EQ(fDevice.fCalls, QStringList({"X5", "Y5", "T5"}));
         EXPECT_EQ(LogLines(), c.Lines);
         EXPECT_EQ(Fields(), c.Fields);
@@ -161,7 +164,10 @@ TEST_F(FormPollTest, NothingIsAskedUnlessPollingIsOnThePortOpenAndASensorSelecte
     };
     const Case cases[] = {
         {"polling off", [this] { Control<QCheckBox>("cbRequest")->setChecked(false); }},
-        {"port closed", [this] { Action("acClosePort")->trigger(); }},
+        {"port closed", [this] {
+             Action("acClosePort")->trigger();
+             ASSERT_TRUE(AwaitLine());
+         }},
         {"no sensor selected", [this] { Control<QListWidget>("lbDevices")->clearSelection(); }},
     };
     for (const Case& c : cases) {
@@ -173,6 +179,7 @@ TEST_F(FormPollTest, NothingIsAskedUnlessPollingIsOnThePortOpenAndASensorSelecte
         fForm->tmGetData->stop();
 
         fForm->PollSelectedSensor();
+        ASSERT_TRUE(AwaitLine());
         EXPECT_TRUE(fDevice.fCalls.isEmpty());
         EXPECT_TRUE(LogLines().isEmpty());
         EXPECT_TRUE(fForm->tmGetData->isActive()) << "the timer keeps ticking";
@@ -210,4 +217,53 @@ TEST_F(FormPollTest, ACyclePostedBeforeTheWindowClosedDoesNotRun)
     QCoreApplication::sendPostedEvents(fForm.get(), QEvent::MetaCall);
     EXPECT_TRUE(fDevice.fCalls.isEmpty());
     EXPECT_FALSE(fForm->tmGetData->isActive());
+}
+
+// The window never waits on the line: while a reading hangs (a slow line,
+// a long delay before read), the window's thread goes on with its events,
+// and the cycle's lines come when the reading does.
+TEST_F(FormPollTest, TheWindowGoesOnWhileAReadingIsUnderWay)
+{
+    ReadyToPoll();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    fDevice.fOnCall = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (released)
+            return;
+        entered = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+    };
+
+    fForm->tmGetDataTimer();  // as the tick does
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return entered;
+        },
+        10000));
+    // The X reading hangs on the line's thread; this one handles a key, a
+    // command and a timer meanwhile.
+    bool ticked = false;
+    QTimer::singleShot(0, fForm.get(), [&ticked] { ticked = true; });
+    QTest::keyClicks(Control<QLineEdit>("teAddressNew"), QStringLiteral("17"));
+    Action("acClearLog")->trigger();
+    fForm->Log(QStringLiteral("во время опроса"));
+    EXPECT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, 5000));
+    EXPECT_EQ(Control<QLineEdit>("teAddressNew")->text(), QStringLiteral("17"));
+    EXPECT_EQ(LogLines(), QStringList({"во время опроса"}));
+    EXPECT_FALSE(fForm->tmGetData->isActive()) << "the next cycle waits for this one";
+
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_EQ(fDevice.fCalls, QStringList({"X5", "Y5", "T5"}));
+    EXPECT_EQ(LogLines().size(), 3) << "the cycle's two lines follow";
+    EXPECT_TRUE(fForm->tmGetData->isActive());
 }

@@ -21,26 +21,30 @@ TEST_F(FormPortTest, OpeningAndClosingLogTheirLinesAndLockThePortSettings)
     Control<QComboBox>("cmbPort")->setCurrentText(line.SlavePath());
 
     Action("acOpenPort")->trigger();
-    ASSERT_TRUE(fForm->fTransport->PortOpened());
+    ASSERT_TRUE(AwaitLine());
+    ASSERT_TRUE(fForm->Transport().PortOpened());
     EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Порт %1 успешно открыть на скорости 9600 бод.").arg(line.SlavePath())}));
-    EXPECT_EQ(fForm->fTransport->BaudRate(), 9600u);
-    EXPECT_EQ(fForm->fTransport->DelayBeforeRead(), 500);
+    EXPECT_EQ(fForm->Transport().BaudRate(), 9600u);
+    EXPECT_EQ(fForm->Transport().DelayBeforeRead(), 500);
     for (const char* locked : {"cmbPort", "cmbBaudRate", "cedDelayPauseRead"})
         EXPECT_FALSE(Control<QWidget>(locked)->isEnabled()) << locked;
     EXPECT_FALSE(Action("acOpenPort")->isEnabled());
     EXPECT_TRUE(Action("acClosePort")->isEnabled());
 
     Action("acOpenPort")->trigger();  // F2 is disabled, but the command itself also refuses
+    ASSERT_TRUE(AwaitLine());
     EXPECT_EQ(LogLines().size(), 1);
 
     Action("acClosePort")->trigger();
-    EXPECT_FALSE(fForm->fTransport->PortOpened());
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_FALSE(fForm->Transport().PortOpened());
     EXPECT_EQ(LogLines().last(), QStringLiteral("Порт %1 успешно закрыт.").arg(line.SlavePath()));
     EXPECT_TRUE(Control<QWidget>("cmbPort")->isEnabled());
     EXPECT_TRUE(Action("acOpenPort")->isEnabled());
     EXPECT_FALSE(Action("acClosePort")->isEnabled());
 
     Action("acClosePort")->trigger();  // already closed: nothing to say
+    ASSERT_TRUE(AwaitLine());
     EXPECT_EQ(LogLines().size(), 2);
     EXPECT_TRUE(fBoxes->Shown.empty());
 }
@@ -69,9 +73,10 @@ TEST_F(FormPortTest, EachRefusalLogsItsOwnLineAndLeavesThePortClosed)
         Control<QLineEdit>("cedDelayPauseRead")->setText(QString::fromUtf8(c.Delay));
         Control<QComboBox>("cmbBaudRate")->setCurrentText(QString::fromUtf8(c.BaudRate));
         Action("acOpenPort")->trigger();
+        ASSERT_TRUE(AwaitLine());
         EXPECT_EQ(LogLines(), QStringList({c.Line}));
-        EXPECT_FALSE(fForm->fTransport->PortOpened());
-        EXPECT_EQ(fForm->fTransport->DelayBeforeRead(), c.DelayAfter) << "a parsed delay stays in force";
+        EXPECT_FALSE(fForm->Transport().PortOpened());
+        EXPECT_EQ(fForm->Transport().DelayBeforeRead(), c.DelayAfter) << "a parsed delay stays in force";
         EXPECT_TRUE(Action("acOpenPort")->isEnabled());
         EXPECT_TRUE(Control<QWidget>("cmbPort")->isEnabled());
         EXPECT_TRUE(fBoxes->Shown.empty());
@@ -84,8 +89,8 @@ TEST_F(FormPortTest, ADelayBelowTheFloorIsRaisedAndThePortOpens)
     ShowForm();
     Control<QLineEdit>("cedDelayPauseRead")->setText(QStringLiteral("50"));
     OpenPortThroughWindow(line.SlavePath());
-    EXPECT_TRUE(fForm->fTransport->PortOpened());
-    EXPECT_EQ(fForm->fTransport->DelayBeforeRead(), 100);
+    EXPECT_TRUE(fForm->Transport().PortOpened());
+    EXPECT_EQ(fForm->Transport().DelayBeforeRead(), 100);
 }
 
 TEST_F(FormPortTest, AnErrorInsideTheCommandGoesToTheErrorReportAndTheWindowGoesOn)
@@ -98,16 +103,18 @@ TEST_F(FormPortTest, AnErrorInsideTheCommandGoesToTheErrorReportAndTheWindowGoes
     Control<QWidget>("cmbPort")->setEnabled(false);  // UpdateControls must set it back
 
     Action("acOpenPort")->trigger();
+    ASSERT_TRUE(AwaitLine());
     ASSERT_EQ(fBoxes->Shown.size(), 1u);
     EXPECT_EQ(fBoxes->Shown[0].Kind, QStringLiteral("ErrorReport"));
     EXPECT_EQ(fBoxes->Shown[0].Text, QStringLiteral("\"быстро\" не является допустимым целым числом."));
-    EXPECT_FALSE(fForm->fTransport->PortOpened());
+    EXPECT_FALSE(fForm->Transport().PortOpened());
     EXPECT_TRUE(LogLines().isEmpty());
     EXPECT_TRUE(Control<QWidget>("cmbPort")->isEnabled()) << "the controls were refreshed";
 
     baudRate->setCurrentText(QStringLiteral("4800"));
     Action("acOpenPort")->trigger();
-    EXPECT_TRUE(fForm->fTransport->PortOpened());
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_TRUE(fForm->Transport().PortOpened());
     EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Порт %1 успешно открыть на скорости 4800 бод.").arg(line.SlavePath())}));
 }
 
@@ -165,6 +172,7 @@ TEST_F(FormPortTest, ThePortBoxShowsTheShortNameAndOpensTheWholePath)
 
     box->setCurrentIndex(2);
     Action("acOpenPort")->trigger();
-    ASSERT_TRUE(fForm->fTransport->PortOpened());
-    EXPECT_EQ(QString::fromStdString(fForm->fTransport->PortName()), line.SlavePath());
+    ASSERT_TRUE(AwaitLine());
+    ASSERT_TRUE(fForm->Transport().PortOpened());
+    EXPECT_EQ(QString::fromStdString(fForm->Transport().PortName()), line.SlavePath());
 }

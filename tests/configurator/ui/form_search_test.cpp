@@ -37,7 +37,7 @@ protected:
 
     bool AwaitSearchEnd()
     {
-        return QTest::qWaitFor([this] { return fForm->fSearchWorker.isNull(); }, kSearchEndMs);
+        return AwaitLine(kSearchEndMs) && !fForm->fSearching;
     }
 };
 
@@ -81,7 +81,8 @@ TEST_F(FormSearchTest, EachRefusalShowsItsOwnMessageAndStartsNoSearch)
         Action("acSearchStart")->setEnabled(true);
         Action("acSearchStart")->trigger();  // through the command's error handling
 
-        EXPECT_EQ(fForm->fSearchThread, nullptr);
+        EXPECT_TRUE(AwaitLine());
+        EXPECT_FALSE(fForm->fSearching);
         EXPECT_TRUE(Control<QProgressBar>("pbSearch")->isHidden());
         EXPECT_EQ(ListEntries(), std::vector<QString>{QStringLiteral("#42 - Тестовый датчик")}) << "nothing cleared";
         EXPECT_EQ(Control<QWidget>("cmbDriver")->isEnabled(), c.PortOpen);
@@ -126,13 +127,13 @@ TEST_F(FormSearchTest, AcceptedSearchEmptiesTheListStepsEveryAddressAndEndsWithI
         QSignalSpy steps(gauge, &QProgressBar::valueChanged);
 
         StartSearch();
-        ASSERT_NE(fForm->fSearchThread, nullptr);
+        ASSERT_TRUE(fForm->fSearching);
         const int addresses = QString::fromUtf8(c.Till).toInt() - QString::fromUtf8(c.From).toInt() + 1;
         EXPECT_EQ(gauge->maximum(), addresses);
         EXPECT_EQ(gauge->value(), 0);
         EXPECT_TRUE(gauge->isVisible());
         EXPECT_TRUE(ListEntries().empty());
-        EXPECT_EQ(fForm->fDevices->Count(), 0u) << "the sensors found before are freed";
+        EXPECT_TRUE(fForm->fSensors.empty()) << "the sensors found before are forgotten";
         EXPECT_TRUE(Action("acSearchStop")->isEnabled());
         EXPECT_FALSE(Action("acSearchStart")->isEnabled());
 
@@ -152,54 +153,54 @@ TEST_F(FormSearchTest, AcceptedSearchEmptiesTheListStepsEveryAddressAndEndsWithI
         EXPECT_EQ(fBoxes->Shown[0].Text, QStringLiteral("Поиск датчиков по указанному диапазону адресов завершён."));
         EXPECT_TRUE(LogLines().size() == 1) << "the port's line only: nothing found";
         EXPECT_TRUE(Action("acSearchStart")->isEnabled());
+        EXPECT_TRUE(fForm->fEngine->FoundSensors().empty()) << "the line forgot them too";
         DestroyForm();
     }
 }
 
-TEST_F(FormSearchTest, AWindowTakenApartDuringASearchStopsItsWorkerAndFreesIt)
+// A driver whose every probe takes a while, as on a line where nobody answers.
+class TSlowDevice final : public TCustomInclinometerDevice {
+public:
+    TCommandResult GetSensorAddress(std::uint8_t, std::uint8_t&) override
+    {
+        QThread::msleep(20);
+        return crNoAnswer;
+    }
+};
+
+TEST_F(FormSearchTest, AWindowTakenApartDuringASearchStopsItAndGoesAtOnce)
+{
+    TPseudoTerminal line;
+    TSlowDevice slow;  // outlives the window
+    ShowForm();
+    OpenPortThroughWindow(line.SlavePath());
+    AddDriverObject(slow);
+    SetSearch("1", "255", "150");
+    StartSearch();
+    ASSERT_TRUE(fForm->fSearching);
+    // Let it run a little: it is then somewhere in its loop.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Control<QProgressBar>("pbSearch")->value() >= 3; }, kSearchEndMs));
+
+    DestroyForm();  // neither hangs nor leaves the search running on freed objects
+    EXPECT_TRUE(fBoxes->Shown.empty()) << "no end-of-search box while the window goes";
+    EXPECT_FALSE(QFile::exists(SettingsFile())) << "the window was never closed";
+}
+
+// As after the program's event loop has ended: the search has reported its
+// end, but nothing ran the reports on the window's thread.
+TEST_F(FormSearchTest, ReportsLeftUnrunWhenNoEventLoopRanGoWithTheWindow)
 {
     TPseudoTerminal line;
     ShowForm();
     OpenPortThroughWindow(line.SlavePath());
     AddFoundSensor(42);
-    SetSearch("1", "255", "150");
-    StartSearch();
-    QPointer<TDevicesSearchThread> worker = fForm->fSearchWorker;
-    ASSERT_FALSE(worker.isNull());
-    // Let it run a little: it is then somewhere in its loop, maybe waiting
-    // for its next call onto this thread.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Control<QProgressBar>("pbSearch")->value() >= 3; }, kSearchEndMs));
-
-    DestroyForm();  // neither hangs nor frees the worker while it runs
-    EXPECT_TRUE(worker.isNull());
-    EXPECT_TRUE(fBoxes->Shown.empty()) << "no end-of-search box while the window goes";
-    EXPECT_FALSE(QFile::exists(SettingsFile())) << "the window was never closed";
-}
-
-// As after the program's event loop has ended: the worker has reported its
-// end and its thread has finished, but no event loop ran its deletion.
-TEST_F(FormSearchTest, AWorkerThatEndedWhenNoEventLoopRanGoesWithTheWindow)
-{
-    TPseudoTerminal line;
-    ShowForm();
-    OpenPortThroughWindow(line.SlavePath());
     SetSearch("1", "2", "150");
     StartSearch();
-    QPointer<TDevicesSearchThread> worker = fForm->fSearchWorker;
-    ASSERT_FALSE(worker.isNull());
-    // Only the worker's calls onto this thread are run, nothing else.
-    for (int round = 0; round < 1000 && fForm->fSearchThread != nullptr; ++round) {
-        QCoreApplication::sendPostedEvents(worker, QEvent::MetaCall);
-        QThread::msleep(5);
-    }
-    ASSERT_EQ(fForm->fSearchThread, nullptr) << "the search did not end";
-    ASSERT_TRUE(worker->wait(kSearchEndMs));  // past its last call: it ends by itself
-    ASSERT_FALSE(worker.isNull());
+    QThread::msleep(300);  // no events run: the reports wait in the queue
 
-    DestroyForm();
-    EXPECT_TRUE(worker.isNull()) << "left behind: nothing would ever delete it";
-    ASSERT_EQ(fBoxes->Shown.size(), 1u);
-    EXPECT_EQ(fBoxes->Shown[0].Text, QStringLiteral("Поиск датчиков по указанному диапазону адресов завершён."));
+    DestroyForm();  // under the sanitizers, a report run on a freed window fails here
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(fBoxes->Shown.empty());
 }
 
 TEST_F(FormSearchTest, QuickSearchWithoutAnyDriverLibraryDoesNothingVisible)
@@ -212,6 +213,7 @@ TEST_F(FormSearchTest, QuickSearchWithoutAnyDriverLibraryDoesNothingVisible)
     const QStringList before = LogLines();
 
     Action("acQuickSearch")->trigger();
+    ASSERT_TRUE(AwaitLine());
     EXPECT_EQ(LogLines(), before);
     EXPECT_EQ(ListEntries(), std::vector<QString>{QStringLiteral("#42 - Тестовый датчик")});
     EXPECT_TRUE(fBoxes->Shown.empty());

@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <optional>
+
 #include "ui_test_support.h"
 
 namespace {
@@ -52,10 +54,9 @@ TEST_F(FormStartupTest, FirstShowingListsPortsReadsSettingsLoadsDriversThenSetsC
     auto* driver = Control<QComboBox>("cmbDriver");
     EXPECT_EQ(Entries(driver), QStringList({"Авто", "Fixture inclinometer A", "Fixture inclinometer B"}));
     EXPECT_EQ(driver->currentIndex(), 0);
-    EXPECT_EQ(driver->itemData(0).value<void*>(), nullptr);
-    EXPECT_EQ(driver->itemData(1).value<void*>(), fForm->fDrivers->GetFirst()->DriverObject());
-    EXPECT_EQ(driver->itemData(2).value<void*>(), fForm->fDrivers->GetLast()->DriverObject());
-    EXPECT_EQ(fForm->fDrivers->GetFirst()->DriverObject()->Transport(), fForm->fTransport.get());
+    // Entry k is the line's driver k - 1, whose device objects hold the line's transport.
+    EXPECT_EQ(fForm->fEngine->DriverNames(),
+              std::vector<std::string>({"Fixture inclinometer A", "Fixture inclinometer B"}));
 
     // The form enables everything; the state of a closed port is made by
     // UpdateControls at the end of the showing.
@@ -71,7 +72,7 @@ TEST_F(FormStartupTest, FirstShowingListsPortsReadsSettingsLoadsDriversThenSetsC
     fForm->show();
     EXPECT_EQ(port->count(), 3);
     EXPECT_EQ(LogLines().size(), 2);
-    EXPECT_EQ(fForm->fDrivers->Count(), 2);
+    EXPECT_EQ(fForm->fEngine->DriverNames().size(), 2u);
 }
 
 TEST_F(FormStartupTest, DriverFolderDecidesWhatTheDriverBoxOffers)
@@ -118,7 +119,7 @@ TEST_F(FormStartupTest, ADriverThatThrowsIsReportedAndTheWindowStaysUsable)
     EXPECT_EQ(fBoxes->Shown[0].Kind, QStringLiteral("ErrorReport"));
     EXPECT_TRUE(fBoxes->Shown[0].Text.contains(QStringLiteral("fixture device cannot be made")))
         << fBoxes->Shown[0].Text.toStdString();
-    EXPECT_EQ(fForm->fDrivers->Count(), 0);
+    EXPECT_TRUE(fForm->fEngine->DriverNames().empty());
     EXPECT_TRUE(Action("acOpenPort")->isEnabled());
     EXPECT_FALSE(Action("acClosePort")->isEnabled());
     EXPECT_TRUE(fForm->tmGetData->isActive());
@@ -133,8 +134,8 @@ TEST_F(FormStartupTest, DriversLoadedBeforeOneThatThrowsAreOfferedInTheDriverBox
     ShowForm();
     ASSERT_EQ(fBoxes->Shown.size(), 1u);
     EXPECT_EQ(fBoxes->Shown[0].Kind, QStringLiteral("ErrorReport"));
-    ASSERT_EQ(fForm->fDrivers->Count(), 1);
-    const QString name = QString::fromStdString(fForm->fDrivers->GetFirst()->DriverObject()->DeviceName());
+    ASSERT_EQ(fForm->fEngine->DriverNames().size(), 1u);
+    const QString name = QString::fromStdString(fForm->fEngine->DriverNames().front());
     EXPECT_EQ(Entries(Control<QComboBox>("cmbDriver")), QStringList({QStringLiteral("Авто"), name}));
     EXPECT_EQ(Control<QComboBox>("cmbDriver")->currentIndex(), 0) << "the quick search has a driver to ask";
 }
@@ -206,39 +207,42 @@ TEST_F(FormStartupTest, ClosingWritesOnlyWhatParsesAndNothingForNoPort)
 
 TEST_F(FormStartupTest, CloseDuringASearchWaitsForTheWorkerThenClosesWithoutItsMessage)
 {
+    TPseudoTerminal line;
     ShowForm({"/dev/ttyTEST1"});
-    TRunningSearch search(*fForm);
-    fForm->fSearchThread = search.Worker();
+    OpenPortThroughWindow(line.SlavePath());
+    std::optional<TRunningSearch> search(std::in_place, *this);
 
     EXPECT_FALSE(fForm->close());
     EXPECT_FALSE(fForm->close()) << "asking again changes nothing";
     EXPECT_TRUE(fForm->isVisible());
     EXPECT_TRUE(fForm->fNeedClose);
-    EXPECT_TRUE(search.Worker()->Terminated());
     EXPECT_TRUE(fForm->tmGetData->isActive());
     EXPECT_FALSE(QFile::exists(SettingsFile()));
 
-    fForm->SearchFinishNotify();
-    EXPECT_EQ(fForm->fSearchThread, nullptr);
+    search->Release();  // the probe under way ends
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_EQ(search->Probes(), 1) << "no address after the one under way";
+    EXPECT_FALSE(fForm->fSearching);
     EXPECT_FALSE(fForm->isVisible());
     EXPECT_TRUE(fBoxes->Shown.empty()) << "no completion message";
     EXPECT_TRUE(QFile::exists(SettingsFile()));
     EXPECT_FALSE(fForm->tmGetData->isActive());
+    search.reset();
 }
 
 TEST_F(FormStartupTest, SearchFinishShowsItsMessageAndTheFoundSensors)
 {
     ShowForm();
-    TRunningSearch search(*fForm);
-    fForm->fSearchThread = search.Worker();
+    fForm->fSearching = true;  // as a search leaves the window when it ends
     auto* gauge = Control<QProgressBar>("pbSearch");
     gauge->setRange(0, 10);
     gauge->setValue(6);
     gauge->show();
-    AddFoundSensor(3, "Датчик А");
+    const TFoundSensor found = AddFoundSensor(3, "Датчик А");
     Control<QListWidget>("lbDevices")->clear();  // the search empties the list while it runs
 
-    fForm->SearchFinishNotify();
+    fForm->SearchFinishNotify({found});
+    EXPECT_FALSE(fForm->fSearching);
     ASSERT_EQ(fBoxes->Shown.size(), 1u);
     EXPECT_EQ(fBoxes->Shown[0].Kind, QStringLiteral("Information"));
     EXPECT_EQ(fBoxes->Shown[0].Caption, QStringLiteral("Поиск датчиков"));
@@ -259,10 +263,7 @@ TEST_F(FormStartupTest, DestroyingTheWindowFreesSensorsDriversAndThenThePort)
     TPseudoTerminal line;
     ShowForm();
     OpenPortThroughWindow(line.SlavePath());
-    ASSERT_TRUE(fForm->fTransport->PortOpened());
-    fForm->fDevices->Add(new TInclinometerItem(9, fForm->fDrivers->GetFirst()));
-    fForm->RefreshDeviceList();
-    Control<QListWidget>("lbDevices")->setCurrentRow(0);
+    ASSERT_TRUE(fForm->Transport().PortOpened());
 
     DestroyForm();  // under the sanitizers, any use of a freed object fails here
     qunsetenv("TARVEL_FIXTURE_LOG");

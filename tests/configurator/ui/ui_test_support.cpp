@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -93,18 +95,45 @@ TPseudoTerminal::~TPseudoTerminal()
         close(fMaster);
 }
 
-TRunningSearch::TRunningSearch(TTestFormMain& aForm)
-    : fWorker(new TDevicesSearchThread(*aForm.fDrivers, *aForm.fDevices, -1, 1, 255, fHost))
+TCommandResult TRunningSearch::THeldDevice::GetSensorAddress(std::uint8_t, std::uint8_t&)
 {
-    fWorker->start();
+    std::unique_lock<std::mutex> guard(fLock);
+    ++fProbes;
+    fChanged.notify_all();
+    fChanged.wait(guard, [this] { return fReleased; });
+    return crNoAnswer;
+}
+
+TRunningSearch::TRunningSearch(TWindowTest& aTest) : fTest(aTest)
+{
+    fTest.AddDriverObject(fDevice);
+    fTest.fForm->acSearchStartExecute();
+    EXPECT_TRUE(fTest.fForm->fSearching) << "the search did not start";
+    std::unique_lock<std::mutex> guard(fDevice.fLock);
+    EXPECT_TRUE(fDevice.fChanged.wait_for(guard, std::chrono::seconds(10), [this] { return fDevice.fProbes > 0; }))
+        << "the search did not reach its first probe";
 }
 
 TRunningSearch::~TRunningSearch()
 {
-    if (fWorker.isNull())
-        return;
-    fWorker->Terminate();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return fWorker.isNull(); }, 10000)) << "the worker did not end";
+    Release();
+    if (fTest.fForm) {
+        fTest.fForm->fEngine->StopSearch();
+        EXPECT_TRUE(fTest.AwaitLine()) << "the search did not end";
+    }
+}
+
+int TRunningSearch::Probes()
+{
+    std::lock_guard<std::mutex> guard(fDevice.fLock);
+    return fDevice.fProbes;
+}
+
+void TRunningSearch::Release()
+{
+    std::lock_guard<std::mutex> guard(fDevice.fLock);
+    fDevice.fReleased = true;
+    fDevice.fChanged.notify_all();
 }
 
 void CopyFixtureDriver(const QString& aFolder, const char* aFixture)
@@ -133,6 +162,7 @@ std::string TWindowTest::DriverFolder() const
 TTestFormMain& TWindowTest::MakeForm(std::vector<std::string> aPorts, const QString& aInitialPort)
 {
     fForm.reset();
+    fLineDevices.clear();
     fRecordedBoxes = std::make_unique<TRecordingMessageBoxes>();
     fBoxes = fRecordedBoxes.get();
     TFormMainOptions options;
@@ -169,26 +199,40 @@ std::vector<QString> TWindowTest::ListEntries() const
     return entries;
 }
 
+bool TWindowTest::AwaitLine(int aTimeoutMs)
+{
+    return QTest::qWaitFor([this] { return !fForm || fForm->LineAtRest(); }, aTimeoutMs);
+}
+
 void TWindowTest::OpenPortThroughWindow(const QString& aPath)
 {
     Control<QComboBox>("cmbPort")->setCurrentText(aPath);
     Action("acOpenPort")->trigger();
+    EXPECT_TRUE(AwaitLine());
 }
 
-TInclinometerItem* TWindowTest::AddFoundSensor(std::uint8_t aAddress, const std::string& aDeviceName)
+TFoundSensor TWindowTest::AddFoundSensor(std::uint8_t aAddress, const std::string& aDeviceName)
 {
     fNamedDevices.push_back(std::make_unique<TNamedDevice>(aDeviceName));
     return AddFoundSensor(aAddress, *fNamedDevices.back());
 }
 
-TInclinometerItem* TWindowTest::AddFoundSensor(std::uint8_t aAddress, TCustomInclinometerDevice& aDevice)
+std::int32_t TWindowTest::AddDriverObject(TCustomInclinometerDevice& aDevice)
 {
-    auto* driver = new TInclinometerDriver(kInvalidLibHandle, &aDevice, fForm->fTransport.get());
-    fForm->fDrivers->Add(driver);
-    auto* item = new TInclinometerItem(aAddress, driver);
-    fForm->fDevices->Add(item);
+    EXPECT_TRUE(AwaitLine());
+    const auto [known, added] =
+        fLineDevices.emplace(&aDevice, static_cast<std::int32_t>(fForm->fEngine->DriverNames().size()));
+    if (added)
+        fForm->fEngine->AddDriverObject(aDevice);
+    return known->second;
+}
+
+TFoundSensor TWindowTest::AddFoundSensor(std::uint8_t aAddress, TCustomInclinometerDevice& aDevice)
+{
+    const TFoundSensor sensor = fForm->fEngine->AddFoundSensor(AddDriverObject(aDevice), aAddress);
+    fForm->fSensors = fForm->fEngine->FoundSensors();
     fForm->RefreshDeviceList();
-    return item;
+    return sensor;
 }
 
 QString TWindowTest::SettingsFile() const

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "devices_search_thread.h"
 #include "form_main.h"
 #include "message_boxes.h"
 
@@ -63,13 +65,17 @@ private:
 class TTestFormMain : public TFormMain {
 public:
     using TFormMain::TFormMain;
-    using TFormMain::fDevices;
-    using TFormMain::fDrivers;
+    using TFormMain::fEngine;
     using TFormMain::fNeedClose;
-    using TFormMain::fSearchThread;
-    using TFormMain::fSearchWorker;
-    using TFormMain::fTransport;
+    using TFormMain::fPortOpen;
+    using TFormMain::fSearching;
+    using TFormMain::fSensors;
     using TFormMain::tmGetData;
+
+    // The line's transport, to read what the window made of it.
+    const TComPortDeviceTransport& Transport() const { return fEngine->Transport(); }
+    // Every command the window posted has ended and the line said so.
+    bool LineAtRest() const { return fLineAtRest; }
 };
 
 // A device object of no library, named as the tests like.
@@ -78,28 +84,38 @@ public:
     explicit TNamedDevice(const std::string& aName) { fDeviceName = aName; }
 };
 
-// A search worker that really runs, over the window's (empty) driver list,
-// held in its first call to the window's thread until the test lets events
-// through. At the end it is stopped and waited for until it has deleted itself.
+// A range search that really runs on the window's line, held inside its
+// first probe (a driver whose address query waits) until the test ends it:
+// the window is searching meanwhile. At the end the probe is let go, the
+// search stopped, and the window waited for until the line is at rest.
 class TRunningSearch {
 public:
-    explicit TRunningSearch(TTestFormMain& aForm);
+    // Starts the search through the window's command (the port must be
+    // open) and waits until its first probe is under way.
+    explicit TRunningSearch(class TWindowTest& aTest);
     ~TRunningSearch();
     TRunningSearch(const TRunningSearch&) = delete;
     TRunningSearch& operator=(const TRunningSearch&) = delete;
 
-    TDevicesSearchThread* Worker() const { return fWorker; }
+    // Lets the probe under way (and every later one) end without an answer.
+    void Release();
+    // How many probes the search has begun.
+    int Probes();
 
 private:
-    class TIdleHost final : public TDevicesSearchHost {
+    class THeldDevice final : public TCustomInclinometerDevice {
     public:
-        void StepProgress() override {}
-        void LogFound(const TInclinometerItem&) override {}
-        void SearchFinishNotify() override {}
+        THeldDevice() { fDeviceName = "Удерживаемый датчик"; }
+        TCommandResult GetSensorAddress(std::uint8_t aAddress, std::uint8_t& aCurrentAddress) override;
+
+        std::mutex fLock;
+        std::condition_variable fChanged;
+        int fProbes = 0;
+        bool fReleased = false;
     };
 
-    TIdleHost fHost;
-    QPointer<TDevicesSearchThread> fWorker;
+    class TWindowTest& fTest;
+    THeldDevice fDevice;
 };
 
 class TWindowTest : public ::testing::Test {
@@ -130,14 +146,20 @@ protected:
     QStringList LogLines() const;
     // The texts of the sensor list's entries, in order.
     std::vector<QString> ListEntries() const;
-    // Opens the port of the port box through the window's command.
+    // Lets the window's events through until every command it posted has
+    // ended and the line is idle; false when that did not happen in time.
+    bool AwaitLine(int aTimeoutMs = 60000);
+    // Opens the port of the port box through the window's command and waits
+    // for the line.
     void OpenPortThroughWindow(const QString& aPath);
     // A found sensor at aAddress served by a device object of no library,
     // shown in the list.
-    TInclinometerItem* AddFoundSensor(std::uint8_t aAddress, const std::string& aDeviceName = "Тестовый датчик");
+    TFoundSensor AddFoundSensor(std::uint8_t aAddress, const std::string& aDeviceName = "Тестовый датчик");
     // A found sensor at aAddress served by aDevice (which outlives the window),
     // shown in the list.
-    TInclinometerItem* AddFoundSensor(std::uint8_t aAddress, TCustomInclinometerDevice& aDevice);
+    TFoundSensor AddFoundSensor(std::uint8_t aAddress, TCustomInclinometerDevice& aDevice);
+    // Makes aDevice one of the line's drivers (once); its index there.
+    std::int32_t AddDriverObject(TCustomInclinometerDevice& aDevice);
 
     // The settings file as the window leaves it.
     QString SettingsFile() const;
@@ -152,6 +174,10 @@ protected:
     std::unique_ptr<TRecordingMessageBoxes> fRecordedBoxes;
     TRecordingMessageBoxes* fBoxes = nullptr;
     std::unique_ptr<TTestFormMain> fForm;
+    // The device objects handed to the newest window's line.
+    std::map<const TCustomInclinometerDevice*, std::int32_t> fLineDevices;
+
+    friend class TRunningSearch;
 };
 
 // A fixture driver library copied into aFolder under its own file name.
