@@ -15,8 +15,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "edge_anchor.h"
@@ -40,16 +38,11 @@ constexpr int kHintHidePauseMs = 60000;
 // Read timeout of a freshly opened port; the searches set their own.
 constexpr std::int32_t kOpenReadTimeoutMs = 1000;
 constexpr int kPollIntervalMs = 1000;
-// The pause between two readings of one poll cycle.
-constexpr std::chrono::milliseconds kPollPause{50};
 constexpr double kSecondsOfArcPerDegree = 3600.0;
 // The read timeouts that the searches accept.
 constexpr std::int32_t kMinSearchTimeoutMs = 5;
 constexpr std::int32_t kMaxSearchTimeoutMs = 30000;
 constexpr std::int32_t kMaxSensorAddress = 255;
-// While the window is taken apart, how long to wait for the worker between
-// two rounds of its calls onto this thread.
-constexpr unsigned long kWorkerWaitSliceMs = 10;
 // Stand-in fonts are taken smaller in these steps, down to this size.
 constexpr qreal kFontStepPoints = 0.5;
 constexpr qreal kMinFontPoints = 6.5;

@@ -41,6 +41,16 @@ protected:
     }
 };
 
+// A driver whose every probe takes a while, as on a line where nobody answers.
+class TSlowDevice final : public TCustomInclinometerDevice {
+public:
+    TCommandResult GetSensorAddress(std::uint8_t, std::uint8_t&) override
+    {
+        QThread::msleep(20);
+        return crNoAnswer;
+    }
+};
+
 }  // namespace
 
 TEST_F(FormSearchTest, EachRefusalShowsItsOwnMessageAndStartsNoSearch)
@@ -157,16 +167,6 @@ TEST_F(FormSearchTest, AcceptedSearchEmptiesTheListStepsEveryAddressAndEndsWithI
         DestroyForm();
     }
 }
-
-// A driver whose every probe takes a while, as on a line where nobody answers.
-class TSlowDevice final : public TCustomInclinometerDevice {
-public:
-    TCommandResult GetSensorAddress(std::uint8_t, std::uint8_t&) override
-    {
-        QThread::msleep(20);
-        return crNoAnswer;
-    }
-};
 
 TEST_F(FormSearchTest, AWindowTakenApartDuringASearchStopsItAndGoesAtOnce)
 {
