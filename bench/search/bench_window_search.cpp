@@ -1,16 +1,17 @@
 // The address-range search as the operator starts it: through the window's
-// own command, with the window as the worker's host (progress gauge, log,
-// end-of-search box), offscreen. The same line and settings as bench_search
-// (both real drivers, "Авто", a silent simulated line, delay 100 ms, read
-// timeout 5 ms), so the two figures compare: what the window's calls onto
-// its thread add per probe, and how long its thread goes without serving a
-// timer.
+// own command, offscreen. The line engine runs the search on its thread and
+// its reports reach the window's thread as queued calls (progress gauge,
+// log, end-of-search box). The same line and settings as bench_search (both
+// real drivers, "Авто", a silent simulated line, delay 100 ms, read timeout
+// 5 ms), so the two figures compare: what the way through the window adds
+// per probe, and how long the window's thread goes without serving a timer.
 //
 //   bench_window_search [FROM TILL] [--baud N]      (default 1 255, 115200 bit/s)
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSettings>
@@ -37,6 +38,7 @@ constexpr int kTickIntervalMs = 10;
 constexpr double kTickGapGoalMs = 50.0;
 constexpr int kDriverCount = 2;
 constexpr int kSettleMs = 500;
+constexpr int kOpenWaitMs = 10000;
 
 // The end-of-search box closes itself: it only notes when it was shown.
 class TTimingBoxes final : public TMessageBoxes {
@@ -137,11 +139,23 @@ int main(int argc, char** argv)
         speeds->addItem(QString::number(baudRate));
     speeds->setCurrentText(QString::number(baudRate));
     Child<QLineEdit>(form, "cedDelayPauseRead")->setText(QString::number(kDelayBeforeReadMs));
-    Child<QAction>(form, "acOpenPort")->trigger();
     Child<QLineEdit>(form, "teAddressFrom")->setText(QString::number(from));
     Child<QLineEdit>(form, "teAddressTill")->setText(QString::number(till));
     Child<QLineEdit>(form, "teTimeout")->setText(QString::number(kReadTimeoutMs));
     QAction* start = Child<QAction>(form, "acSearchStart");
+    // The port opens on the line's thread: the start command is offered once
+    // the window has been told.
+    {
+        QEventLoop opening;
+        QObject::connect(start, &QAction::changed, &opening, [&] {
+            if (start->isEnabled())
+                opening.quit();
+        });
+        QTimer::singleShot(kOpenWaitMs, &opening, &QEventLoop::quit);
+        Child<QAction>(form, "acOpenPort")->trigger();
+        if (!start->isEnabled())
+            opening.exec();
+    }
     if (!start->isEnabled()) {
         std::fprintf(stderr, "the port %s did not open\n", port.toUtf8().constData());
         return 2;
