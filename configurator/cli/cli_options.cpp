@@ -31,29 +31,34 @@ struct TOptionInfo {
 
 constexpr TOptionInfo kOptions[] = {
     {"--port", "PATH", kLineCommands,
-     "the serial port: a device path (/dev/ttyUSB0, /dev/serial/by-id/...)\n"
-     "or COMn; required"},
+     "the serial port: a device path (/dev/ttyUSB0,\n"
+     "/dev/serial/by-id/...) or COMn; required"},
     {"--baud", "N", kLineCommands,
-     "line speed in bit/s: 2400, 4800, 9600, 11400, 19200, 38400 or 115200\n"
-     "(default 9600)"},
+     "line speed in bit/s: 2400, 4800, 9600, 11400, 19200,\n"
+     "38400 or 115200 (default 9600)"},
     {"--delay", "MS", kLineCommands,
-     "pause before each answer is read, 0 ... 30000 ms; below 100 counts as\n"
-     "100 (default 500)"},
+     "pause before each answer is read, 0 ... 30000 ms;\n"
+     "below 100 counts as 100 (default 500)"},
     {"--timeout", "MS", kLineCommands, "read timeout, 5 ... 30000 ms (default 150)"},
     {"--driver", "NAME", kLineCommands,
-     "the driver to ask: its device name as the window shows it, a unique part\n"
-     "of its library's file name (rt40, zlt), or auto: every driver in load\n"
-     "order until one answers (default auto)"},
+     "the driver to ask: its device name as the window shows\n"
+     "it, a unique part of its library's file name (rt40,\n"
+     "zlt), or auto: every driver in load order until one\n"
+     "answers (default auto)"},
     {"--from", "A", Bit(ccScan), "first address, 1 ... 255 (default 1)"},
-    {"--to", "B", Bit(ccScan), "last address, 1 ... 255, not below --from (default 255)"},
+    {"--to", "B", Bit(ccScan), "last address, 1 ... 255, not below A (default 255)"},
     {"--address", "A", Bit(ccSetAddress) | Bit(ccRead), "the sensor's address, 0 ... 255; required"},
     {"--new", "N", Bit(ccSetAddress), "the new address, 0 ... 255; required (0 needs --yes)"},
-    {"--yes", "", Bit(ccSetAddress), "allow the new address 0, at which a sensor does not work properly"},
+    {"--yes", "", Bit(ccSetAddress),
+     "allow the new address 0, at which a sensor does not\n"
+     "work properly"},
     {"--count", "N", Bit(ccRead), "poll cycles to read; 0 reads until Ctrl+C (default 1)"},
     {"--interval", "MS", Bit(ccRead),
-     "pause from the end of one cycle to the start of the next,\n"
-     "0 ... 3600000 ms (default 1000)"},
-    {"--units", "U", Bit(ccRead), "angles in deg (degrees) or arcsec (seconds of arc) (default deg)"},
+     "pause from the end of one cycle to the start of the\n"
+     "next, 0 ... 3600000 ms (default 1000)"},
+    {"--units", "U", Bit(ccRead),
+     "angles in deg (degrees) or arcsec (seconds of arc)\n"
+     "(default deg)"},
     {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
     {"--help", "", kEveryCommand, "this text"},
 };
@@ -71,8 +76,8 @@ constexpr TCommandInfo kCommands[] = {
      "Column: port.\n"
      "Exit status: 0.\n"},
     {ccScan, "scan",
-     "scan --port PATH [--baud N] [--from A] [--to B] [--driver NAME|auto]\n"
-     "                  [--timeout MS] [--delay MS] [--format F]",
+     "scan --port PATH [--baud N] [--from A] [--to B]\n"
+     "           [--driver NAME|auto] [--timeout MS] [--delay MS] [--format F]",
      "Searches the addresses A ... B for sensors: each address is asked through\n"
      "the chosen driver, or through every driver in turn until one answers.\n"
      "Each sensor is written when it is found; on a terminal, standard error\n"
@@ -81,8 +86,8 @@ constexpr TCommandInfo kCommands[] = {
      "Exit status: 0 sensors found; 1 none; 2 wrong usage; 3 the port did not\n"
      "open; 130 stopped (what was found is written).\n"},
     {ccFind, "find",
-     "find --port PATH [--baud N] [--driver NAME|auto] [--timeout MS]\n"
-     "                  [--delay MS] [--format F]",
+     "find --port PATH [--baud N] [--driver NAME|auto]\n"
+     "           [--timeout MS] [--delay MS] [--format F]",
      "Quick search for the one sensor on the line: asks address 0, which every\n"
      "sensor answers with its own address, through the chosen driver or\n"
      "through every driver in turn until one answers.\n",
@@ -90,8 +95,9 @@ constexpr TCommandInfo kCommands[] = {
      "Exit status: 0 found; 1 none; 2 wrong usage; 3 the port did not open;\n"
      "130 stopped.\n"},
     {ccSetAddress, "set-address",
-     "set-address --port PATH --address A --new N [--yes] [--driver NAME|auto]\n"
-     "                  [--baud N] [--timeout MS] [--delay MS] [--format F]",
+     "set-address --port PATH --address A --new N [--yes]\n"
+     "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
+     "           [--format F]",
      "Gives the sensor at address A the new address N, then has it store its\n"
      "settings. The sensor is first asked at A through the chosen driver, or\n"
      "through every driver in turn, to know which driver serves it.\n",
@@ -100,16 +106,16 @@ constexpr TCommandInfo kCommands[] = {
      "Exit status: 0 changed and stored; 1 no sensor at A, or it refused;\n"
      "2 wrong usage; 3 the port did not open; 130 stopped.\n"},
     {ccRead, "read",
-     "read --port PATH --address A [--driver NAME|auto] [--count N]\n"
-     "                  [--interval MS] [--units deg|arcsec] [--baud N]\n"
-     "                  [--timeout MS] [--delay MS] [--format F]",
+     "read --port PATH --address A [--driver NAME|auto]\n"
+     "           [--count N] [--interval MS] [--units deg|arcsec] [--baud N]\n"
+     "           [--timeout MS] [--delay MS] [--format F]",
      "Reads the sensor at address A in poll cycles: angle X, 50 ms, angle Y,\n"
      "50 ms, temperatures. The sensor is first asked at A through the chosen\n"
      "driver, or through every driver in turn, to know which driver serves it.\n",
      "Columns: time (when the cycle began, local time with its UTC offset),\n"
-     "address, driver, x, y, units, temp1, temp2, result (the text of the first\n"
-     "failed reading, or \"ОК.\"). A value not read is - in text, empty in CSV\n"
-     "and null in JSON.\n"
+     "address, driver, x, y (in the units asked), units, temp1, temp2 (degrees\n"
+     "Celsius to hundredths), result (the text of the first failed reading, or\n"
+     "\"ОК.\"). A value not read is - in text, empty in CSV and null in JSON.\n"
      "Exit status: 0 every reading answered; 1 no sensor at A, or a reading\n"
      "failed; 2 wrong usage; 3 the port did not open; 130 stopped (the cycles\n"
      "read are written).\n"},

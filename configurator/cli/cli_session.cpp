@@ -472,9 +472,11 @@ void TCliSession::PollCycleDone(const TPollReading& aReading) {
                                                          : *aReading.fResultT;
     if (failure != crOK) fFailed = true;
     const auto reading = [](bool aOk, double aValue) { return aOk ? TFieldValue(aValue) : TFieldValue(); };
+    // Temperatures as the window's fields show them: a sensor's single-
+    // precision value carries no meaning in its fifteenth digit.
     Data(fWriter->Row({fCycleTime, std::int64_t(address), name, reading(okX, x), reading(okY, y),
-                       std::string(arcSeconds ? "arcsec" : "deg"), reading(okT, aReading.fTemp1),
-                       reading(okT, aReading.fTemp2), std::string(ResultText(failure))}));
+                       std::string(arcSeconds ? "arcsec" : "deg"), reading(okT, RoundToHundredths(aReading.fTemp1)),
+                       reading(okT, RoundToHundredths(aReading.fTemp2)), std::string(ResultText(failure))}));
 }
 
 }  // namespace

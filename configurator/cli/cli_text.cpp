@@ -145,6 +145,13 @@ std::string NumberText(double aValue) {
     return negative ? "-" + text : text;
 }
 
+double RoundToHundredths(double aValue) {
+    const double scaled = aValue * 100.0;
+    double whole = std::round(scaled);  // halves away from zero...
+    if (std::fabs(scaled - std::trunc(scaled)) == 0.5) whole = 2.0 * std::round(scaled / 2.0);  // ...but to the even one
+    return whole * 0.01;
+}
+
 std::string IsoTimeText(const std::tm& aLocal, int aMillis, int aOffsetMinutes) {
     const char sign = aOffsetMinutes < 0 ? '-' : '+';
     const int offset = aOffsetMinutes < 0 ? -aOffsetMinutes : aOffsetMinutes;

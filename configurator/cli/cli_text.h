@@ -56,6 +56,11 @@ std::string TwoDecimals(double aValue);
 // then d.dddE[-]x. "NAN", "INF", "-INF" for what is no number.
 std::string NumberText(double aValue);
 
+// aValue to two decimals, as the window shows a temperature: aValue * 100
+// to the nearest whole number, a half to the even one, then times 0.01
+// (21.125 gives 21.12, 21.135 gives 21.14).
+double RoundToHundredths(double aValue);
+
 // "2026-12-16T05:33:12.345+03:00": aLocal with its milliseconds and its
 // offset from UTC in minutes (east positive).
 std::string IsoTimeText(const std::tm& aLocal, int aMillis, int aOffsetMinutes);

@@ -97,6 +97,24 @@ TEST(CliText, ReadingsHaveTheShortestFormWithAtMostFifteenDigits) {
     for (const TCase& c : cases) EXPECT_EQ(NumberText(c.fValue), c.fText) << c.fText;
 }
 
+TEST(CliText, TemperaturesRoundToHundredthsWithHalvesToTheEvenNeighbour) {
+    struct TCase {
+        double fValue;
+        const char* fText;
+    };
+    const TCase cases[] = {
+        {21.125, "21.12"},  // exact in binary: a true half, down to even
+        {-21.125, "-21.12"},
+        {21.135, "21.14"},  // x100 lands on 2113.5: up to even
+        {0.015, "0.02"},
+        {0.005, "0"},
+        {1.005, "1"},       // x100 is just below 100.5
+        {24.2424087524414, "24.24"},
+        {23.5, "23.5"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(NumberText(RoundToHundredths(c.fValue)), c.fText) << c.fValue;
+}
+
 std::tm Time(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond) {
     std::tm time{};
     time.tm_year = aYear - 1900;

@@ -193,7 +193,9 @@ TEST_F(CliLineTest, FindAsksAddressZeroThroughEachDriverUntilOneAnswers) {
 
 TEST_F(CliLineTest, ReadWritesEachCycleWithItsLocalTimeAndTheWindowsLines) {
     StartLine({{sfRT40, 3}});
-    // 21.125 is exact in the sensor's single-precision float: a true half.
+    // 21.125 is exact in the sensor's single-precision float, a true half:
+    // the log rounds it away from zero as the window's log does, the data
+    // to the even neighbour as the window's field does.
     fLine->Freeze(Sim(sfRT40, 3), {.fAngleX = 0.5, .fAngleY = -1.2345, .fTempX = 21.125, .fTempY = 23.5});
     struct TCase {
         std::vector<std::string> fOptions;
@@ -205,18 +207,18 @@ TEST_F(CliLineTest, ReadWritesEachCycleWithItsLocalTimeAndTheWindowsLines) {
         {{"--format", "text"},
          "time                           address  driver                          x           y           units   "
          "temp1       temp2       result\n" +
-             textRow + "0.5         -1.2345     deg     21.125      23.5        ОК.\n" + textRow +
-             "0.5         -1.2345     deg     21.125      23.5        ОК.\n",
+             textRow + "0.5         -1.2345     deg     21.12       23.5        ОК.\n" + textRow +
+             "0.5         -1.2345     deg     21.12       23.5        ОК.\n",
          Line(lm::kAngles, {kRT40, 3, 0.5, -1.2345})},
         {{"--format", "csv"},
          "time,address,driver,x,y,units,temp1,temp2,result\n"
-         "TIME,3," + kRT40 + ",0.5,-1.2345,deg,21.125,23.5,ОК.\nTIME,3," + kRT40 + ",0.5,-1.2345,deg,21.125,23.5,ОК.\n",
+         "TIME,3," + kRT40 + ",0.5,-1.2345,deg,21.12,23.5,ОК.\nTIME,3," + kRT40 + ",0.5,-1.2345,deg,21.12,23.5,ОК.\n",
          Line(lm::kAngles, {kRT40, 3, 0.5, -1.2345})},
         {{"--format", "json", "--units", "arcsec"},
          "{\"time\":\"TIME\",\"address\":3,\"driver\":\"" + kRT40 +
-             "\",\"x\":1800,\"y\":-4444.2,\"units\":\"arcsec\",\"temp1\":21.125,\"temp2\":23.5,\"result\":\"ОК.\"}\n"
+             "\",\"x\":1800,\"y\":-4444.2,\"units\":\"arcsec\",\"temp1\":21.12,\"temp2\":23.5,\"result\":\"ОК.\"}\n"
              "{\"time\":\"TIME\",\"address\":3,\"driver\":\"" + kRT40 +
-             "\",\"x\":1800,\"y\":-4444.2,\"units\":\"arcsec\",\"temp1\":21.125,\"temp2\":23.5,\"result\":\"ОК.\"}\n",
+             "\",\"x\":1800,\"y\":-4444.2,\"units\":\"arcsec\",\"temp1\":21.12,\"temp2\":23.5,\"result\":\"ОК.\"}\n",
          Line(lm::kAngles, {kRT40, 3, 1800.0, -4444.2})},
     };
     const std::string temperatures = Line(lm::kTemperatures, {3, 21.125, 23.5});

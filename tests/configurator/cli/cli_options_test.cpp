@@ -161,8 +161,8 @@ TEST(CliOptions, WrongUsageNamesItsReasonAndTheCommandWhoseUsageToShow) {
 TEST(CliOptions, AUsageErrorShowsTheReasonThenTheCommandsSynopsis) {
     EXPECT_EQ(UsageErrorText(TUsageError("--port is required", ccFind)),
               "tarvel-cli: --port is required\n"
-              "Usage: tarvel-cli find --port PATH [--baud N] [--driver NAME|auto] [--timeout MS]\n"
-              "                  [--delay MS] [--format F]\n"
+              "Usage: tarvel-cli find --port PATH [--baud N] [--driver NAME|auto]\n"
+              "           [--timeout MS] [--delay MS] [--format F]\n"
               "Try 'tarvel-cli find --help' for more.\n");
     EXPECT_EQ(UsageErrorText(TUsageError("no command given", ccNone)),
               "tarvel-cli: no command given\n"
