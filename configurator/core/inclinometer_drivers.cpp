@@ -6,8 +6,8 @@
 #include "driver_library.h"
 
 TInclinometerDriver::TInclinometerDriver(TLibHandle aLibHandle, TCustomInclinometerDevice* aDriverObject,
-                                         TCustomDeviceTransport* aTransport)
-    : fLibHandle(aLibHandle), fDriverObject(aDriverObject) {
+                                         TCustomDeviceTransport* aTransport, const std::string& aFileName)
+    : fLibHandle(aLibHandle), fDriverObject(aDriverObject), fFileName(aFileName) {
     if (fDriverObject != nullptr) fDriverObject->SetTransport(aTransport);
 }
 
@@ -86,7 +86,7 @@ TInclinometerDriver* TInclinometerDrivers::TryAddDriver(const std::string& aFile
     TCustomInclinometerDevice* object = CallLibrary(aFileName, getDeviceObject);
     if (object == nullptr) return nullptr;
 
-    auto driver = std::make_unique<TInclinometerDriver>(library.Handle(), object, aTransport);
+    auto driver = std::make_unique<TInclinometerDriver>(library.Handle(), object, aTransport, aFileName);
     library.Release();  // the driver unloads it from now on
     Add(driver.get());
     return driver.release();

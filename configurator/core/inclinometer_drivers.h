@@ -13,8 +13,9 @@
 class TInclinometerDriver : public TTypedItem<TInclinometerDriver> {
 public:
     // Stores the handle and the object, then hands the object the transport.
+    // aFileName: the library it came from (UTF-8), empty when none holds it.
     TInclinometerDriver(TLibHandle aLibHandle, TCustomInclinometerDevice* aDriverObject,
-                        TCustomDeviceTransport* aTransport);
+                        TCustomDeviceTransport* aTransport, const std::string& aFileName = {});
     // Unloads the library (whose unload handler destroys the device object)
     // unless the handle is kInvalidLibHandle; never calls FreeDeviceObject.
     // Then the base takes the driver out of its list.
@@ -23,10 +24,13 @@ public:
     // Owned by the library, valid while the driver lives.
     TCustomInclinometerDevice* DriverObject() const { return fDriverObject; }
     TLibHandle LibHandle() const { return fLibHandle; }
+    // The library's path as it was loaded; empty for a driver linked into the program.
+    const std::string& FileName() const { return fFileName; }
 
 private:
     TLibHandle fLibHandle;
     TCustomInclinometerDevice* fDriverObject;
+    std::string fFileName;
 };
 
 // An error raised inside a driver library while it was being tried. It

@@ -92,12 +92,14 @@ std::vector<std::string> TLineEngine::LoadDrivers(
     {
         std::lock_guard<std::mutex> guard(fLock);
         fDriverNames.clear();
+        fDriverFiles.clear();
     }
     DiscoverDrivers(*fDrivers, aFolder, fTransport.get(), [&](TInclinometerDriver& aDriver) {
         const std::string name = aDriver.DriverObject()->DeviceName();
         {
             std::lock_guard<std::mutex> guard(fLock);
             fDriverNames.push_back(name);
+            fDriverFiles.push_back(aDriver.FileName());
         }
         if (aOnAdded) aOnAdded(name);
     });
@@ -109,6 +111,7 @@ void TLineEngine::AddDriverObject(TCustomInclinometerDevice& aDevice) {
     fDrivers->Add(new TInclinometerDriver(kInvalidLibHandle, &aDevice, fTransport.get()));
     std::lock_guard<std::mutex> guard(fLock);
     fDriverNames.push_back(aDevice.DeviceName());
+    fDriverFiles.emplace_back();
 }
 
 TFoundSensor TLineEngine::AddFoundSensor(std::int32_t aDriverIndex, std::uint8_t aAddress) {
@@ -129,6 +132,11 @@ TFoundSensors TLineEngine::FoundSensors() const {
 std::vector<std::string> TLineEngine::DriverNames() const {
     std::lock_guard<std::mutex> guard(fLock);
     return fDriverNames;
+}
+
+std::vector<std::string> TLineEngine::DriverFiles() const {
+    std::lock_guard<std::mutex> guard(fLock);
+    return fDriverFiles;
 }
 
 // --- Posting ----------------------------------------------------------------

@@ -193,6 +193,9 @@ public:
     // The drivers' device names in load order: a command's aDriverIndex
     // counts in this list. Any thread.
     std::vector<std::string> DriverNames() const;
+    // The drivers' library files (UTF-8 paths) in the same order; empty for
+    // an object of AddDriverObject. Any thread.
+    std::vector<std::string> DriverFiles() const;
     // Appends a sensor known without a search (the operator knows where it
     // is, or a list kept from before) to the found sensors, served by driver
     // aDriverIndex of DriverNames (std::out_of_range when there is none).
@@ -305,6 +308,7 @@ private:
     bool fIdleOwed = false;   // commands were posted since the last LineIdle
     bool fQuit = false;
     std::vector<std::string> fDriverNames;
+    std::vector<std::string> fDriverFiles;
     // Searches and commands numbered below these are stopped or cancelled.
     std::atomic<TLineCommandId> fStopBefore{0};
     std::atomic<TLineCommandId> fCancelBefore{0};

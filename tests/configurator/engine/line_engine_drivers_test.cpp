@@ -13,6 +13,7 @@ TEST(LineEngineDrivers, ALibraryErrorKeepsTheDriversBeforeItAndANewLoadStartsAfr
     folder.CopyFixture("fixture_valid_b", "3.so");
     TJournal journal;
     TRecordingListener listener(journal);
+    TFakeDevice linked("Linked", journal);  // outlives the engine
     TLineEngine engine(listener);
 
     std::vector<std::string> added;
@@ -20,6 +21,7 @@ TEST(LineEngineDrivers, ALibraryErrorKeepsTheDriversBeforeItAndANewLoadStartsAfr
     EXPECT_THROW(engine.LoadDrivers(folder.Text(), onAdded), TDriverLibraryError);
     EXPECT_EQ(added, std::vector<std::string>{"Fixture inclinometer A"});
     EXPECT_EQ(engine.DriverNames(), added);
+    EXPECT_EQ(engine.DriverFiles(), std::vector<std::string>{folder.File("1.so")});
 
     // The driver kept is the one asked; with no port open its exchange fails.
     engine.QuickSearch(-1, 20);
@@ -31,6 +33,13 @@ TEST(LineEngineDrivers, ALibraryErrorKeepsTheDriversBeforeItAndANewLoadStartsAfr
     EXPECT_EQ(engine.LoadDrivers(folder.Text()),
               (std::vector<std::string>{"Fixture inclinometer A", "Fixture inclinometer B"}));
     EXPECT_EQ(engine.DriverNames().size(), 2u);
+    // Each name with its own library, the refusing one left out.
+    EXPECT_EQ(engine.DriverFiles(), (std::vector<std::string>{folder.File("1.so"), folder.File("3.so")}));
+
+    // A device object of the program itself has no library file.
+    engine.AddDriverObject(linked);
+    EXPECT_EQ(engine.DriverFiles(),
+              (std::vector<std::string>{folder.File("1.so"), folder.File("3.so"), std::string()}));
 }
 
 }  // namespace

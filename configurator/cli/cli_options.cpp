@@ -1,0 +1,383 @@
+#include "cli_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+#include "line_messages.h"
+
+namespace {
+
+constexpr unsigned Bit(TCliCommand aCommand) { return 1u << aCommand; }
+constexpr unsigned kLineCommands = Bit(ccScan) | Bit(ccFind) | Bit(ccSetAddress) | Bit(ccRead);
+constexpr unsigned kEveryCommand = Bit(ccPorts) | kLineCommands;
+
+// The speeds the window offers.
+constexpr std::uint32_t kBaudRates[] = {2400, 4800, 9600, 11400, 19200, 38400, 115200};
+constexpr std::int64_t kMaxDelayMs = 30000;
+constexpr std::int64_t kMaxIntervalMs = 3600000;
+constexpr std::int64_t kMaxCount = 2147483647;
+constexpr std::int64_t kMaxAddress = 255;
+
+// One option: how it is written, what it takes, which commands know it and
+// what its help says. Parsing and help both read this table.
+struct TOptionInfo {
+    std::string_view fName;
+    std::string_view fValueName;  // empty: a switch without a value
+    unsigned fCommands;
+    std::string_view fHelp;
+};
+
+constexpr TOptionInfo kOptions[] = {
+    {"--port", "PATH", kLineCommands,
+     "the serial port: a device path (/dev/ttyUSB0,\n"
+     "/dev/serial/by-id/...) or COMn; required"},
+    {"--baud", "N", kLineCommands,
+     "line speed in bit/s: 2400, 4800, 9600, 11400, 19200,\n"
+     "38400 or 115200 (default 9600)"},
+    {"--delay", "MS", kLineCommands,
+     "pause before each answer is read, 0 ... 30000 ms;\n"
+     "below 100 counts as 100 (default 500)"},
+    {"--timeout", "MS", kLineCommands, "read timeout, 5 ... 30000 ms (default 150)"},
+    {"--driver", "NAME", kLineCommands,
+     "the driver to ask: its device name as the window shows\n"
+     "it, a unique part of its library's file name (rt40,\n"
+     "zlt), or auto: every driver in load order until one\n"
+     "answers (default auto)"},
+    {"--from", "A", Bit(ccScan), "first address, 1 ... 255 (default 1)"},
+    {"--to", "B", Bit(ccScan), "last address, 1 ... 255, not below A (default 255)"},
+    {"--address", "A", Bit(ccSetAddress) | Bit(ccRead), "the sensor's address, 0 ... 255; required"},
+    {"--new", "N", Bit(ccSetAddress), "the new address, 0 ... 255; required (0 needs --yes)"},
+    {"--yes", "", Bit(ccSetAddress),
+     "allow the new address 0, at which a sensor does not\n"
+     "work properly"},
+    {"--count", "N", Bit(ccRead), "poll cycles to read; 0 reads until Ctrl+C (default 1)"},
+    {"--interval", "MS", Bit(ccRead),
+     "pause from the end of one cycle to the start of the\n"
+     "next, 0 ... 3600000 ms (default 1000)"},
+    {"--units", "U", Bit(ccRead),
+     "angles in deg (degrees) or arcsec (seconds of arc)\n"
+     "(default deg)"},
+    {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
+    {"--help", "", kEveryCommand, "this text"},
+};
+
+struct TCommandInfo {
+    TCliCommand fCommand;
+    std::string_view fName;
+    std::string_view fSynopsis;  // after "tarvel-cli "
+    std::string_view fAbout;     // what it does, ending with a line break
+    std::string_view fOutput;    // its columns and exit status, ending with a line break
+};
+
+constexpr TCommandInfo kCommands[] = {
+    {ccPorts, "ports", "ports [--format F]", "Lists the serial ports that can be opened now.\n",
+     "Column: port.\n"
+     "Exit status: 0.\n"},
+    {ccScan, "scan",
+     "scan --port PATH [--baud N] [--from A] [--to B]\n"
+     "           [--driver NAME|auto] [--timeout MS] [--delay MS] [--format F]",
+     "Searches the addresses A ... B for sensors: each address is asked through\n"
+     "the chosen driver, or through every driver in turn until one answers.\n"
+     "Each sensor is written when it is found; on a terminal, standard error\n"
+     "shows a progress bar.\n",
+     "Columns: address, driver.\n"
+     "Exit status: 0 sensors found; 1 none; 2 wrong usage; 3 the port did not\n"
+     "open; 130 stopped (what was found is written).\n"},
+    {ccFind, "find",
+     "find --port PATH [--baud N] [--driver NAME|auto]\n"
+     "           [--timeout MS] [--delay MS] [--format F]",
+     "Quick search for the one sensor on the line: asks address 0, which every\n"
+     "sensor answers with its own address, through the chosen driver or\n"
+     "through every driver in turn until one answers.\n",
+     "Columns: address, driver.\n"
+     "Exit status: 0 found; 1 none; 2 wrong usage; 3 the port did not open;\n"
+     "130 stopped.\n"},
+    {ccSetAddress, "set-address",
+     "set-address --port PATH --address A --new N [--yes]\n"
+     "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
+     "           [--format F]",
+     "Gives the sensor at address A the new address N, then has it store its\n"
+     "settings. The sensor is first asked at A through the chosen driver, or\n"
+     "through every driver in turn, to know which driver serves it.\n",
+     "Columns: address, new_address, driver, result (the first failure's text,\n"
+     "or \"ОК.\").\n"
+     "Exit status: 0 changed and stored; 1 no sensor at A, or it refused;\n"
+     "2 wrong usage; 3 the port did not open; 130 stopped.\n"},
+    {ccRead, "read",
+     "read --port PATH --address A [--driver NAME|auto]\n"
+     "           [--count N] [--interval MS] [--units deg|arcsec] [--baud N]\n"
+     "           [--timeout MS] [--delay MS] [--format F]",
+     "Reads the sensor at address A in poll cycles: angle X, 50 ms, angle Y,\n"
+     "50 ms, temperatures. The sensor is first asked at A through the chosen\n"
+     "driver, or through every driver in turn, to know which driver serves it.\n",
+     "Columns: time (when the cycle began, local time with its UTC offset),\n"
+     "address, driver, x, y (in the units asked), units, temp1, temp2 (degrees\n"
+     "Celsius to hundredths), result (the text of the first failed reading, or\n"
+     "\"ОК.\"). A value not read is - in text, empty in CSV and null in JSON.\n"
+     "Exit status: 0 every reading answered; 1 no sensor at A, or a reading\n"
+     "failed; 2 wrong usage; 3 the port did not open; 130 stopped (the cycles\n"
+     "read are written).\n"},
+};
+
+const TCommandInfo* FindCommand(std::string_view aName) {
+    for (const TCommandInfo& info : kCommands)
+        if (info.fName == aName) return &info;
+    return nullptr;
+}
+
+const TCommandInfo& InfoOf(TCliCommand aCommand) {
+    for (const TCommandInfo& info : kCommands)
+        if (info.fCommand == aCommand) return info;
+    throw std::logic_error("a command without its description");
+}
+
+const TOptionInfo* FindOption(std::string_view aName) {
+    for (const TOptionInfo& option : kOptions)
+        if (option.fName == aName) return &option;
+    return nullptr;
+}
+
+std::string Quoted(std::string_view aText) { return "'" + std::string(aText) + "'"; }
+
+// A decimal whole number aMin ... aMax: an optional minus and digits, nothing
+// else. Throws with aOutOfRange for a number outside the range (or too long
+// to hold), with a general reason for anything that is no number.
+std::int64_t WholeNumber(std::string_view aOption, std::string_view aText, std::int64_t aMin, std::int64_t aMax,
+                         TCliCommand aCommand, const std::string& aOutOfRange) {
+    std::int64_t value = 0;
+    const char* const end = aText.data() + aText.size();
+    const std::string_view digits = aText.starts_with('-') ? aText.substr(1) : aText;
+    const bool allDigits =
+        !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!allDigits)
+        throw TUsageError(std::string(aOption) + ": " + Quoted(aText) + " is not a whole number", aCommand);
+    const auto [ptr, error] = std::from_chars(aText.data(), end, value);
+    if (error != std::errc() || ptr != end || value < aMin || value > aMax) throw TUsageError(aOutOfRange, aCommand);
+    return value;
+}
+
+std::string RangeText(std::string_view aOption, std::string_view aText, std::int64_t aMin, std::int64_t aMax) {
+    return std::string(aOption) + ": " + std::string(aText) + " is out of range " + std::to_string(aMin) + " ... " +
+           std::to_string(aMax);
+}
+
+std::int64_t InRange(std::string_view aOption, std::string_view aText, std::int64_t aMin, std::int64_t aMax,
+                     TCliCommand aCommand) {
+    return WholeNumber(aOption, aText, aMin, aMax, aCommand, RangeText(aOption, aText, aMin, aMax));
+}
+
+// Stores the value of one option into aOptions.
+void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view aValue) {
+    const TCliCommand command = aOptions.fCommand;
+    if (aName == "--format") {
+        const std::optional<TOutputFormat> format = OutputFormatFromName(aValue);
+        if (!format) throw TUsageError("--format: " + Quoted(aValue) + " is not one of text, csv, json", command);
+        aOptions.fFormat = *format;
+    } else if (aName == "--port") {
+        if (aValue.empty()) throw TUsageError("--port: the port's name is empty", command);
+        aOptions.fPort = std::string(aValue);
+    } else if (aName == "--baud") {
+        const std::string choices = "2400, 4800, 9600, 11400, 19200, 38400, 115200";
+        const std::int64_t baud =
+            WholeNumber(aName, aValue, 1, 0xFFFFFFFF, command,
+                        "--baud: " + std::string(aValue) + " is not one of " + choices);
+        for (const std::uint32_t known : kBaudRates)
+            if (baud == known) aOptions.fBaudRate = known;
+        if (aOptions.fBaudRate != baud)
+            throw TUsageError("--baud: " + std::string(aValue) + " is not one of " + choices, command);
+    } else if (aName == "--delay") {
+        aOptions.fDelayMs = static_cast<std::int32_t>(InRange(aName, aValue, 0, kMaxDelayMs, command));
+    } else if (aName == "--timeout") {
+        // Out of range, the window's own words.
+        aOptions.fTimeoutMs = static_cast<std::int32_t>(
+            WholeNumber(aName, aValue, kMinTimeoutMs, kMaxTimeoutMs, command, line_messages::kTimeoutOutOfRange));
+    } else if (aName == "--driver") {
+        if (aValue.empty()) throw TUsageError("--driver: the driver's name is empty", command);
+        aOptions.fDriver = std::string(aValue);
+    } else if (aName == "--from" || aName == "--to") {
+        const auto address = static_cast<std::uint8_t>(
+            WholeNumber(aName, aValue, 0, kMaxAddress, command, RangeText(aName, aValue, 1, kMaxAddress)));
+        if (address == 0) {
+            throw TUsageError(std::string(aName) +
+                                  ": address 0 is not allowed in a search range (every sensor answers there); "
+                                  "use find for the one sensor on a line",
+                              command);
+        }
+        (aName == "--from" ? aOptions.fFrom : aOptions.fTo) = address;
+    } else if (aName == "--address") {
+        aOptions.fAddress = static_cast<std::uint8_t>(InRange(aName, aValue, 0, kMaxAddress, command));
+    } else if (aName == "--new") {
+        aOptions.fNewAddress = static_cast<std::uint8_t>(InRange(aName, aValue, 0, kMaxAddress, command));
+    } else if (aName == "--count") {
+        aOptions.fCount = static_cast<std::uint32_t>(InRange(aName, aValue, 0, kMaxCount, command));
+    } else if (aName == "--interval") {
+        aOptions.fIntervalMs = static_cast<std::uint32_t>(InRange(aName, aValue, 0, kMaxIntervalMs, command));
+    } else if (aName == "--units") {
+        if (aValue == "deg")
+            aOptions.fUnits = auDegrees;
+        else if (aValue == "arcsec")
+            aOptions.fUnits = auArcSeconds;
+        else
+            throw TUsageError("--units: " + Quoted(aValue) + " is not one of deg, arcsec", command);
+    }
+}
+
+bool IsHelp(std::string_view aArg) { return aArg == "--help" || aArg == "-h"; }
+
+}  // namespace
+
+TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
+    TCliOptions options;
+    if (aArgs.empty()) throw TUsageError("no command given", ccNone);
+    const std::string_view first = aArgs[0];
+    if (IsHelp(first) || first == "--version") {
+        options.fHelp = IsHelp(first);
+        options.fVersion = !options.fHelp;
+        // "--help scan" reads as "scan --help".
+        const TCommandInfo* about = aArgs.size() == 2 && options.fHelp ? FindCommand(aArgs[1]) : nullptr;
+        if (about != nullptr)
+            options.fCommand = about->fCommand;
+        else if (aArgs.size() > 1)
+            throw TUsageError(Quoted(aArgs[1]) + " after " + std::string(first), ccNone);
+        return options;
+    }
+    const TCommandInfo* command = FindCommand(first);
+    if (command == nullptr) {
+        throw TUsageError(first.starts_with('-') ? "a command comes first, not " + Quoted(first)
+                                                 : "unknown command " + Quoted(first),
+                          ccNone);
+    }
+    options.fCommand = command->fCommand;
+    const std::span<const std::string_view> rest = aArgs.subspan(1);
+    for (const std::string_view arg : rest) {
+        if (IsHelp(arg)) {
+            options.fHelp = true;
+            return options;
+        }
+    }
+
+    std::vector<std::string_view> seen;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        std::string_view name = rest[i];
+        std::optional<std::string_view> value;
+        if (!name.starts_with("--"))
+            throw TUsageError("unexpected argument " + Quoted(name), options.fCommand);
+        if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        const TOptionInfo* option = FindOption(name);
+        if (option == nullptr) throw TUsageError("unknown option " + std::string(name), options.fCommand);
+        if ((option->fCommands & Bit(options.fCommand)) == 0) {
+            throw TUsageError(std::string(name) + " does not apply to " + std::string(command->fName),
+                              options.fCommand);
+        }
+        for (const std::string_view earlier : seen)
+            if (earlier == name) throw TUsageError(std::string(name) + " is given twice", options.fCommand);
+        seen.push_back(name);
+
+        if (option->fValueName.empty()) {
+            if (value) throw TUsageError(std::string(name) + " takes no value", options.fCommand);
+            options.fYes = true;  // --yes, the one switch besides --help
+            continue;
+        }
+        if (!value) {
+            // A value never starts with "--" when it stands apart: that is the
+            // next option, and this one's value was forgotten.
+            if (i + 1 >= rest.size() || rest[i + 1].starts_with("--"))
+                throw TUsageError(std::string(name) + " needs a value (" + std::string(option->fValueName) + ")",
+                                  options.fCommand);
+            value = rest[++i];
+        }
+        TakeOption(options, name, *value);
+    }
+
+    const auto given = [&seen](std::string_view aName) {
+        for (const std::string_view name : seen)
+            if (name == aName) return true;
+        return false;
+    };
+    const auto require = [&](std::string_view aName) {
+        if (!given(aName)) throw TUsageError(std::string(aName) + " is required", options.fCommand);
+    };
+    if ((Bit(options.fCommand) & kLineCommands) != 0) require("--port");
+    if (options.fCommand == ccSetAddress || options.fCommand == ccRead) require("--address");
+    if (options.fCommand == ccSetAddress) require("--new");
+    if (options.fFrom > options.fTo) {
+        throw TUsageError("--from " + std::to_string(options.fFrom) + " is above --to " + std::to_string(options.fTo),
+                          options.fCommand);
+    }
+    if (options.fCommand == ccSetAddress && options.fNewAddress == 0 && !options.fYes) {
+        throw TUsageError("--new 0: a sensor at address 0 does not work properly; add --yes to set it all the same",
+                          options.fCommand);
+    }
+    return options;
+}
+
+std::string_view CommandName(TCliCommand aCommand) {
+    return aCommand == ccNone ? std::string_view() : InfoOf(aCommand).fName;
+}
+
+std::string HelpText(TCliCommand aCommand) {
+    if (aCommand == ccNone) {
+        std::string text =
+            "Usage: tarvel-cli COMMAND [options]\n"
+            "       tarvel-cli COMMAND --help\n"
+            "\n"
+            "Tarvel's commands for the inclinometers on one RS-485 line, from a\n"
+            "terminal or a script. The driver libraries are loaded from the\n"
+            "program's own folder.\n"
+            "\n"
+            "Commands:\n"
+            "  ports         list the serial ports that can be opened now\n"
+            "  scan          search an address range for sensors\n"
+            "  find          quick search for the one sensor on the line\n"
+            "  set-address   give a sensor a new address and have it store it\n"
+            "  read          read a sensor's angles and temperatures\n"
+            "\n"
+            "Data goes to standard output as text, csv or json (--format); the\n"
+            "line's log, in the words of Tarvel's window, goes to standard error.\n"
+            "\n"
+            "Exit status: 0 done; 1 a sensor did not answer or refused; 2 wrong\n"
+            "usage; 3 the port could not be opened; 130 stopped by Ctrl+C or\n"
+            "SIGTERM (after the exchange under way).\n"
+            "\n"
+            "  -h, --help    this text\n"
+            "  --version     the version\n";
+        return text;
+    }
+    const TCommandInfo& info = InfoOf(aCommand);
+    std::string text = "Usage: tarvel-cli " + std::string(info.fSynopsis) + "\n\n" + std::string(info.fAbout) +
+                       "\nOptions:\n";
+    constexpr std::size_t kHelpColumn = 20;
+    for (const TOptionInfo& option : kOptions) {
+        if ((option.fCommands & Bit(aCommand)) == 0) continue;
+        std::string head = "  " + std::string(option.fName);
+        if (!option.fValueName.empty()) head += " " + std::string(option.fValueName);
+        head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+        std::string_view help = option.fHelp;
+        bool firstLine = true;
+        while (!help.empty()) {
+            const std::size_t end = help.find('\n');
+            text += (firstLine ? head : std::string(kHelpColumn, ' ')) + std::string(help.substr(0, end)) + "\n";
+            firstLine = false;
+            help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+        }
+    }
+    return text + "\n" + std::string(info.fOutput);
+}
+
+std::string UsageErrorText(const TUsageError& aError) {
+    std::string text = "tarvel-cli: " + std::string(aError.what()) + "\n";
+    if (aError.Command() == ccNone) {
+        return text + "Usage: tarvel-cli COMMAND [options] (ports, scan, find, set-address, read)\n"
+                      "Try 'tarvel-cli --help' for more.\n";
+    }
+    const TCommandInfo& info = InfoOf(aError.Command());
+    return text + "Usage: tarvel-cli " + std::string(info.fSynopsis) + "\nTry 'tarvel-cli " +
+           std::string(info.fName) + " --help' for more.\n";
+}
+
+std::string VersionText() { return "tarvel-cli " TARVEL_VERSION "\n"; }

@@ -1,0 +1,85 @@
+// The command line of tarvel-cli: a command, then options as "--name value"
+// or "--name=value". Every value is checked here (numbers in their range, no
+// trailing junk), so that a command starts only with a usable set; only
+// --driver waits for the drivers to be loaded (ChooseDriver).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "cli_output.h"
+
+enum TCliCommand : std::uint8_t {
+    ccNone,  // no command: the tool's own --help or --version
+    ccPorts,
+    ccScan,
+    ccFind,
+    ccSetAddress,
+    ccRead,
+};
+
+enum TAngleUnits : std::uint8_t {
+    auDegrees,
+    auArcSeconds,
+};
+
+// The window's defaults.
+inline constexpr std::uint32_t kDefaultBaudRate = 9600;
+inline constexpr std::int32_t kDefaultDelayMs = 500;
+inline constexpr std::int32_t kDefaultTimeoutMs = 150;
+// The read timeouts that the searches accept.
+inline constexpr std::int32_t kMinTimeoutMs = 5;
+inline constexpr std::int32_t kMaxTimeoutMs = 30000;
+inline constexpr std::uint32_t kDefaultIntervalMs = 1000;
+
+struct TCliOptions {
+    TCliCommand fCommand = ccNone;
+    bool fHelp = false;     // the command's help (the tool's with no command)
+    bool fVersion = false;  // ccNone only
+    TOutputFormat fFormat = ofText;
+    std::string fPort;
+    std::uint32_t fBaudRate = kDefaultBaudRate;
+    std::int32_t fDelayMs = kDefaultDelayMs;
+    std::int32_t fTimeoutMs = kDefaultTimeoutMs;
+    std::uint8_t fFrom = 1;
+    std::uint8_t fTo = 255;
+    std::string fDriver = "auto";
+    std::uint8_t fAddress = 0;
+    std::uint8_t fNewAddress = 0;
+    bool fYes = false;
+    std::uint32_t fCount = 1;  // 0: until stopped
+    std::uint32_t fIntervalMs = kDefaultIntervalMs;
+    TAngleUnits fUnits = auDegrees;
+};
+
+// Wrong usage: what() is the one-line reason; Command() the command whose
+// usage to show (ccNone: the tool's).
+class TUsageError : public std::runtime_error {
+public:
+    TUsageError(const std::string& aReason, TCliCommand aCommand)
+        : std::runtime_error(aReason), fCommand(aCommand) {}
+    TCliCommand Command() const { return fCommand; }
+
+private:
+    TCliCommand fCommand;
+};
+
+// The arguments after the program's name. "--help" (or "-h") anywhere asks
+// for the help of the command before it, whatever else is wrong; first, it
+// asks for the tool's help, or for the help of the command after it. Throws
+// TUsageError.
+TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs);
+
+// "ports", "scan", "find", "set-address", "read"; "" for ccNone.
+std::string_view CommandName(TCliCommand aCommand);
+
+// The whole help of a command (ccNone: of the tool), for standard output.
+std::string HelpText(TCliCommand aCommand);
+// "tarvel-cli <version>" and a line break.
+std::string VersionText();
+// What standard error shows for wrong usage: the reason, the command's
+// synopsis and where to read more.
+std::string UsageErrorText(const TUsageError& aError);

@@ -1,0 +1,487 @@
+#include "cli_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "cli_drivers.h"
+#include "cli_output.h"
+#include "cli_platform.h"
+#include "cli_text.h"
+#include "com_port_transport.h"
+#include "inclinometer_drivers.h"
+#include "line_engine.h"
+#include "line_messages.h"
+
+namespace lm = line_messages;
+
+namespace {
+
+// Read timeout of a freshly opened port, as in the window; the searches set
+// their own, which then stays for every later exchange.
+constexpr std::int32_t kOpenReadTimeoutMs = 1000;
+// How often a wait looks for a stop request: a signal handler may only
+// raise a flag, it cannot wake a waiting thread.
+constexpr std::chrono::milliseconds kStopCheck{20};
+constexpr double kSecondsOfArcPerDegree = 3600.0;
+constexpr std::size_t kProgressBarWidth = 30;
+// Text-format widths: an address, "2026-12-16T05:33:12.345+00:00", a reading.
+constexpr std::size_t kAddressWidth = 7;
+constexpr std::size_t kTimeWidth = 29;
+constexpr std::size_t kReadingWidth = 10;
+constexpr std::size_t kUnitsWidth = 6;
+
+// Now, as the read's time column writes it.
+std::string TimeNowText() {
+    using namespace std::chrono;
+    const system_clock::time_point now = system_clock::now();
+    const auto whole = floor<seconds>(now);
+    const auto millis = static_cast<int>(duration_cast<milliseconds>(now - whole).count());
+    std::tm local{};
+    std::tm utc{};
+    if (!BreakDownTime(system_clock::to_time_t(whole), local, utc)) return {};
+    return IsoTimeText(local, millis, UtcOffsetMinutes(local, utc));
+}
+
+class TCliSession final : public TLineListener {
+public:
+    TCliSession(const TCliOptions& aOptions, const TCliEnvironment& aEnvironment)
+        : fOptions(aOptions), fEnv(aEnvironment) {}
+
+    int Run() { return fOptions.fCommand == ccPorts ? RunPorts() : RunOnLine(); }
+
+    // --- TLineListener: on the engine's thread ------------------------------
+    void CommandStarted(TLineCommandId, TLineCommandKind aKind) override;
+    void CommandFailed(TLineCommandId, TLineCommandKind, const std::string& aMessage) override;
+    void LineIdle() override;
+    void PortOpenDone(const TPortOpenResult& aResult) override;
+    void PortClosed(const TPortCloseResult& aResult) override;
+    void SearchStep(std::uint8_t aAddress) override;
+    void SearchFound(const TFoundSensor& aSensor) override;
+    void SearchFinished(const TFoundSensors& aSensors, bool aStopped) override;
+    void QuickSearchTried(const TQuickSearchTry& aTry) override;
+    void QuickSearchFinished(const TFoundSensors& aSensors) override;
+    void AddressChangeDone(const TAddressChange& aChange) override;
+    void PollCycleDone(const TPollReading& aReading) override;
+
+private:
+    // What the events of the command under way are for.
+    enum TPhase : std::uint8_t { phNone, phScan, phLocate, phFind, phSetAddress, phRead };
+
+    int RunPorts();
+    int RunOnLine();
+    int RunCommand(TLineEngine& aEngine, std::int32_t aDriverIndex);
+    // The sensor at --address, asked through the chosen driver(s) as a range
+    // search asks one address.
+    std::optional<TFoundSensor> Locate(TLineEngine& aEngine, std::int32_t aDriverIndex);
+
+    // Posts through aPost and waits until the line is idle again. A stop
+    // request meanwhile cancels everything once (unless aCancellable is false).
+    void Perform(TLineEngine& aEngine, const std::function<void(TLineEngine&)>& aPost, bool aCancellable = true);
+    // Waits aMs; false, at once, on a stop request.
+    bool Pause(std::uint32_t aMs);
+    // True, and remembered, when a stop was asked for.
+    bool CheckStop();
+    bool StopAsked() const { return fEnv.fStopRequested && fEnv.fStopRequested(); }
+
+    // Output; the callers hold fLock.
+    void Log(const std::string& aLine);
+    void Note(const std::string& aText) { Log("tarvel-cli: " + aText); }
+    void Data(const std::string& aText);
+    void DrawBar();
+    void ClearBar();
+    // The writer of this command's rows, with its header written.
+    void StartTable(std::vector<TColumn> aColumns);
+    std::size_t DriverWidth() const;
+
+    const TCliOptions& fOptions;
+    const TCliEnvironment& fEnv;
+
+    std::mutex fLock;  // guards everything below, and the output
+    std::condition_variable fChanged;
+    std::size_t fIdles = 0;
+    bool fCancelled = false;
+    bool fStopSeen = false;
+    TPhase fPhase = phNone;
+    std::vector<std::string> fDriverNames;
+    std::optional<TRecordWriter> fWriter;
+    TPortOpenResult fOpen;
+    TFoundSensors fFound;
+    TCommandResult fChangeResult = crInternalError;
+    bool fFailed = false;  // a reading failed, or a driver threw
+    std::string fCycleTime;
+    std::size_t fBarDone = 0;
+    std::string fBarShown;  // the bar's text while it is on the terminal
+};
+
+// --- The run ------------------------------------------------------------------
+
+int TCliSession::RunPorts() {
+    std::vector<std::string> ports;
+    TComPortDeviceTransport().GetComPortList(ports);
+    std::lock_guard<std::mutex> guard(fLock);
+    StartTable({{"port", 0}});
+    for (const std::string& port : ports) Data(fWriter->Row({port}));
+    return kExitDone;
+}
+
+int TCliSession::RunOnLine() {
+    TLineEngine engine(*this);
+    std::string libraryError;
+    try {
+        fDriverNames = engine.LoadDrivers(fEnv.fDriverFolder);
+    } catch (const TDriverLibraryError& error) {
+        // As in the window: the drivers loaded before the faulty library serve.
+        libraryError = error.what();
+        fDriverNames = engine.DriverNames();
+    }
+    // Wrong usage ends the run before anything is written or opened.
+    const std::int32_t driverIndex =
+        ChooseDriver(fOptions.fDriver, fDriverNames, engine.DriverFiles(), fOptions.fCommand);
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        for (const std::string& name : fDriverNames) Log(FormatLine(lm::kDriverAdded, {name}));
+        if (!libraryError.empty()) Log(libraryError);
+        if (fDriverNames.empty()) Note("no driver library in " + fEnv.fDriverFolder);
+    }
+
+    Perform(engine, [this](TLineEngine& aEngine) {
+        aEngine.OpenPort(fOptions.fPort, fOptions.fBaudRate, fOptions.fDelayMs, kOpenReadTimeoutMs);
+    });
+    if (!fOpen.fOpened) return kExitPortFailed;
+    const int code = CheckStop() ? kExitStopped : RunCommand(engine, driverIndex);
+    // A single step, and the last one: a stop now need not cancel it.
+    Perform(engine, [](TLineEngine& aEngine) { aEngine.ClosePort(); }, false);
+    return fStopSeen ? kExitStopped : code;
+}
+
+int TCliSession::RunCommand(TLineEngine& aEngine, std::int32_t aDriverIndex) {
+    const std::uint32_t timeout = static_cast<std::uint32_t>(fOptions.fTimeoutMs);
+    switch (fOptions.fCommand) {
+    case ccScan:
+    case ccFind: {
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            StartTable({{"address", kAddressWidth}, {"driver", DriverWidth()}});
+            fPhase = fOptions.fCommand == ccScan ? phScan : phFind;
+        }
+        if (fOptions.fCommand == ccScan) {
+            Perform(aEngine, [&](TLineEngine& aLine) {
+                aLine.StartSearch(aDriverIndex, fOptions.fFrom, fOptions.fTo, timeout);
+            });
+        } else {
+            Perform(aEngine, [&](TLineEngine& aLine) { aLine.QuickSearch(aDriverIndex, timeout); });
+        }
+        std::lock_guard<std::mutex> guard(fLock);
+        return fFound.empty() ? kExitSensorFailed : kExitDone;
+    }
+    case ccSetAddress: {
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            StartTable({{"address", kAddressWidth},
+                        {"new_address", 0},
+                        {"driver", DriverWidth()},
+                        {"result", 0}});
+        }
+        const std::optional<TFoundSensor> sensor = Locate(aEngine, aDriverIndex);
+        if (!sensor) return kExitSensorFailed;
+        if (CheckStop()) return kExitStopped;
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            fPhase = phSetAddress;
+        }
+        Perform(aEngine, [&](TLineEngine& aLine) { aLine.SetAddress(*sensor, fOptions.fNewAddress); });
+        std::lock_guard<std::mutex> guard(fLock);
+        return fChangeResult == crOK ? kExitDone : kExitSensorFailed;
+    }
+    case ccRead: {
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            StartTable({{"time", kTimeWidth},
+                        {"address", kAddressWidth},
+                        {"driver", DriverWidth()},
+                        {"x", kReadingWidth},
+                        {"y", kReadingWidth},
+                        {"units", kUnitsWidth},
+                        {"temp1", kReadingWidth},
+                        {"temp2", kReadingWidth},
+                        {"result", 0}});
+        }
+        const std::optional<TFoundSensor> sensor = Locate(aEngine, aDriverIndex);
+        if (!sensor) return kExitSensorFailed;
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            fPhase = phRead;
+        }
+        for (std::uint32_t cycle = 0; fOptions.fCount == 0 || cycle < fOptions.fCount; ++cycle) {
+            if (cycle > 0 && !Pause(fOptions.fIntervalMs)) break;
+            if (CheckStop()) break;
+            Perform(aEngine, [&](TLineEngine& aLine) { aLine.PollCycle(*sensor); });
+        }
+        std::lock_guard<std::mutex> guard(fLock);
+        return fFailed ? kExitSensorFailed : kExitDone;
+    }
+    case ccNone:
+    case ccPorts: break;
+    }
+    return kExitUsage;
+}
+
+std::optional<TFoundSensor> TCliSession::Locate(TLineEngine& aEngine, std::int32_t aDriverIndex) {
+    if (CheckStop()) return std::nullopt;
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fPhase = phLocate;
+    }
+    Perform(aEngine, [&](TLineEngine& aLine) {
+        aLine.StartSearch(aDriverIndex, fOptions.fAddress, fOptions.fAddress,
+                          static_cast<std::uint32_t>(fOptions.fTimeoutMs));
+    });
+    std::lock_guard<std::mutex> guard(fLock);
+    if (!fFound.empty()) return fFound.front();
+    if (!fStopSeen) Note("no sensor answered at address " + std::to_string(fOptions.fAddress));
+    return std::nullopt;
+}
+
+void TCliSession::Perform(TLineEngine& aEngine, const std::function<void(TLineEngine&)>& aPost,
+                          bool aCancellable) {
+    std::unique_lock<std::mutex> guard(fLock);
+    const std::size_t before = fIdles;
+    guard.unlock();
+    aPost(aEngine);
+    guard.lock();
+    while (fIdles == before) {
+        if (aCancellable && !fCancelled && StopAsked()) {
+            fCancelled = true;
+            fStopSeen = true;
+            guard.unlock();
+            aEngine.CancelAll();
+            guard.lock();
+            continue;
+        }
+        fChanged.wait_for(guard, kStopCheck);
+    }
+}
+
+bool TCliSession::Pause(std::uint32_t aMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
+    std::unique_lock<std::mutex> guard(fLock);
+    for (;;) {
+        if (StopAsked()) {
+            fStopSeen = true;
+            return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return true;
+        fChanged.wait_for(guard, std::min<std::chrono::steady_clock::duration>(deadline - now, kStopCheck));
+    }
+}
+
+bool TCliSession::CheckStop() {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (StopAsked()) fStopSeen = true;
+    return fStopSeen;
+}
+
+// --- Output ---------------------------------------------------------------------
+
+void TCliSession::Log(const std::string& aLine) {
+    const std::string bar = fBarShown;
+    ClearBar();
+    std::fputs((aLine + "\n").c_str(), fEnv.fErr);
+    if (!bar.empty()) DrawBar();
+}
+
+void TCliSession::Data(const std::string& aText) {
+    // Standard output may be the same terminal.
+    const std::string bar = fBarShown;
+    ClearBar();
+    std::fputs(aText.c_str(), fEnv.fOut);
+    // Each row goes out at once: a reader of a pipe sees it as it comes, and
+    // a stop loses nothing.
+    std::fflush(fEnv.fOut);
+    if (!bar.empty()) DrawBar();
+}
+
+void TCliSession::DrawBar() {
+    fBarShown = ProgressBarText(fBarDone, std::size_t(fOptions.fTo) - fOptions.fFrom + 1, kProgressBarWidth);
+    std::fputs(("\r" + fBarShown).c_str(), fEnv.fErr);
+    std::fflush(fEnv.fErr);
+}
+
+void TCliSession::ClearBar() {
+    if (fBarShown.empty()) return;
+    std::fputs(("\r" + std::string(TextWidth(fBarShown), ' ') + "\r").c_str(), fEnv.fErr);
+    std::fflush(fEnv.fErr);
+    fBarShown.clear();
+}
+
+void TCliSession::StartTable(std::vector<TColumn> aColumns) {
+    fWriter.emplace(fOptions.fFormat, std::move(aColumns));
+    const std::string header = fWriter->Header();
+    if (!header.empty()) Data(header);
+}
+
+std::size_t TCliSession::DriverWidth() const {
+    std::size_t width = 0;
+    for (const std::string& name : fDriverNames) width = std::max(width, TextWidth(name));
+    return width;
+}
+
+// --- Events -----------------------------------------------------------------------
+
+void TCliSession::CommandStarted(TLineCommandId, TLineCommandKind aKind) {
+    if (aKind != lckPollCycle) return;
+    std::lock_guard<std::mutex> guard(fLock);
+    fCycleTime = TimeNowText();
+}
+
+void TCliSession::CommandFailed(TLineCommandId, TLineCommandKind, const std::string& aMessage) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fFailed = true;
+    if (aMessage.empty())
+        Note("a driver failed without saying why");
+    else
+        Log(aMessage);
+}
+
+void TCliSession::LineIdle() {
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        ++fIdles;
+    }
+    fChanged.notify_all();
+}
+
+void TCliSession::PortOpenDone(const TPortOpenResult& aResult) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fOpen = aResult;
+    if (aResult.fOpened) {
+        Log(FormatLine(lm::kPortOpened, {aResult.fPortName, aResult.fBaudRate}));
+    } else {
+        Log(FormatLine(lm::kPortOpenFailed, {aResult.fPortName}));
+        Note(PortOpenFailureText(aResult.fPortName, aResult.fBaudRate, aResult.fError));
+    }
+}
+
+void TCliSession::PortClosed(const TPortCloseResult& aResult) {
+    if (!aResult.fWasOpen) return;
+    std::lock_guard<std::mutex> guard(fLock);
+    Log(FormatLine(lm::kPortClosed, {aResult.fPortName}));
+}
+
+void TCliSession::SearchStep(std::uint8_t aAddress) {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fPhase != phScan || !fEnv.fProgressBar) return;
+    fBarDone = std::size_t(aAddress) - fOptions.fFrom + 1;
+    DrawBar();
+}
+
+void TCliSession::SearchFound(const TFoundSensor& aSensor) {
+    std::lock_guard<std::mutex> guard(fLock);
+    Log(FormatLine(lm::kSearchFound, {int(aSensor.fAddress), aSensor.fDeviceName}));
+    if (fPhase == phScan) Data(fWriter->Row({std::int64_t(aSensor.fAddress), aSensor.fDeviceName}));
+}
+
+void TCliSession::SearchFinished(const TFoundSensors& aSensors, bool aStopped) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fFound = aSensors;
+    if (fPhase != phScan) return;
+    ClearBar();
+    // A stopped scan ends without the window's closing words, as the window
+    // does when it is closed during a search.
+    if (!aStopped) Log(lm::kSearchFinished);
+}
+
+void TCliSession::QuickSearchTried(const TQuickSearchTry& aTry) {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (aTry.fResult == crOK)
+        Log(FormatLine(lm::kQuickFound, {int(aTry.fAddress), aTry.fDeviceName}));
+    else
+        Log(FormatLine(lm::kQuickNotFound, {aTry.fDeviceName}));
+}
+
+void TCliSession::QuickSearchFinished(const TFoundSensors& aSensors) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fFound = aSensors;
+    for (const TFoundSensor& sensor : aSensors)
+        Data(fWriter->Row({std::int64_t(sensor.fAddress), sensor.fDeviceName}));
+}
+
+void TCliSession::AddressChangeDone(const TAddressChange& aChange) {
+    std::lock_guard<std::mutex> guard(fLock);
+    const std::string& name = aChange.fSensor.fDeviceName;
+    const int oldAddress = aChange.fSensor.fAddress;
+    const int newAddress = aChange.fNewAddress;
+    TCommandResult failure = crOK;
+    if (aChange.fChanged == crOK) {
+        Log(FormatLine(lm::kAddressSet, {oldAddress, name, newAddress}));
+        if (!aChange.fSaved) {
+            failure = crInternalError;  // the driver threw; CommandFailed tells what
+        } else if (*aChange.fSaved == crOK || *aChange.fSaved == crNotImplemented) {
+            // A family without a save command stores every setting at once.
+            Log(lm::kSettingsSaved);
+        } else {
+            Log(FormatLine(lm::kSaveFailed, {newAddress, name, ResultText(*aChange.fSaved)}));
+            failure = *aChange.fSaved;
+        }
+    } else {
+        Log(FormatLine(lm::kAddressFailed, {oldAddress, name, newAddress, ResultText(aChange.fChanged)}));
+        failure = aChange.fChanged;
+    }
+    fChangeResult = failure;
+    Data(fWriter->Row({std::int64_t(oldAddress), std::int64_t(newAddress), name, std::string(ResultText(failure))}));
+}
+
+void TCliSession::PollCycleDone(const TPollReading& aReading) {
+    std::lock_guard<std::mutex> guard(fLock);
+    const std::string& name = aReading.fSensor.fDeviceName;
+    const int address = aReading.fSensor.fAddress;
+    const bool arcSeconds = fOptions.fUnits == auArcSeconds;
+    const double scale = arcSeconds ? kSecondsOfArcPerDegree : 1.0;
+    const double x = aReading.fAngleX * scale;
+    const double y = aReading.fAngleY * scale;
+    const bool okX = aReading.fResultX == crOK;
+    const bool okY = aReading.fResultY == crOK;
+    // The window's lines in the window's order.
+    if (okX && okY) {
+        Log(FormatLine(lm::kAngles, {name, address, x, y}));
+    } else if (okX) {
+        Log(FormatLine(lm::kAngleX, {name, address, x}));
+        Log(FormatLine(lm::kAngleYFailed, {name, address, ResultText(aReading.fResultY)}));
+    } else if (okY) {
+        Log(FormatLine(lm::kAngleY, {name, address, y}));
+        Log(FormatLine(lm::kAngleXFailed, {name, address, ResultText(aReading.fResultX)}));
+    } else {
+        Log(FormatLine(lm::kAngleXFailed, {name, address, ResultText(aReading.fResultX)}));
+        Log(FormatLine(lm::kAngleYFailed, {name, address, ResultText(aReading.fResultY)}));
+    }
+    const bool okT = aReading.fResultT == crOK;
+    if (okT)
+        Log(FormatLine(lm::kTemperatures, {address, aReading.fTemp1, aReading.fTemp2}));
+    else if (aReading.fResultT)
+        Log(FormatLine(lm::kTemperaturesFailed, {address, ResultText(*aReading.fResultT)}));
+    // (No temperature result: the driver threw, and CommandFailed tells what.)
+
+    const TCommandResult failure = !okX                  ? aReading.fResultX
+                                   : !okY                ? aReading.fResultY
+                                   : !aReading.fResultT ? crInternalError
+                                                         : *aReading.fResultT;
+    if (failure != crOK) fFailed = true;
+    const auto reading = [](bool aOk, double aValue) { return aOk ? TFieldValue(aValue) : TFieldValue(); };
+    // Temperatures as the window's fields show them: a sensor's single-
+    // precision value carries no meaning in its fifteenth digit.
+    Data(fWriter->Row({fCycleTime, std::int64_t(address), name, reading(okX, x), reading(okY, y),
+                       std::string(arcSeconds ? "arcsec" : "deg"), reading(okT, RoundToHundredths(aReading.fTemp1)),
+                       reading(okT, RoundToHundredths(aReading.fTemp2)), std::string(ResultText(failure))}));
+}
+
+}  // namespace
+
+int RunCliCommand(const TCliOptions& aOptions, const TCliEnvironment& aEnvironment) {
+    TCliSession session(aOptions, aEnvironment);
+    return session.Run();
+}

@@ -1,0 +1,39 @@
+// One run of a tarvel-cli command: the drivers of the program's folder
+// loaded into a line engine, the port opened, the command's exchanges posted
+// to the engine, its events written out, the port closed.
+//
+// The engine reports on its own thread; the listener writes the log lines
+// (standard error) and the rows (standard output) there, in the order things
+// happened, and this thread only posts commands and waits for the line to
+// fall idle, watching for a stop request meanwhile. A stop cancels what is
+// queued and ends the command under way after its exchange (a search probes
+// no further address, a poll cycle is not finished, an address change runs
+// to its end with its save); what was read until then is written, the port
+// is closed and the run ends with kExitStopped.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "cli_options.h"
+
+// Exit codes.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitSensorFailed = 1;  // no sensor answered, or one refused
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitPortFailed = 3;
+inline constexpr int kExitStopped = 130;
+
+struct TCliEnvironment {
+    std::string fDriverFolder;    // where the driver libraries are (ProgramFolder())
+    std::FILE* fOut = stdout;     // data
+    std::FILE* fErr = stderr;     // the log
+    bool fProgressBar = false;    // a scan draws its progress on fErr (a terminal)
+    std::function<bool()> fStopRequested;
+};
+
+// Runs aOptions' command (not its help) and returns the exit code. Throws
+// TUsageError when --driver names no loaded driver, before anything is
+// written or opened.
+int RunCliCommand(const TCliOptions& aOptions, const TCliEnvironment& aEnvironment);

@@ -1,0 +1,234 @@
+#include "cli_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "line_messages.h"
+
+namespace {
+
+// Shown readings carry at most this many significant digits.
+constexpr int kShownDigits = 15;
+// Below 10^-5 a reading is written in scientific notation.
+constexpr int kMinFixedExponent = -5;
+// Decimals of the exact expansion of any double (the smallest subnormal
+// needs them all).
+constexpr int kExactDecimals = 1074;
+
+std::string NonFiniteText(double aValue) {
+    if (std::isnan(aValue)) return "NAN";
+    return aValue < 0 ? "-INF" : "INF";
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+long long DaysFromCivil(long long aYear, unsigned aMonth, unsigned aDay) {
+    aYear -= aMonth <= 2 ? 1 : 0;
+    const long long era = (aYear >= 0 ? aYear : aYear - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(aYear - era * 400);
+    const unsigned dayOfYear = (153 * (aMonth + (aMonth > 2 ? -3 : 9)) + 2) / 5 + aDay - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<long long>(dayOfEra) - 719468;
+}
+
+// A broken-down time read as if it were UTC, in seconds since 1970.
+long long SecondsAsIfUtc(const std::tm& aTime) {
+    const long long days = DaysFromCivil(aTime.tm_year + 1900LL, static_cast<unsigned>(aTime.tm_mon + 1),
+                                         static_cast<unsigned>(aTime.tm_mday));
+    return days * 86400 + aTime.tm_hour * 3600LL + aTime.tm_min * 60LL + aTime.tm_sec;
+}
+
+void AppendUtf8(std::string& aText, char32_t aCode) {
+    if (aCode < 0x80) {
+        aText += static_cast<char>(aCode);
+    } else {
+        // Only two-byte characters are ever re-encoded here.
+        aText += static_cast<char>(0xC0 | (aCode >> 6));
+        aText += static_cast<char>(0x80 | (aCode & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string FormatLine(std::string_view aFormat, std::initializer_list<TLineArg> aArgs) {
+    const auto bad = [aFormat]() {
+        return TLineFormatError("the format \"" + std::string(aFormat) + "\" does not fit its arguments");
+    };
+    std::string result;
+    auto arg = aArgs.begin();
+    for (std::size_t i = 0; i < aFormat.size(); ++i) {
+        const char c = aFormat[i];
+        if (c != '%') {
+            result += c;
+            continue;
+        }
+        if (++i == aFormat.size()) throw bad();
+        const char directive = aFormat[i];
+        if (directive == '%') {
+            result += '%';
+            continue;
+        }
+        if (arg == aArgs.end()) throw bad();
+        const auto& value = (arg++)->Value();
+        if (directive == 'd' && std::holds_alternative<long long>(value))
+            result += std::to_string(std::get<long long>(value));
+        else if (directive == 's' && std::holds_alternative<std::string>(value))
+            result += std::get<std::string>(value);
+        else if (directive == 'f' && std::holds_alternative<double>(value))
+            result += TwoDecimals(std::get<double>(value));
+        else
+            throw bad();
+    }
+    if (arg != aArgs.end()) throw bad();
+    return result;
+}
+
+std::string TwoDecimals(double aValue) {
+    if (!std::isfinite(aValue)) return NonFiniteText(aValue);
+    // The exact decimal expansion: the third decimal alone then decides, since
+    // a half away from zero rounds up at 5 whatever follows it.
+    std::string buffer(kExactDecimals + 400, '\0');  // 309 digits at most before the point
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(aValue),
+                                       std::chars_format::fixed, kExactDecimals);
+    const std::string_view exact(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
+    const std::size_t point = exact.find('.');
+    std::string digits(exact.substr(0, point));
+    digits.append(exact.substr(point + 1, 2));
+    if (exact[point + 3] >= '5') {
+        std::size_t at = digits.size();
+        while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+        if (at == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[at - 1];
+    }
+    digits.insert(digits.size() - 2, 1, '.');
+    return std::signbit(aValue) ? "-" + digits : digits;
+}
+
+std::string NumberText(double aValue) {
+    if (!std::isfinite(aValue)) return NonFiniteText(aValue);
+
+    // "d.dddddddddddddde+x": the value rounded to 15 significant digits.
+    char buffer[40];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, aValue, std::chars_format::scientific, kShownDigits - 1);
+    std::string_view scientific(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const bool negative = scientific.front() == '-';
+    if (negative) scientific.remove_prefix(1);
+    const std::size_t exponentAt = scientific.find('e');
+    std::string digits(1, scientific[0]);
+    digits.append(scientific.substr(2, exponentAt - 2));
+    std::string_view exponentText = scientific.substr(exponentAt + 1);
+    const bool negativeExponent = exponentText.front() == '-';
+    exponentText.remove_prefix(1);  // to_chars always writes the exponent's sign
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    if (negativeExponent) exponent = -exponent;
+
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    if (digits == "0") return "0";  // -0 too
+
+    std::string text;
+    if (exponent < kMinFixedExponent || exponent >= kShownDigits) {
+        text = digits.substr(0, 1);
+        if (digits.size() > 1) text += "." + digits.substr(1);
+        text += "E" + std::to_string(exponent);
+    } else if (exponent >= 0) {
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        text = digits.substr(0, whole);
+        text.resize(whole, '0');
+        if (digits.size() > whole) text += "." + digits.substr(whole);
+    } else {
+        text = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    return negative ? "-" + text : text;
+}
+
+double RoundToHundredths(double aValue) {
+    const double scaled = aValue * 100.0;
+    double whole = std::round(scaled);  // halves away from zero...
+    if (std::fabs(scaled - std::trunc(scaled)) == 0.5) whole = 2.0 * std::round(scaled / 2.0);  // ...but to the even one
+    return whole * 0.01;
+}
+
+std::string IsoTimeText(const std::tm& aLocal, int aMillis, int aOffsetMinutes) {
+    const char sign = aOffsetMinutes < 0 ? '-' : '+';
+    const int offset = aOffsetMinutes < 0 ? -aOffsetMinutes : aOffsetMinutes;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", aLocal.tm_year + 1900,
+                  aLocal.tm_mon + 1, aLocal.tm_mday, aLocal.tm_hour, aLocal.tm_min, aLocal.tm_sec, aMillis, sign,
+                  offset / 60, offset % 60);
+    return text;
+}
+
+int UtcOffsetMinutes(const std::tm& aLocal, const std::tm& aUtc) {
+    return static_cast<int>((SecondsAsIfUtc(aLocal) - SecondsAsIfUtc(aUtc)) / 60);
+}
+
+const char* ResultText(TCommandResult aResult) {
+    return CommandResultText[IsKnownCommandResult(aResult) ? aResult : crInternalError];
+}
+
+std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate,
+                                const TPortOpenError& aError) {
+    std::string text;
+    switch (aError.fCause) {
+    case pocMissing: text = "no such port: " + aPortName; break;
+    case pocBusy: text = aPortName + " is busy: another program holds it open"; break;
+    case pocNoPermission:
+        text = "no permission to open " + aPortName;
+        if (!aError.fDeviceGroup.empty()) {
+            text += ": join the group " + aError.fDeviceGroup + " (sudo usermod -aG " + aError.fDeviceGroup +
+                    " $USER), then log in again";
+        }
+        break;
+    case pocNotSerial: text = aPortName + " is not a serial device"; break;
+    case pocSpeedRefused: text = aPortName + " refused the speed " + std::to_string(aBaudRate) + " bit/s"; break;
+    case pocAlreadyOpen: text = "a port is open already"; break;
+    case pocNone:
+    case pocOther: text = "cannot open " + aPortName; break;
+    }
+    if (!aError.fSystemText.empty()) text += " (" + aError.fSystemText + ")";
+    return text;
+}
+
+std::string ProgressBarText(std::size_t aDone, std::size_t aTotal, std::size_t aWidth) {
+    const std::size_t done = aDone < aTotal ? aDone : aTotal;
+    const std::size_t filled = aTotal == 0 ? aWidth : done * aWidth / aTotal;
+    return std::string(line_messages::kSearchCaption) + " [" + std::string(filled, '#') +
+           std::string(aWidth - filled, '.') + "] " + std::to_string(done) + "/" + std::to_string(aTotal);
+}
+
+std::string FoldCase(std::string_view aText) {
+    std::string folded;
+    folded.reserve(aText.size());
+    for (std::size_t i = 0; i < aText.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(aText[i]);
+        if (byte >= 'A' && byte <= 'Z') {
+            folded += static_cast<char>(byte - 'A' + 'a');
+            continue;
+        }
+        const bool twoBytes = (byte & 0xE0) == 0xC0 && i + 1 < aText.size() &&
+                              (static_cast<unsigned char>(aText[i + 1]) & 0xC0) == 0x80;
+        if (!twoBytes) {
+            folded += aText[i];
+            continue;
+        }
+        char32_t code = ((byte & 0x1Fu) << 6) | (static_cast<unsigned char>(aText[i + 1]) & 0x3Fu);
+        if (code >= 0x0410 && code <= 0x042F)
+            code += 0x20;  // А ... Я
+        else if (code >= 0x0400 && code <= 0x040F)
+            code += 0x50;  // Ѐ ... Џ, Ё among them
+        AppendUtf8(folded, code);
+        ++i;
+    }
+    return folded;
+}
+
+std::size_t TextWidth(std::string_view aText) {
+    std::size_t width = 0;
+    for (const char c : aText)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+    return width;
+}

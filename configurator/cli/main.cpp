@@ -1,0 +1,40 @@
+// tarvel-cli: the line's commands from a terminal or a script.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli_options.h"
+#include "cli_platform.h"
+#include "cli_session.h"
+#include "driver_discovery.h"
+
+int main(int argc, char** argv) {
+    PrepareConsole();
+    const std::vector<std::string> args = ProgramArguments(argc, argv);
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    try {
+        const TCliOptions options = ParseCliArguments(views);
+        if (options.fVersion) {
+            std::fputs(VersionText().c_str(), stdout);
+            return kExitDone;
+        }
+        if (options.fHelp) {
+            std::fputs(HelpText(options.fCommand).c_str(), stdout);
+            return kExitDone;
+        }
+        InstallStopHandlers();
+        TCliEnvironment environment;
+        environment.fDriverFolder = ProgramFolder();
+        environment.fProgressBar = options.fCommand == ccScan && IsTerminal(stderr);
+        environment.fStopRequested = StopRequested;
+        return RunCliCommand(options, environment);
+    } catch (const TUsageError& error) {
+        std::fputs(UsageErrorText(error).c_str(), stderr);
+        return kExitUsage;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tarvel-cli: %s\n", error.what());
+        return kExitSensorFailed;
+    }
+}

@@ -1,0 +1,459 @@
+// tarvel-cli as a program against the simulated line, with the real driver
+// libraries beside it: each command's output in each format, its log on
+// standard error, its exit codes, ports that do not open, wrong usage, and
+// stopping by a signal. The line runs at 115200 bit/s with the shortest
+// delay and a short timeout, so a silent address costs little.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli_options.h"
+#include "cli_process.h"
+#include "cli_text.h"
+#include "com_port_transport.h"
+#include "line_messages.h"
+#include "linesim.h"
+#include "serial_port.h"
+
+namespace {
+
+namespace lm = line_messages;
+using linesim::sfRT40;
+using linesim::sfZLT;
+
+// The device names of the two driver libraries.
+const std::string kRT40 = "Инклинометр цифровой ВЕКТ РТ40";
+const std::string kZLT = "Инклинометр цифровой ВЕКТ. ЗЛТ";
+const std::string kOK = CommandResultText[crOK];
+const std::string kNoAnswer = CommandResultText[crNoAnswer];
+
+constexpr std::uint32_t kLineBaudRate = 115200;
+
+// A log line as standard error shows it.
+std::string Line(const char* aFormat, std::initializer_list<TLineArg> aArgs = {}) {
+    return FormatLine(aFormat, aArgs) + "\n";
+}
+
+std::string DriverLines() { return Line(lm::kDriverAdded, {kRT40}) + Line(lm::kDriverAdded, {kZLT}); }
+
+// A child's local time zone five hours and three quarters east of UTC (a
+// POSIX rule, no time-zone files needed), so the offset is not the zero of a
+// test machine set to UTC.
+const std::string kZoneEast = "TZ=<+0545>-05:45";
+const std::regex kTimeEast(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}\+05:45)");
+
+// "2026-12-16T11:18" now in that zone.
+std::string MinuteEast() {
+    const std::time_t now = std::time(nullptr) + 5 * 3600 + 45 * 60;
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M", &utc);
+    return text;
+}
+
+class CliLineTest : public ::testing::Test {
+protected:
+    // A running line with these sensors, all at kLineBaudRate.
+    void StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors) {
+        std::vector<linesim::TSensorConfig> sensors;
+        for (const auto& [family, address] : aSensors)
+            sensors.push_back({.fFamily = family, .fAddress = address, .fBaudRate = kLineBaudRate});
+        fLine = std::make_unique<linesim::TLineSim>(sensors);
+        fLine->Start();
+    }
+
+    const std::string& Port() const { return fLine->ClientPath(); }
+
+    // The command's arguments, then the line's.
+    std::vector<std::string> Args(std::initializer_list<std::string> aCommand) const {
+        std::vector<std::string> args(aCommand);
+        for (const char* option : {"--port", "", "--baud", "115200", "--delay", "100", "--timeout", "20"})
+            args.push_back(*option == '\0' ? Port() : option);
+        return args;
+    }
+
+    // Standard error up to the open port, and from its closing.
+    std::string Opening() const { return DriverLines() + Line(lm::kPortOpened, {Port(), kLineBaudRate}); }
+    std::string Closing() const { return Line(lm::kPortClosed, {Port()}); }
+
+    std::size_t Sim(linesim::TSensorFamily aFamily, std::uint8_t aAddress) const {
+        const std::optional<std::size_t> sensor = fLine->FindSensor(aFamily, aAddress);
+        if (!sensor) throw std::runtime_error("no such simulated sensor");
+        return *sensor;
+    }
+
+    std::unique_ptr<linesim::TLineSim> fLine;
+};
+
+TEST_F(CliLineTest, ScanWritesEachSensorAsFoundInEachFormatAndTheWindowsLog) {
+    StartLine({{sfRT40, 2}, {sfZLT, 4}});
+    struct TCase {
+        const char* fFormat;
+        std::string fOut;
+    };
+    const TCase cases[] = {
+        {"text", "address  driver\n2        " + kRT40 + "\n4        " + kZLT + "\n"},
+        {"csv", "address,driver\n2," + kRT40 + "\n4," + kZLT + "\n"},
+        {"json", "{\"address\":2,\"driver\":\"" + kRT40 + "\"}\n{\"address\":4,\"driver\":\"" + kZLT + "\"}\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fFormat);
+        const TCliResult result = RunCli(Args({"scan", "--to", "5", "--format", c.fFormat}));
+        EXPECT_EQ(result.fExit, 0);
+        EXPECT_EQ(result.fOut, c.fOut);
+        // No progress bar: standard error is no terminal here.
+        EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {2, kRT40}) + Line(lm::kSearchFound, {4, kZLT}) +
+                                   Line(lm::kSearchFinished) + Closing());
+    }
+
+    // One driver asks for its own family only.
+    fLine->ClearLog();
+    const TCliResult zlt = RunCli(Args({"scan", "--from", "3", "--to", "5", "--driver", "ZLT", "--format", "csv"}));
+    EXPECT_EQ(zlt.fExit, 0);
+    EXPECT_EQ(zlt.fOut, "address,driver\n4," + kZLT + "\n");
+    EXPECT_EQ(fLine->RequestCount({.fFamily = sfRT40}), 0u);
+    EXPECT_EQ(fLine->RequestCount({.fFamily = sfZLT}), 3u);
+
+    // Nobody in the range: the header alone, and exit 1.
+    const TCliResult none = RunCli(Args({"scan", "--from", "5", "--to", "6", "--format", "csv"}));
+    EXPECT_EQ(none.fExit, 1);
+    EXPECT_EQ(none.fOut, "address,driver\n");
+    EXPECT_EQ(none.fErr, Opening() + Line(lm::kSearchFinished) + Closing());
+}
+
+TEST_F(CliLineTest, ScanOnATerminalShowsItsProgressAndClearsItAwayFromTheLogLines) {
+    StartLine({{sfRT40, 2}});
+    TCliProcess program({.fArgs = Args({"scan", "--to", "3"}), .fErrOnTerminal = true});
+    const TCliResult result = program.Finish();
+    EXPECT_EQ(result.fExit, 0);
+    EXPECT_EQ(result.fOut, "address  driver\n2        " + kRT40 + "\n");
+    const std::string& err = result.fErr;
+    const std::string bar = "\r" + std::string(lm::kSearchCaption) + " [";
+    for (const char* step : {"] 1/3", "] 2/3", "] 3/3"}) {
+        const std::size_t at = err.find(step);
+        ASSERT_NE(at, std::string::npos) << step;
+        EXPECT_EQ(err.rfind(bar, at), err.rfind('\r', at - 1)) << "a bar drawn from the line's start: " << step;
+    }
+    // Each log line starts on a line of its own: the bar is wiped first.
+    const std::string found = Line(lm::kSearchFound, {2, kRT40});
+    const std::size_t foundAt = err.find(found);
+    ASSERT_NE(foundAt, std::string::npos);
+    EXPECT_EQ(err[foundAt - 1], '\r');
+    EXPECT_EQ(err.substr(err.size() - Closing().size()), Closing());
+    const std::size_t finishedAt = err.find(Line(lm::kSearchFinished));
+    ASSERT_NE(finishedAt, std::string::npos);
+    EXPECT_EQ(err[finishedAt - 1], '\r');
+    EXPECT_EQ(err.find(bar, finishedAt), std::string::npos) << "no bar after the search";
+}
+
+TEST_F(CliLineTest, FindAsksAddressZeroThroughEachDriverUntilOneAnswers) {
+    StartLine({{sfZLT, 17}});
+    struct TCase {
+        const char* fFormat;
+        std::string fOut;
+    };
+    const TCase cases[] = {
+        {"text", "address  driver\n17       " + kZLT + "\n"},
+        {"csv", "address,driver\n17," + kZLT + "\n"},
+        {"json", "{\"address\":17,\"driver\":\"" + kZLT + "\"}\n"},
+    };
+    const std::string tries = Line(lm::kQuickNotFound, {kRT40}) + Line(lm::kQuickFound, {17, kZLT});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fFormat);
+        const TCliResult result = RunCli(Args({"find", "--format", c.fFormat}));
+        EXPECT_EQ(result.fExit, 0);
+        EXPECT_EQ(result.fOut, c.fOut);
+        EXPECT_EQ(result.fErr, Opening() + tries + Closing());
+    }
+
+    // A silent sensor: every driver is tried, nothing found.
+    fLine->AddFault(Sim(sfZLT, 17), {.fKind = linesim::fkSilent});
+    const TCliResult silent = RunCli(Args({"find", "--format", "csv"}));
+    EXPECT_EQ(silent.fExit, 1);
+    EXPECT_EQ(silent.fOut, "address,driver\n");
+    EXPECT_EQ(silent.fErr,
+              Opening() + Line(lm::kQuickNotFound, {kRT40}) + Line(lm::kQuickNotFound, {kZLT}) + Closing());
+}
+
+TEST_F(CliLineTest, ReadWritesEachCycleWithItsLocalTimeAndTheWindowsLines) {
+    StartLine({{sfRT40, 3}});
+    // 21.125 is exact in the sensor's single-precision float, a true half:
+    // the log rounds it away from zero as the window's log does, the data
+    // to the even neighbour as the window's field does.
+    fLine->Freeze(Sim(sfRT40, 3), {.fAngleX = 0.5, .fAngleY = -1.2345, .fTempX = 21.125, .fTempY = 23.5});
+    struct TCase {
+        std::vector<std::string> fOptions;
+        std::string fOut;  // times as TIME
+        std::string fAngles;
+    };
+    const std::string textRow = "TIME  3        " + kRT40 + "  ";
+    const TCase cases[] = {
+        {{"--format", "text"},
+         "time                           address  driver                          x           y           units   "
+         "temp1       temp2       result\n" +
+             textRow + "0.5         -1.2345     deg     21.12       23.5        ОК.\n" + textRow +
+             "0.5         -1.2345     deg     21.12       23.5        ОК.\n",
+         Line(lm::kAngles, {kRT40, 3, 0.5, -1.2345})},
+        {{"--format", "csv"},
+         "time,address,driver,x,y,units,temp1,temp2,result\n"
+         "TIME,3," + kRT40 + ",0.5,-1.2345,deg,21.12,23.5,ОК.\nTIME,3," + kRT40 + ",0.5,-1.2345,deg,21.12,23.5,ОК.\n",
+         Line(lm::kAngles, {kRT40, 3, 0.5, -1.2345})},
+        {{"--format", "json", "--units", "arcsec"},
+         "{\"time\":\"TIME\",\"address\":3,\"driver\":\"" + kRT40 +
+             "\",\"x\":1800,\"y\":-4444.2,\"units\":\"arcsec\",\"temp1\":21.12,\"temp2\":23.5,\"result\":\"ОК.\"}\n"
+             "{\"time\":\"TIME\",\"address\":3,\"driver\":\"" + kRT40 +
+             "\",\"x\":1800,\"y\":-4444.2,\"units\":\"arcsec\",\"temp1\":21.12,\"temp2\":23.5,\"result\":\"ОК.\"}\n",
+         Line(lm::kAngles, {kRT40, 3, 1800.0, -4444.2})},
+    };
+    const std::string temperatures = Line(lm::kTemperatures, {3, 21.125, 23.5});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fOptions[1]);
+        std::vector<std::string> args = Args({"read", "--address", "3", "--count", "2", "--interval", "0"});
+        args.insert(args.end(), c.fOptions.begin(), c.fOptions.end());
+        const std::string minuteBefore = MinuteEast();
+        const TCliResult result = TCliProcess({.fArgs = args, .fEnvironment = {kZoneEast}}).Finish();
+        const std::string minuteAfter = MinuteEast();
+        EXPECT_EQ(result.fExit, 0);
+        EXPECT_EQ(std::regex_replace(result.fOut, kTimeEast, "TIME"), c.fOut);
+        EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {3, kRT40}) + c.fAngles + temperatures + c.fAngles +
+                                   temperatures + Closing());
+        // The time of the cycle, local to the child's zone.
+        std::smatch time;
+        ASSERT_TRUE(std::regex_search(result.fOut, time, kTimeEast));
+        const std::string minute = time.str().substr(0, 16);
+        EXPECT_TRUE(minute == minuteBefore || minute == minuteAfter) << minute;
+    }
+}
+
+TEST_F(CliLineTest, ReadLeavesAFailedReadingEmptyNamesItsResultAndExitsWithOne) {
+    StartLine({{sfZLT, 12}});
+    const std::size_t sensor = Sim(sfZLT, 12);
+    fLine->Freeze(sensor, {.fAngleX = 2.5, .fAngleY = -0.75, .fTempX = 21.4});
+    fLine->AddFault(sensor, {.fKind = linesim::fkSilent, .fCommand = linesim::scGetAngleY});
+    const std::vector<std::string> args =
+        Args({"read", "--address", "12", "--driver", "Инклинометр цифровой ВЕКТ. ЗЛТ", "--format", "csv"});
+    const TCliResult result = TCliProcess({.fArgs = args, .fEnvironment = {kZoneEast}}).Finish();
+    EXPECT_EQ(result.fExit, 1);
+    // The second family reads one temperature, in whole degrees.
+    EXPECT_EQ(std::regex_replace(result.fOut, kTimeEast, "TIME"),
+              "time,address,driver,x,y,units,temp1,temp2,result\nTIME,12," + kZLT + ",2.5,,deg,21,21," + kNoAnswer +
+                  "\n");
+    EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {12, kZLT}) + Line(lm::kAngleX, {kZLT, 12, 2.5}) +
+                               Line(lm::kAngleYFailed, {kZLT, 12, kNoAnswer}) +
+                               Line(lm::kTemperatures, {12, 21.0, 21.0}) + Closing());
+
+    // The JSON of the same reading, and no sensor at the address.
+    const TCliResult json = TCliProcess({.fArgs = Args({"read", "--address", "12", "--format", "json"}),
+                                         .fEnvironment = {kZoneEast}})
+                                .Finish();
+    EXPECT_EQ(json.fExit, 1);
+    EXPECT_EQ(std::regex_replace(json.fOut, kTimeEast, "TIME"),
+              "{\"time\":\"TIME\",\"address\":12,\"driver\":\"" + kZLT +
+                  "\",\"x\":2.5,\"y\":null,\"units\":\"deg\",\"temp1\":21,\"temp2\":21,\"result\":\"" + kNoAnswer +
+                  "\"}\n");
+    const TCliResult nobody = RunCli(Args({"read", "--address", "13", "--format", "json"}));
+    EXPECT_EQ(nobody.fExit, 1);
+    EXPECT_EQ(nobody.fOut, "");
+    EXPECT_EQ(nobody.fErr, Opening() + "tarvel-cli: no sensor answered at address 13\n" + Closing());
+}
+
+TEST_F(CliLineTest, SetAddressFindsTheDriverThenChangesAndStoresTheAddress) {
+    StartLine({{sfRT40, 5}, {sfZLT, 6}});
+    const std::size_t rt40 = Sim(sfRT40, 5);
+    const std::size_t zlt = Sim(sfZLT, 6);
+
+    const TCliResult csv = RunCli(Args({"set-address", "--address", "5", "--new", "9", "--format", "csv"}));
+    EXPECT_EQ(csv.fExit, 0);
+    EXPECT_EQ(csv.fOut, "address,new_address,driver,result\n5,9," + kRT40 + ",ОК.\n");
+    EXPECT_EQ(csv.fErr, Opening() + Line(lm::kSearchFound, {5, kRT40}) + Line(lm::kAddressSet, {5, kRT40, 9}) +
+                            Line(lm::kSettingsSaved) + Closing());
+    EXPECT_EQ(fLine->Sensor(rt40).fWorking.fAddress, 9);
+    EXPECT_EQ(fLine->Sensor(rt40).fStored.fAddress, 9) << "saved";
+
+    // The second family has no save command: it stores at once, and says so.
+    const TCliResult json =
+        RunCli(Args({"set-address", "--address", "6", "--new", "11", "--driver", "zlt", "--format", "json"}));
+    EXPECT_EQ(json.fExit, 0);
+    EXPECT_EQ(json.fOut, "{\"address\":6,\"new_address\":11,\"driver\":\"" + kZLT + "\",\"result\":\"ОК.\"}\n");
+    EXPECT_EQ(fLine->Sensor(zlt).fStored.fAddress, 11);
+
+    // A change the sensor does not answer.
+    fLine->AddFault(zlt, {.fKind = linesim::fkSilent, .fCommand = linesim::scSetAddress});
+    const TCliResult refused = RunCli(Args({"set-address", "--address", "11", "--new", "12"}));
+    EXPECT_EQ(refused.fExit, 1);
+    EXPECT_EQ(refused.fOut, "address  new_address  driver                          result\n"
+                            "11       12           " + kZLT + "  " + kNoAnswer + "\n");
+    EXPECT_EQ(refused.fErr, Opening() + Line(lm::kSearchFound, {11, kZLT}) +
+                                Line(lm::kAddressFailed, {11, kZLT, 12, kNoAnswer}) + Closing());
+    EXPECT_EQ(fLine->Sensor(zlt).fWorking.fAddress, 11);
+
+    // No sensor at the address: nothing is set.
+    fLine->ClearLog();
+    const TCliResult nobody = RunCli(Args({"set-address", "--address", "42", "--new", "43", "--format", "csv"}));
+    EXPECT_EQ(nobody.fExit, 1);
+    EXPECT_EQ(nobody.fOut, "address,new_address,driver,result\n");
+    EXPECT_EQ(nobody.fErr, Opening() + "tarvel-cli: no sensor answered at address 42\n" + Closing());
+    EXPECT_EQ(fLine->RequestCount({.fCommand = linesim::scSetAddress}), 0u);
+
+    // Address 0 only when confirmed.
+    fLine->ClearLog();
+    const TCliResult unconfirmed = RunCli(Args({"set-address", "--address", "9", "--new", "0"}));
+    EXPECT_EQ(unconfirmed.fExit, 2);
+    EXPECT_EQ(unconfirmed.fOut, "");
+    EXPECT_EQ(unconfirmed.fErr.substr(0, unconfirmed.fErr.find('\n')),
+              "tarvel-cli: --new 0: a sensor at address 0 does not work properly; add --yes to set it all the same");
+    EXPECT_EQ(fLine->RequestCount(), 0u);
+    const TCliResult confirmed = RunCli(Args({"set-address", "--address", "9", "--new", "0", "--yes"}));
+    EXPECT_EQ(confirmed.fExit, 0);
+    EXPECT_EQ(fLine->Sensor(rt40).fStored.fAddress, 0);
+}
+
+TEST_F(CliLineTest, APortThatDoesNotOpenEndsWithThreeAndTheReason) {
+    StartLine({{sfRT40, 1}});
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("tarvel-cli-not-a-port-" + std::to_string(::getpid()));
+    std::ofstream(file) << "not a port\n";
+    // Another program holds the line.
+    const int holder = ::open(Port().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    struct TCase {
+        std::string fPort;
+        std::string fReason;
+    };
+    const TCase cases[] = {
+        {"/dev/tarvel-no-such-port", "no such port: /dev/tarvel-no-such-port ("},
+        {Port(), Port() + " is busy: another program holds it open ("},
+        {file.string(), file.string() + " is not a serial device ("},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fPort);
+        const TCliResult result = RunCli({"scan", "--port", c.fPort, "--format", "csv"});
+        EXPECT_EQ(result.fExit, 3);
+        EXPECT_EQ(result.fOut, "") << "no header for a line that never opened";
+        const std::string head = DriverLines() + Line(lm::kPortOpenFailed, {c.fPort}) + "tarvel-cli: " + c.fReason;
+        EXPECT_EQ(result.fErr.substr(0, head.size()), head);
+        EXPECT_EQ(std::count(result.fErr.begin(), result.fErr.end(), '\n'), 4) << result.fErr;
+    }
+    ::close(holder);
+    std::filesystem::remove(file);
+    EXPECT_EQ(fLine->RequestCount(), 0u);
+}
+
+TEST_F(CliLineTest, WrongUsageEndsWithTwoTheReasonAndTheUsageBeforeThePortOpens) {
+    StartLine({{sfRT40, 1}});
+    struct TCase {
+        std::vector<std::string> fArgs;
+        std::string fReason;
+        std::string fUsage;
+    };
+    const TCase cases[] = {
+        {{}, "tarvel-cli: no command given", "Usage: tarvel-cli COMMAND"},
+        {{"scan", "--from", "3"}, "tarvel-cli: --port is required", "Usage: tarvel-cli scan "},
+        {Args({"find", "--timeout", "4"}), "tarvel-cli: " + std::string(lm::kTimeoutOutOfRange),
+         "Usage: tarvel-cli find "},
+        {Args({"read", "--address", "1", "--driver", "tilt"}),
+         "tarvel-cli: --driver \"tilt\" fits more than one driver; choices: auto, \"" + kRT40 + "\" (Lib_TiltRT40), \"" +
+             kZLT + "\" (Lib_TiltZLT)",
+         "Usage: tarvel-cli read "},
+        {Args({"read", "--address", "1", "--driver", "rt41"}),
+         "tarvel-cli: --driver \"rt41\" names no driver; choices: auto, \"" + kRT40 + "\" (Lib_TiltRT40), \"" + kZLT +
+             "\" (Lib_TiltZLT)",
+         "Usage: tarvel-cli read "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.fArgs));
+        const TCliResult result = RunCli(c.fArgs);
+        EXPECT_EQ(result.fExit, 2);
+        EXPECT_EQ(result.fOut, "");
+        const std::size_t firstEnd = result.fErr.find('\n');
+        EXPECT_EQ(result.fErr.substr(0, firstEnd), c.fReason);
+        EXPECT_EQ(result.fErr.substr(firstEnd + 1, c.fUsage.size()), c.fUsage);
+        EXPECT_EQ(result.fErr.find(FormatLine(lm::kPortOpened, {Port(), kLineBaudRate})), std::string::npos)
+            << "the port is not opened";
+    }
+    EXPECT_EQ(fLine->RequestCount(), 0u);
+
+    const TCliResult help = RunCli({"read", "--help"});
+    EXPECT_EQ(help.fExit, 0);
+    EXPECT_EQ(help.fOut, HelpText(ccRead));
+    EXPECT_EQ(help.fErr, "");
+}
+
+TEST_F(CliLineTest, SigintStopsAScanAfterItsExchangeAndKeepsWhatWasFound) {
+    StartLine({{sfRT40, 2}});
+    TCliProcess program({.fArgs = Args({"scan", "--to", "60", "--format", "csv"})});
+    ASSERT_TRUE(program.AwaitOutput("2," + kRT40 + "\n"));
+    ASSERT_TRUE(fLine->WaitForRequests(1, {.fAddress = 4}, kCliAwait));
+    program.Signal(SIGINT);
+    const TCliResult result = program.Finish();
+    EXPECT_EQ(result.fExit, 130);
+    EXPECT_EQ(result.fOut, "address,driver\n2," + kRT40 + "\n");
+    // Found, then closed: a stopped search does not say it is complete.
+    EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {2, kRT40}) + Closing());
+    int highest = 0;
+    for (const linesim::TRequestRecord& record : fLine->Requests())
+        highest = std::max(highest, int(record.fRequest.fAddress));
+    EXPECT_LT(highest, 20) << "the search stopped soon after the signal";
+    // The port was let go.
+    TComPortDeviceTransport next;
+    EXPECT_TRUE(next.OpenPort(Port(), kLineBaudRate, 100));
+}
+
+TEST_F(CliLineTest, SigtermStopsEndlessReadingAfterWholeCycles) {
+    StartLine({{sfZLT, 7}});
+    fLine->Freeze(Sim(sfZLT, 7), {.fAngleX = 1.0, .fAngleY = 2.0, .fTempX = 20.0});
+    TCliProcess program(
+        {.fArgs = Args({"read", "--address", "7", "--count", "0", "--interval", "0", "--format", "json"})});
+    ASSERT_TRUE(program.AwaitOutput("}\n"));
+    program.Signal(SIGTERM);
+    const TCliResult result = program.Finish();
+    EXPECT_EQ(result.fExit, 130);
+    const std::regex row("\\{\"time\":\"[^\"]+\",\"address\":7,\"driver\":\"" + kZLT +
+                         "\",\"x\":1,\"y\":2,\"units\":\"deg\",\"temp1\":20,\"temp2\":20,\"result\":\"ОК.\"\\}\n");
+    const std::string rows = std::regex_replace(result.fOut, row, "");
+    EXPECT_EQ(rows, "") << "whole rows only:\n" << result.fOut;
+    // Each row written has its two log lines; a cycle cut short has none.
+    const std::string cycle = Line(lm::kAngles, {kZLT, 7, 1.0, 2.0}) + Line(lm::kTemperatures, {7, 20.0, 20.0});
+    const auto rowCount = std::count(result.fOut.begin(), result.fOut.end(), '\n');
+    ASSERT_GE(rowCount, 1);
+    std::string cycles;
+    for (long i = 0; i < rowCount; ++i) cycles += cycle;
+    EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {7, kZLT}) + cycles + Closing());
+}
+
+TEST(CliPorts, ListsTheOpenablePortsInEachFormat) {
+    const std::vector<std::string> ports = ListOpenableSerialPorts();
+    std::string text = "port\n";
+    std::string csv = "port\n";
+    std::string json;
+    for (const std::string& port : ports) {
+        text += port + "\n";
+        csv += port + "\n";
+        json += "{\"port\":\"" + port + "\"}\n";
+    }
+    for (const auto& [format, out] : {std::pair{"text", text}, std::pair{"csv", csv}, std::pair{"json", json}}) {
+        const TCliResult result = RunCli({"ports", "--format", format});
+        EXPECT_EQ(result.fExit, 0) << format;
+        EXPECT_EQ(result.fOut, out) << format;
+        EXPECT_EQ(result.fErr, "") << format;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The command line of tarvel-cli: what each command takes, the window's
+// defaults, and every way to get it wrong.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli_options.h"
+#include "line_messages.h"
+
+namespace {
+
+TCliOptions Parse(std::initializer_list<std::string_view> aArgs) {
+    const std::vector<std::string_view> args(aArgs);
+    return ParseCliArguments(args);
+}
+
+TEST(CliOptions, EachCommandTakesItsOptionsInBothSpellingsOverTheWindowsDefaults) {
+    const TCliOptions scan = Parse({"scan", "--port", "/dev/ttyUSB0"});
+    EXPECT_EQ(scan.fCommand, ccScan);
+    EXPECT_FALSE(scan.fHelp);
+    EXPECT_EQ(scan.fPort, "/dev/ttyUSB0");
+    EXPECT_EQ(scan.fBaudRate, 9600u);
+    EXPECT_EQ(scan.fDelayMs, 500);
+    EXPECT_EQ(scan.fTimeoutMs, 150);
+    EXPECT_EQ(scan.fFrom, 1);
+    EXPECT_EQ(scan.fTo, 255);
+    EXPECT_EQ(scan.fDriver, "auto");
+    EXPECT_EQ(scan.fFormat, ofText);
+
+    const TCliOptions every = Parse({"scan", "--port=/dev/a=b", "--baud=115200", "--from", "3", "--to=9", "--driver",
+                                     "rt40", "--timeout", "30000", "--delay=0", "--format", "csv"});
+    EXPECT_EQ(every.fPort, "/dev/a=b") << "split at the first '=' only";
+    EXPECT_EQ(every.fBaudRate, 115200u);
+    EXPECT_EQ(every.fFrom, 3);
+    EXPECT_EQ(every.fTo, 9);
+    EXPECT_EQ(every.fDriver, "rt40");
+    EXPECT_EQ(every.fTimeoutMs, 30000);
+    EXPECT_EQ(every.fDelayMs, 0) << "the transport raises it to 100, not the parser";
+    EXPECT_EQ(every.fFormat, ofCsv);
+
+    const TCliOptions find = Parse({"find", "--port", "COM3", "--timeout", "5", "--format=json"});
+    EXPECT_EQ(find.fCommand, ccFind);
+    EXPECT_EQ(find.fTimeoutMs, 5);
+    EXPECT_EQ(find.fFormat, ofJson);
+
+    const TCliOptions read = Parse({"read", "--port", "p", "--address", "0", "--count", "0", "--interval", "3600000",
+                                    "--units", "arcsec", "--driver", "Инклинометр цифровой ВЕКТ РТ40"});
+    EXPECT_EQ(read.fCommand, ccRead);
+    EXPECT_EQ(read.fAddress, 0);
+    EXPECT_EQ(read.fCount, 0u);
+    EXPECT_EQ(read.fIntervalMs, 3600000u);
+    EXPECT_EQ(read.fUnits, auArcSeconds);
+    EXPECT_EQ(read.fDriver, "Инклинометр цифровой ВЕКТ РТ40");
+    const TCliOptions once = Parse({"read", "--port", "p", "--address", "255"});
+    EXPECT_EQ(once.fCount, 1u);
+    EXPECT_EQ(once.fIntervalMs, 1000u);
+    EXPECT_EQ(once.fUnits, auDegrees);
+
+    const TCliOptions zero = Parse({"set-address", "--port", "p", "--address", "5", "--new", "0", "--yes"});
+    EXPECT_EQ(zero.fCommand, ccSetAddress);
+    EXPECT_EQ(zero.fAddress, 5);
+    EXPECT_EQ(zero.fNewAddress, 0);
+    EXPECT_TRUE(zero.fYes);
+
+    EXPECT_EQ(Parse({"ports"}).fCommand, ccPorts);
+    EXPECT_EQ(Parse({"ports", "--format", "json"}).fFormat, ofJson);
+}
+
+TEST(CliOptions, HelpWinsOverAnythingElseAndVersionStandsAlone) {
+    struct TCase {
+        std::vector<std::string_view> fArgs;
+        TCliCommand fCommand;
+    };
+    const TCase cases[] = {
+        {{"--help"}, ccNone},
+        {{"-h"}, ccNone},
+        {{"--help", "read"}, ccRead},
+        {{"scan", "--help"}, ccScan},
+        {{"set-address", "--new", "0", "-h"}, ccSetAddress},  // --yes missing, --port missing
+        {{"read", "--bogus", "--help"}, ccRead},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.fArgs));
+        const TCliOptions options = ParseCliArguments(c.fArgs);
+        EXPECT_TRUE(options.fHelp);
+        EXPECT_EQ(options.fCommand, c.fCommand);
+    }
+    EXPECT_TRUE(Parse({"--version"}).fVersion);
+    EXPECT_THROW(Parse({"--version", "scan"}), TUsageError);
+    EXPECT_THROW(Parse({"--help", "bogus"}), TUsageError);
+}
+
+TEST(CliOptions, WrongUsageNamesItsReasonAndTheCommandWhoseUsageToShow) {
+    struct TCase {
+        std::vector<std::string_view> fArgs;
+        TCliCommand fCommand;
+        std::string fReason;
+    };
+    const std::string timeout = line_messages::kTimeoutOutOfRange;
+    const TCase cases[] = {
+        {{}, ccNone, "no command given"},
+        {{"frobnicate"}, ccNone, "unknown command 'frobnicate'"},
+        {{"--port", "p"}, ccNone, "a command comes first, not '--port'"},
+        {{"scan"}, ccScan, "--port is required"},
+        {{"scan", "--port"}, ccScan, "--port needs a value (PATH)"},
+        {{"scan", "--port", "--baud", "9600"}, ccScan, "--port needs a value (PATH)"},
+        {{"scan", "--port="}, ccScan, "--port: the port's name is empty"},
+        {{"scan", "--port", "p", "extra"}, ccScan, "unexpected argument 'extra'"},
+        {{"scan", "--port", "p", "--bogus", "1"}, ccScan, "unknown option --bogus"},
+        {{"scan", "--port", "p", "--port", "q"}, ccScan, "--port is given twice"},
+        {{"scan", "--port", "p", "--address", "5"}, ccScan, "--address does not apply to scan"},
+        {{"ports", "--port", "p"}, ccPorts, "--port does not apply to ports"},
+        {{"scan", "--port", "p", "--format", "xml"}, ccScan, "--format: 'xml' is not one of text, csv, json"},
+        {{"scan", "--port", "p", "--baud", "9601"}, ccScan,
+         "--baud: 9601 is not one of 2400, 4800, 9600, 11400, 19200, 38400, 115200"},
+        {{"scan", "--port", "p", "--baud", "9600x"}, ccScan, "--baud: '9600x' is not a whole number"},
+        {{"scan", "--port", "p", "--timeout", "4"}, ccScan, timeout},
+        {{"scan", "--port", "p", "--timeout=30001"}, ccScan, timeout},
+        {{"find", "--port", "p", "--timeout", "-20"}, ccFind, timeout},
+        {{"find", "--port", "p", "--timeout", "99999999999999999999"}, ccFind, timeout},
+        {{"scan", "--port", "p", "--timeout", " 5"}, ccScan, "--timeout: ' 5' is not a whole number"},
+        {{"scan", "--port", "p", "--timeout", "+5"}, ccScan, "--timeout: '+5' is not a whole number"},
+        {{"scan", "--port", "p", "--timeout", "0x10"}, ccScan, "--timeout: '0x10' is not a whole number"},
+        {{"scan", "--port", "p", "--timeout", ""}, ccScan, "--timeout: '' is not a whole number"},
+        {{"scan", "--port", "p", "--delay", "30001"}, ccScan, "--delay: 30001 is out of range 0 ... 30000"},
+        {{"scan", "--port", "p", "--from", "0"}, ccScan,
+         "--from: address 0 is not allowed in a search range (every sensor answers there); use find for the one "
+         "sensor on a line"},
+        {{"scan", "--port", "p", "--to", "256"}, ccScan, "--to: 256 is out of range 1 ... 255"},
+        {{"scan", "--port", "p", "--from", "9", "--to", "5"}, ccScan, "--from 9 is above --to 5"},
+        {{"scan", "--port", "p", "--driver="}, ccScan, "--driver: the driver's name is empty"},
+        {{"read", "--port", "p"}, ccRead, "--address is required"},
+        {{"read", "--port", "p", "--address", "-1"}, ccRead, "--address: -1 is out of range 0 ... 255"},
+        {{"read", "--port", "p", "--address", "5", "--units", "rad"}, ccRead,
+         "--units: 'rad' is not one of deg, arcsec"},
+        {{"read", "--port", "p", "--address", "5", "--count", "2147483648"}, ccRead,
+         "--count: 2147483648 is out of range 0 ... 2147483647"},
+        {{"read", "--port", "p", "--address", "5", "--interval", "3600001"}, ccRead,
+         "--interval: 3600001 is out of range 0 ... 3600000"},
+        {{"set-address", "--port", "p", "--address", "5"}, ccSetAddress, "--new is required"},
+        {{"set-address", "--port", "p", "--address", "5", "--new", "0"}, ccSetAddress,
+         "--new 0: a sensor at address 0 does not work properly; add --yes to set it all the same"},
+        {{"set-address", "--port", "p", "--address", "5", "--new", "6", "--yes=1"}, ccSetAddress,
+         "--yes takes no value"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.fArgs));
+        try {
+            ParseCliArguments(c.fArgs);
+            ADD_FAILURE() << "accepted";
+        } catch (const TUsageError& error) {
+            EXPECT_EQ(error.what(), c.fReason);
+            EXPECT_EQ(error.Command(), c.fCommand);
+        }
+    }
+}
+
+TEST(CliOptions, AUsageErrorShowsTheReasonThenTheCommandsSynopsis) {
+    EXPECT_EQ(UsageErrorText(TUsageError("--port is required", ccFind)),
+              "tarvel-cli: --port is required\n"
+              "Usage: tarvel-cli find --port PATH [--baud N] [--driver NAME|auto]\n"
+              "           [--timeout MS] [--delay MS] [--format F]\n"
+              "Try 'tarvel-cli find --help' for more.\n");
+    EXPECT_EQ(UsageErrorText(TUsageError("no command given", ccNone)),
+              "tarvel-cli: no command given\n"
+              "Usage: tarvel-cli COMMAND [options] (ports, scan, find, set-address, read)\n"
+              "Try 'tarvel-cli --help' for more.\n");
+}
+
+TEST(CliOptions, EachCommandsHelpListsItsOwnOptionsOnly) {
+    struct TCase {
+        TCliCommand fCommand;
+        std::vector<std::string> fListed;
+        std::vector<std::string> fNotListed;
+    };
+    const TCase cases[] = {
+        {ccPorts, {"--format F", "--help"}, {"--port", "--driver"}},
+        {ccScan, {"--port PATH", "--baud N", "--delay MS", "--timeout MS", "--driver NAME", "--from A", "--to B"},
+         {"--address", "--count", "--yes"}},
+        {ccFind, {"--port PATH", "--driver NAME"}, {"--from", "--address", "--new"}},
+        {ccSetAddress, {"--address A", "--new N", "--yes"}, {"--from", "--count", "--units"}},
+        {ccRead, {"--address A", "--count N", "--interval MS", "--units U"}, {"--new", "--yes", "--to"}},
+    };
+    for (const TCase& c : cases) {
+        const std::string help = HelpText(c.fCommand);
+        SCOPED_TRACE(help);
+        EXPECT_EQ(help.rfind("Usage: tarvel-cli " + std::string(CommandName(c.fCommand)) + " ", 0), 0u);
+        for (const std::string& option : c.fListed) EXPECT_NE(help.find("\n  " + option), std::string::npos) << option;
+        for (const std::string& option : c.fNotListed) EXPECT_EQ(help.find(option), std::string::npos) << option;
+        EXPECT_NE(help.find("Exit status:"), std::string::npos);
+    }
+    const std::string tool = HelpText(ccNone);
+    for (const char* command : {"ports", "scan", "find", "set-address", "read"})
+        EXPECT_NE(tool.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+}
+
+}  // namespace
