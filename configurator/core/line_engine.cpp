@@ -23,9 +23,11 @@ struct TLineEngine::TCommand {
     std::uint8_t fFrom = 0;
     std::uint8_t fTill = 0;
     std::uint32_t fReadTimeoutMs = 0;
-    // lckSetAddress, lckPollCycle
+    // lckSetAddress, lckPollCycle, lckSensorSetting
     TFoundSensor fSensor;
     std::uint8_t fNewAddress = 0;
+    TSensorSettingKind fSettingKind = sskCheck;
+    std::uint32_t fSettingValue = 0;
 };
 
 namespace {
@@ -48,6 +50,7 @@ void TLineListener::QuickSearchTried(const TQuickSearchTry&) {}
 void TLineListener::QuickSearchFinished(const TFoundSensors&) {}
 void TLineListener::AddressChangeDone(const TAddressChange&) {}
 void TLineListener::PollCycleDone(const TPollReading&) {}
+void TLineListener::SensorSettingDone(const TSensorSetting&) {}
 
 TLineEngine::TLineEngine(TLineListener& aListener)
     : fListener(aListener),
@@ -210,6 +213,16 @@ TLineCommandId TLineEngine::SetAddress(const TFoundSensor& aSensor, std::uint8_t
     return Post(std::move(command));
 }
 
+TLineCommandId TLineEngine::SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind,
+                                          std::uint32_t aValue) {
+    auto command = std::make_unique<TCommand>();
+    command->fKind = lckSensorSetting;
+    command->fSensor = aSensor;
+    command->fSettingKind = aKind;
+    command->fSettingValue = aValue;
+    return Post(std::move(command));
+}
+
 TLineCommandId TLineEngine::PollCycle(const TFoundSensor& aSensor) {
     auto command = std::make_unique<TCommand>();
     command->fKind = lckPollCycle;
@@ -274,6 +287,7 @@ void TLineEngine::Run(const TCommand& aCommand) {
         case lckQuickSearch: RunQuickSearch(aCommand); break;
         case lckSetAddress: RunSetAddress(aCommand); break;
         case lckPollCycle: RunPollCycle(aCommand); break;
+        case lckSensorSetting: RunSensorSetting(aCommand); break;
         }
     } catch (...) {
         ReportFailure(aCommand, std::current_exception());
@@ -484,4 +498,43 @@ void TLineEngine::RunPollCycle(const TCommand& aCommand) {
     }
     fListener.PollCycleDone(reading);
     if (temperatureError) std::rethrow_exception(temperatureError);
+}
+
+void TLineEngine::RunSensorSetting(const TCommand& aCommand) {
+    TSensorSetting setting;
+    setting.fSensor = aCommand.fSensor;
+    setting.fKind = aCommand.fSettingKind;
+    setting.fValue = aCommand.fSettingValue;
+    const TInclinometerItem* item =
+        fItems->FindByAdrAndDriverObject(aCommand.fSensor.fAddress, aCommand.fSensor.fDevice);
+    if (item == nullptr) {
+        fListener.SensorSettingDone(setting);
+        return;
+    }
+    TCustomInclinometerDevice* device = item->DriverObject();
+    const std::uint8_t address = item->Address();
+    switch (setting.fKind) {
+    case sskGetZeroMode: setting.fResult = device->GetSensorZeroMode(address, setting.fZeroMode); break;
+    case sskSetZeroMode:
+        // Only the two modes cross to the driver; anything else is refused here.
+        setting.fResult = setting.fValue <= szmRelative
+                              ? device->SetSensorZeroMode(address, static_cast<TSensorZeroMode>(setting.fValue))
+                              : crWrongParameter;
+        break;
+    case sskSetBaudRate: setting.fResult = device->SetSensorBaudRate(address, setting.fValue); break;
+    case sskSetFilter:
+        setting.fResult = setting.fValue <= 0xFF
+                              ? device->SetSensorFilterConstant(address, static_cast<std::uint8_t>(setting.fValue))
+                              : crWrongParameter;
+        break;
+    case sskSave: setting.fResult = device->SaveSensorSettings(address); break;
+    case sskFactoryReset: setting.fResult = device->RestoreSensorFactorySettings(address); break;
+    case sskCheck: {
+        std::uint8_t reported = 0;
+        setting.fResult = device->GetSensorAddress(address, reported);
+        break;
+    }
+    default: setting.fResult = crWrongParameter; break;
+    }
+    fListener.SensorSettingDone(setting);
 }

@@ -55,6 +55,18 @@ enum TLineCommandKind : std::uint8_t {
     lckQuickSearch,
     lckSetAddress,
     lckPollCycle,
+    lckSensorSetting,
+};
+
+// The sensor's own settings, one operation each.
+enum TSensorSettingKind : std::uint8_t {
+    sskGetZeroMode,   // GetSensorZeroMode
+    sskSetZeroMode,   // SetSensorZeroMode(value: 0 absolute, 1 relative)
+    sskSetBaudRate,   // SetSensorBaudRate(value: bit/s); the sensor answers at the new speed after
+    sskSetFilter,     // SetSensorFilterConstant(value)
+    sskSave,          // SaveSensorSettings
+    sskFactoryReset,  // RestoreSensorFactorySettings; address and speed may change
+    sskCheck,         // GetSensorAddress at the sensor's address: does it answer (at this speed)?
 };
 
 // A found sensor as clients see it. The engine finds its own entry again by
@@ -121,6 +133,17 @@ struct TPollReading {
     double fTemp2 = 0.0;
 };
 
+// One settings operation on a found sensor.
+struct TSensorSetting {
+    TFoundSensor fSensor;
+    TSensorSettingKind fKind = sskCheck;
+    std::uint32_t fValue = 0;  // what was asked to be set, where the kind takes one
+    // crInternalError, with nothing sent, when the sensor was no longer in
+    // the found-sensor list; crNotImplemented when its family lacks it.
+    TCommandResult fResult = crInternalError;
+    TSensorZeroMode fZeroMode = szmAbsolute;  // sskGetZeroMode with crOK only
+};
+
 // What the engine reports. Every call is made on the engine's thread; the
 // defaults ignore the event.
 class TLineListener {
@@ -154,6 +177,7 @@ public:
 
     virtual void AddressChangeDone(const TAddressChange& aChange);
     virtual void PollCycleDone(const TPollReading& aReading);
+    virtual void SensorSettingDone(const TSensorSetting& aSetting);
 
 protected:
     ~TLineListener() = default;
@@ -248,6 +272,11 @@ public:
     // GetSensorTemperature; then PollCycleDone (with a driver that throws
     // inside an angle read, only CommandFailed comes).
     TLineCommandId PollCycle(const TFoundSensor& aSensor);
+    // One of the sensor's own settings (TSensorSettingKind); SensorSettingDone
+    // tells the result. The found sensor keeps its entry whatever the result
+    // (after factory settings its address may no longer be the one listed).
+    TLineCommandId SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind,
+                                 std::uint32_t aValue = 0);
 
     // --- At once, any thread -----------------------------------------------
 
@@ -281,6 +310,7 @@ private:
     void RunQuickSearch(const TCommand& aCommand);
     void RunSetAddress(const TCommand& aCommand);
     void RunPollCycle(const TCommand& aCommand);
+    void RunSensorSetting(const TCommand& aCommand);
 
     // Asks the chosen driver(s) at aAddress; on the first crOK appends a new
     // found sensor and returns it.

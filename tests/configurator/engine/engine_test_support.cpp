@@ -29,6 +29,7 @@ std::string KindText(TLineCommandKind aKind) {
     case lckQuickSearch: return "quick";
     case lckSetAddress: return "address";
     case lckPollCycle: return "poll";
+    case lckSensorSetting: return "setting";
     }
     return "?";
 }
@@ -149,6 +150,20 @@ void TRecordingListener::PollCycleDone(const TPollReading& aReading) {
     Write("poll " + SensorText(aReading.fSensor) + " " + std::to_string(aReading.fResultX) + " " +
           std::to_string(aReading.fResultY) + " " +
           (aReading.fResultT ? std::to_string(*aReading.fResultT) : std::string("-")));
+}
+
+void TRecordingListener::SensorSettingDone(const TSensorSetting& aSetting) {
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fSettings.push_back(aSetting);
+    }
+    Write("setting " + SensorText(aSetting.fSensor) + " " + std::to_string(aSetting.fKind) + " " +
+          std::to_string(aSetting.fValue) + " " + std::to_string(aSetting.fResult));
+}
+
+std::vector<TSensorSetting> TRecordingListener::Settings() const {
+    std::lock_guard<std::mutex> guard(fLock);
+    return fSettings;
 }
 
 std::vector<std::thread::id> TRecordingListener::Threads() const {

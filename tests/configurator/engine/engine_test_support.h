@@ -54,6 +54,7 @@ private:
 //   "quick <sensors>",
 //   "address <old>-><new> <changed> <saved or -> <sensors>",
 //   "poll <sensor> <rx> <ry> <rt or ->",
+//   "setting <sensor> <kind> <value> <result>",
 // and keeps the structured events and the thread of every call.
 class TRecordingListener : public TLineListener {
 public:
@@ -71,6 +72,7 @@ public:
     void QuickSearchFinished(const TFoundSensors& aSensors) override;
     void AddressChangeDone(const TAddressChange& aChange) override;
     void PollCycleDone(const TPollReading& aReading) override;
+    void SensorSettingDone(const TSensorSetting& aSetting) override;
 
     // Runs on the engine's thread right after an entry is written.
     std::function<void(const std::string& aEntry)> OnEntry;
@@ -80,6 +82,7 @@ public:
     std::vector<TFoundSensors> Finishes() const;  // range and quick searches
     std::vector<TAddressChange> Changes() const;
     std::vector<TPollReading> Readings() const;
+    std::vector<TSensorSetting> Settings() const;
     std::vector<TLineCommandId> StartedIds() const;
 
 private:
@@ -92,6 +95,7 @@ private:
     std::vector<TFoundSensors> fFinishes;
     std::vector<TAddressChange> fChanges;
     std::vector<TPollReading> fReadings;
+    std::vector<TSensorSetting> fSettings;
     std::vector<TLineCommandId> fStartedIds;
 };
 

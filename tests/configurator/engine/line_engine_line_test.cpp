@@ -286,6 +286,69 @@ TEST_F(LineEngineOnLineTest, PollCycleReadsAnglesAndTemperaturesAndTellsASilentA
     EXPECT_EQ(fLine->RequestCount({.fAddress = 3, .fCommand = linesim::scGetTemperature}), 1u);
 }
 
+// Each family's own settings as its driver and the simulated sensor have
+// them: what one family lacks is crNotImplemented with nothing sent, what a
+// family refuses is crWrongParameter with nothing sent.
+TEST_F(LineEngineOnLineTest, SensorSettingsReachEachFamilyAndTellWhatItLacks) {
+    StartLine({{sfRT40, 3}, {sfZLT, 4}});
+    OpenLine();
+    const TFoundSensors found = Search(kEveryDriver, 3, 4);
+    ASSERT_EQ(found.size(), 2u);
+    const TFoundSensor& rt40 = found[0];
+    const TFoundSensor& zlt = found[1];
+    struct Case {
+        const char* Name;
+        const TFoundSensor* Sensor;
+        TSensorSettingKind Kind;
+        std::uint32_t Value;
+        TCommandResult Result;
+        bool Sent;
+    };
+    const Case cases[] = {
+        {"RT40 reads its zero mode", &rt40, sskGetZeroMode, 0, crOK, true},
+        {"RT40 takes relative zero", &rt40, sskSetZeroMode, szmRelative, crOK, true},
+        {"RT40 reads it back", &rt40, sskGetZeroMode, 0, crOK, true},
+        {"RT40 no such zero mode", &rt40, sskSetZeroMode, 7, crWrongParameter, false},
+        {"RT40 has no filter", &rt40, sskSetFilter, 10, crNotImplemented, false},
+        {"RT40 stores", &rt40, sskSave, 0, crOK, true},
+        {"RT40 answers", &rt40, sskCheck, 0, crOK, true},
+        {"ZLT has no zero mode", &zlt, sskGetZeroMode, 0, crNotImplemented, false},
+        {"ZLT filter", &zlt, sskSetFilter, 12, crOK, true},
+        {"ZLT filter out of its range", &zlt, sskSetFilter, 31, crWrongParameter, false},
+        {"ZLT filter beyond a byte", &zlt, sskSetFilter, 256 + 12, crWrongParameter, false},
+        {"ZLT stores by itself", &zlt, sskSave, 0, crNotImplemented, false},
+        {"ZLT has no factory settings", &zlt, sskFactoryReset, 0, crNotImplemented, false},
+        {"ZLT no such speed", &zlt, sskSetBaudRate, 115200, crWrongParameter, false},
+        {"a sensor the line does not know", nullptr, sskCheck, 0, crInternalError, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::size_t before = fLine->RequestCount();
+        const TFoundSensor unknown{77, rt40.fDevice, rt40.fDeviceName};
+        fEngine->SensorSetting(c.Sensor != nullptr ? *c.Sensor : unknown, c.Kind, c.Value);
+        ASSERT_TRUE(AwaitIdle());
+        const TSensorSetting done = fListener.Settings().back();
+        EXPECT_EQ(done.fKind, c.Kind);
+        EXPECT_EQ(done.fValue, c.Value);
+        EXPECT_EQ(done.fResult, c.Result);
+        EXPECT_EQ(fLine->RequestCount() > before, c.Sent);
+    }
+    const std::vector<TSensorSetting> settings = fListener.Settings();
+    EXPECT_EQ(settings[0].fZeroMode, szmAbsolute);
+    EXPECT_EQ(settings[2].fZeroMode, szmRelative);
+
+    // A new speed: the sensor answers at it from then on, and no longer here.
+    fEngine->SensorSetting(rt40, sskSetBaudRate, 19200);
+    fEngine->SensorSetting(rt40, sskCheck);
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(fListener.Settings().back().fResult, crNoAnswer);
+    fEngine->ClosePort();
+    fEngine->OpenPort(fLine->ClientPath(), 19200, kDelayMs, kReadTimeoutMs);
+    fEngine->SensorSetting(rt40, sskCheck);
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(fListener.Settings().back().fResult, crOK);
+}
+
 TEST_F(LineEngineOnLineTest, AFailedOpenTellsItsCauseAndAnOpenPortClosesOnce) {
     StartLine({{sfRT40, 1}});
     const std::filesystem::path file =
