@@ -338,12 +338,17 @@ TEST_F(LineEngineOnLineTest, SensorSettingsReachEachFamilyAndTellWhatItLacks) {
     EXPECT_EQ(settings[2].fZeroMode, szmRelative);
 
     // A new speed: the sensor answers at it from then on, and no longer here.
+    // (One command at a time, each with its idle report.)
     fEngine->SensorSetting(rt40, sskSetBaudRate, 19200);
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(fListener.Settings().back().fResult, crOK);
     fEngine->SensorSetting(rt40, sskCheck);
     ASSERT_TRUE(AwaitIdle());
     EXPECT_EQ(fListener.Settings().back().fResult, crNoAnswer);
     fEngine->ClosePort();
+    ASSERT_TRUE(AwaitIdle());
     fEngine->OpenPort(fLine->ClientPath(), 19200, kDelayMs, kReadTimeoutMs);
+    ASSERT_TRUE(AwaitIdle());
     fEngine->SensorSetting(rt40, sskCheck);
     ASSERT_TRUE(AwaitIdle());
     EXPECT_EQ(fListener.Settings().back().fResult, crOK);
