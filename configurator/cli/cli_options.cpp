@@ -10,7 +10,11 @@
 namespace {
 
 constexpr unsigned Bit(TCliCommand aCommand) { return 1u << aCommand; }
-constexpr unsigned kLineCommands = Bit(ccScan) | Bit(ccFind) | Bit(ccSetAddress) | Bit(ccRead);
+constexpr unsigned kSettingCommands =
+    Bit(ccZeroMode) | Bit(ccSetSpeed) | Bit(ccSetFilter) | Bit(ccSave) | Bit(ccFactoryReset);
+constexpr unsigned kLineCommands = Bit(ccScan) | Bit(ccFind) | Bit(ccSetAddress) | Bit(ccRead) | kSettingCommands;
+// The commands for one sensor at --address.
+constexpr unsigned kSensorCommands = Bit(ccSetAddress) | Bit(ccRead) | kSettingCommands;
 constexpr unsigned kEveryCommand = Bit(ccPorts) | kLineCommands;
 
 // The speeds the window offers.
@@ -19,6 +23,8 @@ constexpr std::int64_t kMaxDelayMs = 30000;
 constexpr std::int64_t kMaxIntervalMs = 3600000;
 constexpr std::int64_t kMaxCount = 2147483647;
 constexpr std::int64_t kMaxAddress = 255;
+// set-filter takes any byte; the sensor's family judges it.
+constexpr std::int64_t kMaxFilter = 255;
 
 // One option: how it is written, what it takes, which commands know it and
 // what its help says. Parsing and help both read this table.
@@ -45,23 +51,41 @@ constexpr TOptionInfo kOptions[] = {
      "it, a unique part of its library's file name (rt40,\n"
      "zlt), or auto: every driver in load order until one\n"
      "answers (default auto)"},
-    {"--from", "A", Bit(ccScan), "first address, 1 ... 255 (default 1)"},
-    {"--to", "B", Bit(ccScan), "last address, 1 ... 255, not below A (default 255)"},
-    {"--address", "A", Bit(ccSetAddress) | Bit(ccRead), "the sensor's address, 0 ... 255; required"},
+    {"--from", "A", Bit(ccScan) | Bit(ccRead), "first address, 1 ... 255 (default 1)"},
+    {"--to", "B", Bit(ccScan) | Bit(ccRead), "last address, 1 ... 255, not below A (default 255)"},
+    {"--to", "N", Bit(ccSetSpeed),
+     "the new speed in bit/s: 2400, 4800, 9600, 11400, 19200,\n"
+     "38400 or 115200 (each family takes its own); required"},
+    {"--address", "A", kSensorCommands, "the sensor's address, 0 ... 255; required"},
+    {"--all", "", Bit(ccRead),
+     "every sensor a scan of A ... B finds (--from, --to),\n"
+     "instead of --address"},
     {"--new", "N", Bit(ccSetAddress), "the new address, 0 ... 255; required (0 needs --yes)"},
+    {"--value", "N", Bit(ccSetFilter), "the filter constant, 0 ... 255 (the family takes its own\nrange); required"},
     {"--yes", "", Bit(ccSetAddress),
      "allow the new address 0, at which a sensor does not\n"
      "work properly"},
-    {"--count", "N", Bit(ccRead), "poll cycles to read; 0 reads until Ctrl+C (default 1)"},
+    {"--yes", "", Bit(ccFactoryReset), "confirm: the sensor loses its address and speed; required"},
+    {"--count", "N", Bit(ccRead),
+     "poll cycles to read (with --all: rounds, one cycle of\n"
+     "each sensor a round); 0 reads until Ctrl+C (default 1)"},
     {"--interval", "MS", Bit(ccRead),
-     "pause from the end of one cycle to the start of the\n"
-     "next, 0 ... 3600000 ms (default 1000)"},
+     "pause from the end of one cycle (round) to the start of\n"
+     "the next, 0 ... 3600000 ms (default 1000)"},
     {"--units", "U", Bit(ccRead),
      "angles in deg (degrees) or arcsec (seconds of arc)\n"
      "(default deg)"},
     {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
     {"--help", "", kEveryCommand, "this text"},
 };
+
+// The settings commands' columns and exit status.
+#define SETTING_COLUMNS \
+    "Columns: address, driver, setting, value, result (the first failure's\n" \
+    "text, or \"ОК.\").\n"
+#define SETTING_EXIT \
+    "Exit status: 0 done; 1 no sensor at A, or it refused or lacks the\n" \
+    "command; 2 wrong usage; 3 the port did not open; 130 stopped.\n"
 
 struct TCommandInfo {
     TCliCommand fCommand;
@@ -106,19 +130,64 @@ constexpr TCommandInfo kCommands[] = {
      "Exit status: 0 changed and stored; 1 no sensor at A, or it refused;\n"
      "2 wrong usage; 3 the port did not open; 130 stopped.\n"},
     {ccRead, "read",
-     "read --port PATH --address A [--driver NAME|auto]\n"
-     "           [--count N] [--interval MS] [--units deg|arcsec] [--baud N]\n"
-     "           [--timeout MS] [--delay MS] [--format F]",
+     "read --port PATH (--address A | --all [--from A] [--to B])\n"
+     "           [--driver NAME|auto] [--count N] [--interval MS]\n"
+     "           [--units deg|arcsec] [--baud N] [--timeout MS] [--delay MS]\n"
+     "           [--format F]",
      "Reads the sensor at address A in poll cycles: angle X, 50 ms, angle Y,\n"
      "50 ms, temperatures. The sensor is first asked at A through the chosen\n"
-     "driver, or through every driver in turn, to know which driver serves it.\n",
+     "driver, or through every driver in turn, to know which driver serves it.\n"
+     "With --all, the addresses A ... B are scanned first (a progress bar on a\n"
+     "terminal), then each sensor found is read in turn, one cycle each a\n"
+     "round; a sensor that fails stays in the rounds.\n",
      "Columns: time (when the cycle began, local time with its UTC offset),\n"
      "address, driver, x, y (in the units asked), units, temp1, temp2 (degrees\n"
      "Celsius to hundredths), result (the text of the first failed reading, or\n"
      "\"ОК.\"). A value not read is - in text, empty in CSV and null in JSON.\n"
-     "Exit status: 0 every reading answered; 1 no sensor at A, or a reading\n"
-     "failed; 2 wrong usage; 3 the port did not open; 130 stopped (the cycles\n"
-     "read are written).\n"},
+     "Exit status: 0 every reading answered; 1 no sensor at A (none found\n"
+     "with --all), or a reading failed; 2 wrong usage; 3 the port did not\n"
+     "open; 130 stopped (the cycles read are written).\n"},
+    {ccZeroMode, "zero-mode",
+     "zero-mode --port PATH --address A [absolute|relative]\n"
+     "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
+     "           [--format F]",
+     "Reads the zero mode of the sensor at address A; with a mode, sets it\n"
+     "first, then reads it back. Relative: the angles are counted from the\n"
+     "sensor's position when it is set. The sensor is first asked at A to\n"
+     "know which driver serves it.\n",
+     SETTING_COLUMNS "value: absolute or relative, as read back.\n" SETTING_EXIT},
+    {ccSetSpeed, "set-speed",
+     "set-speed --port PATH --address A --to N\n"
+     "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
+     "           [--format F]",
+     "Gives the sensor at address A the line speed N. It answers only at N\n"
+     "afterwards: the port is reopened at N and the sensor asked there;\n"
+     "standard error says whether it answers. Some families take a new speed\n"
+     "from every sensor of theirs on the line at once; a family that keeps\n"
+     "its settings only on save needs a save (at N) to keep it.\n",
+     SETTING_COLUMNS "value: the new speed.\n"
+     "Exit status: 0 set, and the sensor answers at N; 1 no sensor at A, it\n"
+     "refused or lacks the command, or it does not answer at N; 2 wrong\n"
+     "usage; 3 the port did not open (at the old speed or at N); 130 stopped.\n"},
+    {ccSetFilter, "set-filter",
+     "set-filter --port PATH --address A --value N\n"
+     "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
+     "           [--format F]",
+     "Sets the filter constant of the sensor at address A (its family judges\n"
+     "the value: a refused one is sent to no sensor).\n",
+     SETTING_COLUMNS "value: the constant asked for.\n" SETTING_EXIT},
+    {ccSave, "save",
+     "save --port PATH --address A [--driver NAME|auto] [--baud N]\n"
+     "           [--timeout MS] [--delay MS] [--format F]",
+     "Has the sensor at address A store its settings, so that they outlast\n"
+     "a power cycle. A family that stores each setting at once lacks it.\n",
+     SETTING_COLUMNS "value: empty.\n" SETTING_EXIT},
+    {ccFactoryReset, "factory-reset",
+     "factory-reset --port PATH --address A --yes [--driver NAME|auto]\n"
+     "           [--baud N] [--timeout MS] [--delay MS] [--format F]",
+     "Brings back the factory settings of the sensor at address A. Its\n"
+     "address and speed may change: scan the line again afterwards.\n",
+     SETTING_COLUMNS "value: empty.\n" SETTING_EXIT},
 };
 
 const TCommandInfo* FindCommand(std::string_view aName) {
@@ -133,10 +202,16 @@ const TCommandInfo& InfoOf(TCliCommand aCommand) {
     throw std::logic_error("a command without its description");
 }
 
-const TOptionInfo* FindOption(std::string_view aName) {
-    for (const TOptionInfo& option : kOptions)
-        if (option.fName == aName) return &option;
-    return nullptr;
+// The option of that name for aCommand; else the first of that name (which
+// does not apply to aCommand); else none.
+const TOptionInfo* FindOption(std::string_view aName, TCliCommand aCommand) {
+    const TOptionInfo* any = nullptr;
+    for (const TOptionInfo& option : kOptions) {
+        if (option.fName != aName) continue;
+        if ((option.fCommands & Bit(aCommand)) != 0) return &option;
+        if (any == nullptr) any = &option;
+    }
+    return any;
 }
 
 std::string Quoted(std::string_view aText) { return "'" + std::string(aText) + "'"; }
@@ -168,6 +243,16 @@ std::int64_t InRange(std::string_view aOption, std::string_view aText, std::int6
     return WholeNumber(aOption, aText, aMin, aMax, aCommand, RangeText(aOption, aText, aMin, aMax));
 }
 
+// One of the speeds the window offers.
+std::uint32_t BaudRate(std::string_view aOption, std::string_view aText, TCliCommand aCommand) {
+    const std::string wrong = std::string(aOption) + ": " + std::string(aText) +
+                              " is not one of 2400, 4800, 9600, 11400, 19200, 38400, 115200";
+    const std::int64_t baud = WholeNumber(aOption, aText, 1, 0xFFFFFFFF, aCommand, wrong);
+    for (const std::uint32_t known : kBaudRates)
+        if (baud == known) return known;
+    throw TUsageError(wrong, aCommand);
+}
+
 // Stores the value of one option into aOptions.
 void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view aValue) {
     const TCliCommand command = aOptions.fCommand;
@@ -179,14 +264,7 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
         if (aValue.empty()) throw TUsageError("--port: the port's name is empty", command);
         aOptions.fPort = std::string(aValue);
     } else if (aName == "--baud") {
-        const std::string choices = "2400, 4800, 9600, 11400, 19200, 38400, 115200";
-        const std::int64_t baud =
-            WholeNumber(aName, aValue, 1, 0xFFFFFFFF, command,
-                        "--baud: " + std::string(aValue) + " is not one of " + choices);
-        for (const std::uint32_t known : kBaudRates)
-            if (baud == known) aOptions.fBaudRate = known;
-        if (aOptions.fBaudRate != baud)
-            throw TUsageError("--baud: " + std::string(aValue) + " is not one of " + choices, command);
+        aOptions.fBaudRate = BaudRate(aName, aValue, command);
     } else if (aName == "--delay") {
         aOptions.fDelayMs = static_cast<std::int32_t>(InRange(aName, aValue, 0, kMaxDelayMs, command));
     } else if (aName == "--timeout") {
@@ -196,6 +274,10 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
     } else if (aName == "--driver") {
         if (aValue.empty()) throw TUsageError("--driver: the driver's name is empty", command);
         aOptions.fDriver = std::string(aValue);
+    } else if (aName == "--to" && command == ccSetSpeed) {
+        aOptions.fNewBaudRate = BaudRate(aName, aValue, command);
+    } else if (aName == "--value") {
+        aOptions.fFilter = static_cast<std::uint32_t>(InRange(aName, aValue, 0, kMaxFilter, command));
     } else if (aName == "--from" || aName == "--to") {
         const auto address = static_cast<std::uint8_t>(
             WholeNumber(aName, aValue, 0, kMaxAddress, command, RangeText(aName, aValue, 1, kMaxAddress)));
@@ -262,13 +344,26 @@ TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
     for (std::size_t i = 0; i < rest.size(); ++i) {
         std::string_view name = rest[i];
         std::optional<std::string_view> value;
-        if (!name.starts_with("--"))
+        if (!name.starts_with("--")) {
+            // zero-mode's one word: the mode to set.
+            const bool modeFree = options.fCommand == ccZeroMode && options.fZeroMode == zmcRead;
+            if (modeFree && name == "absolute") {
+                options.fZeroMode = zmcAbsolute;
+                continue;
+            }
+            if (modeFree && name == "relative") {
+                options.fZeroMode = zmcRelative;
+                continue;
+            }
+            if (options.fCommand == ccZeroMode && options.fZeroMode == zmcRead)
+                throw TUsageError(Quoted(name) + " is not one of absolute, relative", options.fCommand);
             throw TUsageError("unexpected argument " + Quoted(name), options.fCommand);
+        }
         if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const TOptionInfo* option = FindOption(name);
+        const TOptionInfo* option = FindOption(name, options.fCommand);
         if (option == nullptr) throw TUsageError("unknown option " + std::string(name), options.fCommand);
         if ((option->fCommands & Bit(options.fCommand)) == 0) {
             throw TUsageError(std::string(name) + " does not apply to " + std::string(command->fName),
@@ -280,7 +375,7 @@ TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
 
         if (option->fValueName.empty()) {
             if (value) throw TUsageError(std::string(name) + " takes no value", options.fCommand);
-            options.fYes = true;  // --yes, the one switch besides --help
+            (name == "--all" ? options.fAll : options.fYes) = true;  // the switches besides --help
             continue;
         }
         if (!value) {
@@ -303,8 +398,21 @@ TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
         if (!given(aName)) throw TUsageError(std::string(aName) + " is required", options.fCommand);
     };
     if ((Bit(options.fCommand) & kLineCommands) != 0) require("--port");
-    if (options.fCommand == ccSetAddress || options.fCommand == ccRead) require("--address");
+    if (options.fCommand == ccRead && options.fAll) {
+        if (given("--address")) throw TUsageError("--address and --all exclude each other", options.fCommand);
+    } else if (options.fCommand == ccRead) {
+        if (given("--from") || given("--to"))
+            throw TUsageError(std::string(given("--from") ? "--from" : "--to") + " needs --all", options.fCommand);
+        require("--address");
+    } else if ((Bit(options.fCommand) & kSensorCommands) != 0) {
+        require("--address");
+    }
     if (options.fCommand == ccSetAddress) require("--new");
+    if (options.fCommand == ccSetSpeed) require("--to");
+    if (options.fCommand == ccSetFilter) require("--value");
+    if (options.fCommand == ccFactoryReset && !options.fYes) {
+        throw TUsageError("factory-reset needs --yes: the sensor's address and speed may change", options.fCommand);
+    }
     if (options.fFrom > options.fTo) {
         throw TUsageError("--from " + std::to_string(options.fFrom) + " is above --to " + std::to_string(options.fTo),
                           options.fCommand);
@@ -335,7 +443,13 @@ std::string HelpText(TCliCommand aCommand) {
             "  scan          search an address range for sensors\n"
             "  find          quick search for the one sensor on the line\n"
             "  set-address   give a sensor a new address and have it store it\n"
-            "  read          read a sensor's angles and temperatures\n"
+            "  read          read a sensor's angles and temperatures (or every\n"
+            "                sensor of an address range: --all)\n"
+            "  zero-mode     read or set a sensor's zero mode\n"
+            "  set-speed     give a sensor a new line speed and check it there\n"
+            "  set-filter    set a sensor's filter constant\n"
+            "  save          have a sensor store its settings\n"
+            "  factory-reset bring back a sensor's factory settings\n"
             "\n"
             "Data goes to standard output as text, csv or json (--format); the\n"
             "line's log, in the words of Tarvel's window, goes to standard error.\n"
@@ -372,7 +486,8 @@ std::string HelpText(TCliCommand aCommand) {
 std::string UsageErrorText(const TUsageError& aError) {
     std::string text = "tarvel-cli: " + std::string(aError.what()) + "\n";
     if (aError.Command() == ccNone) {
-        return text + "Usage: tarvel-cli COMMAND [options] (ports, scan, find, set-address, read)\n"
+        return text + "Usage: tarvel-cli COMMAND [options] (ports, scan, find, set-address, read,\n"
+                      "       zero-mode, set-speed, set-filter, save, factory-reset)\n"
                       "Try 'tarvel-cli --help' for more.\n";
     }
     const TCommandInfo& info = InfoOf(aError.Command());

@@ -19,6 +19,18 @@ enum TCliCommand : std::uint8_t {
     ccFind,
     ccSetAddress,
     ccRead,
+    ccZeroMode,
+    ccSetSpeed,
+    ccSetFilter,
+    ccSave,
+    ccFactoryReset,
+};
+
+// zero-mode: read it, or set one and read it back.
+enum TZeroModeChoice : std::uint8_t {
+    zmcRead,
+    zmcAbsolute,
+    zmcRelative,
 };
 
 enum TAngleUnits : std::uint8_t {
@@ -53,6 +65,10 @@ struct TCliOptions {
     std::uint32_t fCount = 1;  // 0: until stopped
     std::uint32_t fIntervalMs = kDefaultIntervalMs;
     TAngleUnits fUnits = auDegrees;
+    bool fAll = false;  // read: every sensor a scan of --from ... --to finds
+    TZeroModeChoice fZeroMode = zmcRead;
+    std::uint32_t fNewBaudRate = 0;  // set-speed --to
+    std::uint32_t fFilter = 0;       // set-filter --value
 };
 
 // Wrong usage: what() is the one-line reason; Command() the command whose
@@ -73,7 +89,7 @@ private:
 // TUsageError.
 TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs);
 
-// "ports", "scan", "find", "set-address", "read"; "" for ccNone.
+// "ports", "scan", "find", "set-address", "read", "zero-mode", ...; "" for ccNone.
 std::string_view CommandName(TCliCommand aCommand);
 
 // The whole help of a command (ccNone: of the tool), for standard output.

@@ -33,6 +33,25 @@ constexpr std::size_t kAddressWidth = 7;
 constexpr std::size_t kTimeWidth = 29;
 constexpr std::size_t kReadingWidth = 10;
 constexpr std::size_t kUnitsWidth = 6;
+constexpr std::size_t kSettingWidth = 13;  // "factory_reset"
+constexpr std::size_t kValueWidth = 8;
+
+// The settings commands: the data field "setting" names each.
+const char* SettingName(TCliCommand aCommand) {
+    switch (aCommand) {
+    case ccZeroMode: return "zero_mode";
+    case ccSetSpeed: return "speed";
+    case ccSetFilter: return "filter";
+    case ccSave: return "save";
+    case ccFactoryReset: return "factory_reset";
+    default: return "";
+    }
+}
+
+const char* ZeroModeName(TSensorZeroMode aMode) { return aMode == szmRelative ? "relative" : "absolute"; }
+const char* ZeroModeLogName(std::uint32_t aMode) {
+    return aMode == szmRelative ? lm::kZeroModeRelativeName : lm::kZeroModeAbsoluteName;
+}
 
 // Now, as the read's time column writes it.
 std::string TimeNowText() {
@@ -66,10 +85,12 @@ public:
     void QuickSearchFinished(const TFoundSensors& aSensors) override;
     void AddressChangeDone(const TAddressChange& aChange) override;
     void PollCycleDone(const TPollReading& aReading) override;
+    void SensorSettingDone(const TSensorSetting& aSetting) override;
 
 private:
-    // What the events of the command under way are for.
-    enum TPhase : std::uint8_t { phNone, phScan, phLocate, phFind, phSetAddress, phRead };
+    // What the events of the command under way are for. phScanAll: the scan
+    // of read --all, which logs what it finds but writes no rows of its own.
+    enum TPhase : std::uint8_t { phNone, phScan, phScanAll, phLocate, phFind, phSetAddress, phRead, phSetting };
 
     int RunPorts();
     int RunOnLine();
@@ -77,6 +98,16 @@ private:
     // The sensor at --address, asked through the chosen driver(s) as a range
     // search asks one address.
     std::optional<TFoundSensor> Locate(TLineEngine& aEngine, std::int32_t aDriverIndex);
+    int RunRead(TLineEngine& aEngine, std::int32_t aDriverIndex);
+    int RunSetting(TLineEngine& aEngine, std::int32_t aDriverIndex);
+    // One settings operation on aSensor: its result, crInternalError when
+    // the driver threw (CommandFailed tells what). aZeroMode gets what a
+    // zero-mode read answered.
+    TCommandResult Setting(TLineEngine& aEngine, const TFoundSensor& aSensor, TSensorSettingKind aKind,
+                           std::uint32_t aValue, TSensorZeroMode* aZeroMode = nullptr);
+    // Closes the port and opens it again at aBaudRate with the command's
+    // timeout as the read timeout; false when it did not open.
+    bool Reopen(TLineEngine& aEngine, std::uint32_t aBaudRate);
 
     // Posts through aPost and waits until the line is idle again. A stop
     // request meanwhile cancels everything once (unless aCancellable is false).
@@ -113,6 +144,7 @@ private:
     TCommandResult fChangeResult = crInternalError;
     bool fFailed = false;  // a reading failed, or a driver threw
     std::string fCycleTime;
+    std::optional<TSensorSetting> fSetting;  // the last settings operation's report
     std::size_t fBarDone = 0;
     std::string fBarShown;  // the bar's text while it is on the terminal
 };
@@ -197,37 +229,150 @@ int TCliSession::RunCommand(TLineEngine& aEngine, std::int32_t aDriverIndex) {
         std::lock_guard<std::mutex> guard(fLock);
         return fChangeResult == crOK ? kExitDone : kExitSensorFailed;
     }
-    case ccRead: {
-        {
-            std::lock_guard<std::mutex> guard(fLock);
-            StartTable({{"time", kTimeWidth},
-                        {"address", kAddressWidth},
-                        {"driver", DriverWidth()},
-                        {"x", kReadingWidth},
-                        {"y", kReadingWidth},
-                        {"units", kUnitsWidth},
-                        {"temp1", kReadingWidth},
-                        {"temp2", kReadingWidth},
-                        {"result", 0}});
-        }
-        const std::optional<TFoundSensor> sensor = Locate(aEngine, aDriverIndex);
-        if (!sensor) return kExitSensorFailed;
-        {
-            std::lock_guard<std::mutex> guard(fLock);
-            fPhase = phRead;
-        }
-        for (std::uint32_t cycle = 0; fOptions.fCount == 0 || cycle < fOptions.fCount; ++cycle) {
-            if (cycle > 0 && !Pause(fOptions.fIntervalMs)) break;
-            if (CheckStop()) break;
-            Perform(aEngine, [&](TLineEngine& aLine) { aLine.PollCycle(*sensor); });
-        }
-        std::lock_guard<std::mutex> guard(fLock);
-        return fFailed ? kExitSensorFailed : kExitDone;
-    }
+    case ccRead: return RunRead(aEngine, aDriverIndex);
+    case ccZeroMode:
+    case ccSetSpeed:
+    case ccSetFilter:
+    case ccSave:
+    case ccFactoryReset: return RunSetting(aEngine, aDriverIndex);
     case ccNone:
     case ccPorts: break;
     }
     return kExitUsage;
+}
+
+int TCliSession::RunRead(TLineEngine& aEngine, std::int32_t aDriverIndex) {
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        StartTable({{"time", kTimeWidth},
+                    {"address", kAddressWidth},
+                    {"driver", DriverWidth()},
+                    {"x", kReadingWidth},
+                    {"y", kReadingWidth},
+                    {"units", kUnitsWidth},
+                    {"temp1", kReadingWidth},
+                    {"temp2", kReadingWidth},
+                    {"result", 0}});
+    }
+    TFoundSensors sensors;
+    if (fOptions.fAll) {
+        if (CheckStop()) return kExitStopped;
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            fPhase = phScanAll;
+        }
+        Perform(aEngine, [&](TLineEngine& aLine) {
+            aLine.StartSearch(aDriverIndex, fOptions.fFrom, fOptions.fTo,
+                              static_cast<std::uint32_t>(fOptions.fTimeoutMs));
+        });
+        std::lock_guard<std::mutex> guard(fLock);
+        sensors = fFound;
+        if (sensors.empty() && !fStopSeen) Note("no sensor found in " + std::to_string(fOptions.fFrom) + " ... " +
+                                                std::to_string(fOptions.fTo));
+    } else if (const std::optional<TFoundSensor> sensor = Locate(aEngine, aDriverIndex)) {
+        sensors.push_back(*sensor);
+    }
+    if (sensors.empty()) return kExitSensorFailed;
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fPhase = phRead;
+    }
+    // With --all, a round reads each sensor once, in the order found.
+    for (std::uint32_t round = 0; fOptions.fCount == 0 || round < fOptions.fCount; ++round) {
+        if (round > 0 && !Pause(fOptions.fIntervalMs)) break;
+        for (const TFoundSensor& sensor : sensors) {
+            if (CheckStop()) break;
+            Perform(aEngine, [&](TLineEngine& aLine) { aLine.PollCycle(sensor); });
+        }
+        if (CheckStop()) break;
+    }
+    std::lock_guard<std::mutex> guard(fLock);
+    return fFailed ? kExitSensorFailed : kExitDone;
+}
+
+int TCliSession::RunSetting(TLineEngine& aEngine, std::int32_t aDriverIndex) {
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        StartTable({{"address", kAddressWidth},
+                    {"driver", DriverWidth()},
+                    {"setting", kSettingWidth},
+                    {"value", kValueWidth},
+                    {"result", 0}});
+    }
+    const std::optional<TFoundSensor> sensor = Locate(aEngine, aDriverIndex);
+    if (!sensor) return kExitSensorFailed;
+    if (CheckStop()) return kExitStopped;
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fPhase = phSetting;
+    }
+    TCommandResult result = crOK;
+    TFieldValue value;
+    bool portFailed = false;
+    switch (fOptions.fCommand) {
+    case ccZeroMode: {
+        if (fOptions.fZeroMode != zmcRead) {
+            const std::uint32_t mode = fOptions.fZeroMode == zmcRelative ? szmRelative : szmAbsolute;
+            result = Setting(aEngine, *sensor, sskSetZeroMode, mode);
+        }
+        TSensorZeroMode mode = szmAbsolute;
+        if (result == crOK && !CheckStop()) {
+            result = Setting(aEngine, *sensor, sskGetZeroMode, 0, &mode);
+            if (result == crOK) value = std::string(ZeroModeName(mode));
+        }
+        break;
+    }
+    case ccSetSpeed: {
+        const std::uint32_t speed = fOptions.fNewBaudRate;
+        value = std::int64_t(speed);
+        result = Setting(aEngine, *sensor, sskSetBaudRate, speed);
+        // It answers only at the new speed now: ask it there.
+        if (result == crOK && !CheckStop()) {
+            if (Reopen(aEngine, speed)) {
+                result = Setting(aEngine, *sensor, sskCheck, 0);
+            } else {
+                portFailed = true;
+                result = crSerialError;
+            }
+        }
+        break;
+    }
+    case ccSetFilter:
+        value = std::int64_t(fOptions.fFilter);
+        result = Setting(aEngine, *sensor, sskSetFilter, fOptions.fFilter);
+        break;
+    case ccSave: result = Setting(aEngine, *sensor, sskSave, 0); break;
+    case ccFactoryReset: result = Setting(aEngine, *sensor, sskFactoryReset, 0); break;
+    default: return kExitUsage;
+    }
+    std::lock_guard<std::mutex> guard(fLock);
+    Data(fWriter->Row({std::int64_t(sensor->fAddress), sensor->fDeviceName, std::string(SettingName(fOptions.fCommand)),
+                       value, std::string(ResultText(result))}));
+    if (portFailed) return kExitPortFailed;
+    if (fStopSeen) return kExitStopped;
+    return result == crOK ? kExitDone : kExitSensorFailed;
+}
+
+TCommandResult TCliSession::Setting(TLineEngine& aEngine, const TFoundSensor& aSensor, TSensorSettingKind aKind,
+                                    std::uint32_t aValue, TSensorZeroMode* aZeroMode) {
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fSetting.reset();
+    }
+    Perform(aEngine, [&](TLineEngine& aLine) { aLine.SensorSetting(aSensor, aKind, aValue); });
+    std::lock_guard<std::mutex> guard(fLock);
+    if (!fSetting) return crInternalError;  // the driver threw, or a stop cancelled it
+    if (aZeroMode != nullptr) *aZeroMode = fSetting->fZeroMode;
+    return fSetting->fResult;
+}
+
+bool TCliSession::Reopen(TLineEngine& aEngine, std::uint32_t aBaudRate) {
+    Perform(aEngine, [&](TLineEngine& aLine) {
+        aLine.ClosePort();
+        aLine.OpenPort(fOptions.fPort, aBaudRate, fOptions.fDelayMs, fOptions.fTimeoutMs);
+    });
+    std::lock_guard<std::mutex> guard(fLock);
+    return fOpen.fOpened;
 }
 
 std::optional<TFoundSensor> TCliSession::Locate(TLineEngine& aEngine, std::int32_t aDriverIndex) {
@@ -375,7 +520,7 @@ void TCliSession::PortClosed(const TPortCloseResult& aResult) {
 
 void TCliSession::SearchStep(std::uint8_t aAddress) {
     std::lock_guard<std::mutex> guard(fLock);
-    if (fPhase != phScan || !fEnv.fProgressBar) return;
+    if ((fPhase != phScan && fPhase != phScanAll) || !fEnv.fProgressBar) return;
     fBarDone = std::size_t(aAddress) - fOptions.fFrom + 1;
     DrawBar();
 }
@@ -389,7 +534,7 @@ void TCliSession::SearchFound(const TFoundSensor& aSensor) {
 void TCliSession::SearchFinished(const TFoundSensors& aSensors, bool aStopped) {
     std::lock_guard<std::mutex> guard(fLock);
     fFound = aSensors;
-    if (fPhase != phScan) return;
+    if (fPhase != phScan && fPhase != phScanAll) return;
     ClearBar();
     // A stopped scan ends without the window's closing words, as the window
     // does when it is closed during a search.
@@ -477,6 +622,52 @@ void TCliSession::PollCycleDone(const TPollReading& aReading) {
     Data(fWriter->Row({fCycleTime, std::int64_t(address), name, reading(okX, x), reading(okY, y),
                        std::string(arcSeconds ? "arcsec" : "deg"), reading(okT, RoundToHundredths(aReading.fTemp1)),
                        reading(okT, RoundToHundredths(aReading.fTemp2)), std::string(ResultText(failure))}));
+}
+
+void TCliSession::SensorSettingDone(const TSensorSetting& aSetting) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fSetting = aSetting;
+    const int address = aSetting.fSensor.fAddress;
+    const std::string& name = aSetting.fSensor.fDeviceName;
+    const int value = static_cast<int>(aSetting.fValue);
+    const bool ok = aSetting.fResult == crOK;
+    const char* const failure = ResultText(aSetting.fResult);
+    switch (aSetting.fKind) {
+    case sskGetZeroMode:
+        Log(ok ? FormatLine(lm::kZeroModeRead, {address, name, ZeroModeLogName(aSetting.fZeroMode)})
+               : FormatLine(lm::kZeroModeReadFailed, {address, name, failure}));
+        break;
+    case sskSetZeroMode:
+        Log(ok ? FormatLine(lm::kZeroModeSet, {address, name, ZeroModeLogName(aSetting.fValue)})
+               : FormatLine(lm::kZeroModeSetFailed, {address, name, failure}));
+        break;
+    case sskSetBaudRate:
+        Log(ok ? FormatLine(lm::kBaudRateSet, {address, name, value})
+               : FormatLine(lm::kBaudRateSetFailed, {value, address, name, failure}));
+        break;
+    case sskSetFilter:
+        Log(ok ? FormatLine(lm::kFilterSet, {address, name, value})
+               : FormatLine(lm::kFilterSetFailed, {value, address, name, failure}));
+        break;
+    case sskSave:
+        Log(ok ? FormatLine(lm::kSettingsSavedOf, {address, name})
+               : FormatLine(lm::kSaveFailed, {address, name, failure}));
+        break;
+    case sskFactoryReset:
+        if (ok) {
+            Log(FormatLine(lm::kFactoryReset, {address, name}));
+            Log(lm::kFactoryResetRescan);
+        } else {
+            Log(FormatLine(lm::kFactoryResetFailed, {address, name, failure}));
+        }
+        break;
+    case sskCheck: {
+        const int speed = static_cast<int>(fOptions.fNewBaudRate);
+        Log(ok ? FormatLine(lm::kBaudRateAnswers, {address, name, speed})
+               : FormatLine(lm::kBaudRateSilent, {speed, address, name, failure}));
+        break;
+    }
+    }
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
         InstallStopHandlers();
         TCliEnvironment environment;
         environment.fDriverFolder = ProgramFolder();
-        environment.fProgressBar = options.fCommand == ccScan && IsTerminal(stderr);
+        const bool scans = options.fCommand == ccScan || (options.fCommand == ccRead && options.fAll);
+        environment.fProgressBar = scans && IsTerminal(stderr);
         environment.fStopRequested = StopRequested;
         return RunCliCommand(options, environment);
     } catch (const TUsageError& error) {

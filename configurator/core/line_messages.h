@@ -40,3 +40,30 @@ inline constexpr const char* kTemperatures = "Успешно считано у �
 inline constexpr const char* kTemperaturesFailed = "Ошибка считывания у датчика #%d значения температур. %s";
 
 }  // namespace line_messages
+
+// --- The sensor's own settings, from tarvel-cli -------------------------------
+namespace line_messages {
+
+// The zero mode as the log names it.
+inline constexpr const char* kZeroModeAbsoluteName = "абсолютный";
+inline constexpr const char* kZeroModeRelativeName = "относительный";
+// %d the address, %s the device name; then the mode, the speed or the value.
+inline constexpr const char* kZeroModeRead = "Для датчика #%d [%s] считан режим нуля: %s.";
+inline constexpr const char* kZeroModeReadFailed = "Ошибка чтения режима нуля датчика #%d [%s]. %s";
+inline constexpr const char* kZeroModeSet = "Для датчика #%d [%s] установлен режим нуля: %s.";
+inline constexpr const char* kZeroModeSetFailed = "Ошибка установки режима нуля датчика #%d [%s]. %s";
+inline constexpr const char* kBaudRateSet = "Для датчика #%d [%s] установлена скорость %d бод.";
+inline constexpr const char* kBaudRateSetFailed = "Ошибка установки скорости %d бод датчика #%d [%s]. %s";
+// After a new speed, the port reopened at it: does the sensor answer there?
+inline constexpr const char* kBaudRateAnswers = "Для датчика #%d [%s] проверена связь: датчик отвечает на скорости %d бод.";
+inline constexpr const char* kBaudRateSilent =
+    "Ошибка проверки связи на скорости %d бод: датчик #%d [%s] на ней не отвечает. %s";
+inline constexpr const char* kFilterSet = "Для датчика #%d [%s] установлена постоянная фильтра %d.";
+inline constexpr const char* kFilterSetFailed = "Ошибка установки постоянной фильтра %d датчика #%d [%s]. %s";
+inline constexpr const char* kSettingsSavedOf = "Для датчика #%d [%s] настройки сохранены.";
+inline constexpr const char* kFactoryReset = "Для датчика #%d [%s] восстановлены заводские настройки.";
+inline constexpr const char* kFactoryResetFailed = "Ошибка восстановления заводских настроек датчика #%d [%s]. %s";
+inline constexpr const char* kFactoryResetRescan =
+    "Адрес и скорость датчика могли измениться: выполните поиск датчиков заново.";
+
+}  // namespace line_messages

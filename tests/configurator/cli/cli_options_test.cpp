@@ -65,6 +65,27 @@ TEST(CliOptions, EachCommandTakesItsOptionsInBothSpellingsOverTheWindowsDefaults
     EXPECT_EQ(zero.fNewAddress, 0);
     EXPECT_TRUE(zero.fYes);
 
+    // read --all: a scan's range instead of one address.
+    const TCliOptions all = Parse({"read", "--port", "p", "--all", "--from", "3", "--to", "7"});
+    EXPECT_TRUE(all.fAll);
+    EXPECT_EQ(all.fFrom, 3);
+    EXPECT_EQ(all.fTo, 7);
+    EXPECT_FALSE(all.fYes);
+    EXPECT_EQ(Parse({"read", "--port", "p", "--all"}).fTo, 255);
+
+    // The settings commands; set-speed's --to is a speed, not an address.
+    const TCliOptions speed = Parse({"set-speed", "--port", "p", "--address", "4", "--to", "115200"});
+    EXPECT_EQ(speed.fCommand, ccSetSpeed);
+    EXPECT_EQ(speed.fAddress, 4);
+    EXPECT_EQ(speed.fNewBaudRate, 115200u);
+    EXPECT_EQ(speed.fTo, 255);
+    EXPECT_EQ(Parse({"set-filter", "--port", "p", "--address", "4", "--value=255"}).fFilter, 255u);
+    EXPECT_EQ(Parse({"zero-mode", "--port", "p", "--address", "4"}).fZeroMode, zmcRead);
+    EXPECT_EQ(Parse({"zero-mode", "absolute", "--port", "p", "--address", "4"}).fZeroMode, zmcAbsolute);
+    EXPECT_EQ(Parse({"zero-mode", "--port", "p", "--address", "4", "relative"}).fZeroMode, zmcRelative);
+    EXPECT_EQ(Parse({"save", "--port", "p", "--address", "4"}).fCommand, ccSave);
+    EXPECT_TRUE(Parse({"factory-reset", "--port", "p", "--address", "4", "--yes"}).fYes);
+
     EXPECT_EQ(Parse({"ports"}).fCommand, ccPorts);
     EXPECT_EQ(Parse({"ports", "--format", "json"}).fFormat, ofJson);
 }
@@ -145,6 +166,28 @@ TEST(CliOptions, WrongUsageNamesItsReasonAndTheCommandWhoseUsageToShow) {
          "--new 0: a sensor at address 0 does not work properly; add --yes to set it all the same"},
         {{"set-address", "--port", "p", "--address", "5", "--new", "6", "--yes=1"}, ccSetAddress,
          "--yes takes no value"},
+        {{"read", "--port", "p", "--all", "--address", "5"}, ccRead, "--address and --all exclude each other"},
+        {{"read", "--port", "p", "--address", "5", "--to", "9"}, ccRead, "--to needs --all"},
+        {{"read", "--port", "p", "--all", "--from", "0"}, ccRead,
+         "--from: address 0 is not allowed in a search range (every sensor answers there); use find for the one "
+         "sensor on a line"},
+        {{"scan", "--port", "p", "--all"}, ccScan, "--all does not apply to scan"},
+        {{"zero-mode", "--port", "p", "--address", "5", "zero"}, ccZeroMode, "'zero' is not one of absolute, relative"},
+        {{"zero-mode", "--port", "p", "--address", "5", "relative", "absolute"}, ccZeroMode,
+         "unexpected argument 'absolute'"},
+        {{"save", "--port", "p", "--address", "5", "relative"}, ccSave, "unexpected argument 'relative'"},
+        {{"zero-mode", "--port", "p", "relative"}, ccZeroMode, "--address is required"},
+        {{"set-speed", "--port", "p", "--address", "5"}, ccSetSpeed, "--to is required"},
+        {{"set-speed", "--port", "p", "--address", "5", "--to", "9601"}, ccSetSpeed,
+         "--to: 9601 is not one of 2400, 4800, 9600, 11400, 19200, 38400, 115200"},
+        {{"set-speed", "--port", "p", "--address", "5", "--to", "19200", "--from", "2"}, ccSetSpeed,
+         "--from does not apply to set-speed"},
+        {{"set-filter", "--port", "p", "--address", "5"}, ccSetFilter, "--value is required"},
+        {{"set-filter", "--port", "p", "--address", "5", "--value", "256"}, ccSetFilter,
+         "--value: 256 is out of range 0 ... 255"},
+        {{"save", "--port", "p", "--address", "5", "--yes"}, ccSave, "--yes does not apply to save"},
+        {{"factory-reset", "--port", "p", "--address", "5"}, ccFactoryReset,
+         "factory-reset needs --yes: the sensor's address and speed may change"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.fArgs));
@@ -166,7 +209,8 @@ TEST(CliOptions, AUsageErrorShowsTheReasonThenTheCommandsSynopsis) {
               "Try 'tarvel-cli find --help' for more.\n");
     EXPECT_EQ(UsageErrorText(TUsageError("no command given", ccNone)),
               "tarvel-cli: no command given\n"
-              "Usage: tarvel-cli COMMAND [options] (ports, scan, find, set-address, read)\n"
+              "Usage: tarvel-cli COMMAND [options] (ports, scan, find, set-address, read,\n"
+              "       zero-mode, set-speed, set-filter, save, factory-reset)\n"
               "Try 'tarvel-cli --help' for more.\n");
 }
 
@@ -182,7 +226,13 @@ TEST(CliOptions, EachCommandsHelpListsItsOwnOptionsOnly) {
          {"--address", "--count", "--yes"}},
         {ccFind, {"--port PATH", "--driver NAME"}, {"--from", "--address", "--new"}},
         {ccSetAddress, {"--address A", "--new N", "--yes"}, {"--from", "--count", "--units"}},
-        {ccRead, {"--address A", "--count N", "--interval MS", "--units U"}, {"--new", "--yes", "--to"}},
+        {ccRead, {"--address A", "--all", "--from A", "--to B", "--count N", "--interval MS", "--units U"},
+         {"--new", "--yes", "--value"}},
+        {ccZeroMode, {"--port PATH", "--address A", "--driver NAME"}, {"--new", "--yes", "--to", "--value"}},
+        {ccSetSpeed, {"--address A", "--to N"}, {"--from", "--to B", "--yes", "--value"}},
+        {ccSetFilter, {"--address A", "--value N"}, {"--to", "--yes", "--count"}},
+        {ccSave, {"--address A", "--baud N"}, {"--to", "--yes", "--value"}},
+        {ccFactoryReset, {"--address A", "--yes"}, {"--to", "--new", "--value", "0 needs --yes"}},
     };
     for (const TCase& c : cases) {
         const std::string help = HelpText(c.fCommand);
@@ -193,7 +243,8 @@ TEST(CliOptions, EachCommandsHelpListsItsOwnOptionsOnly) {
         EXPECT_NE(help.find("Exit status:"), std::string::npos);
     }
     const std::string tool = HelpText(ccNone);
-    for (const char* command : {"ports", "scan", "find", "set-address", "read"})
+    for (const char* command :
+         {"ports", "scan", "find", "set-address", "read", "zero-mode", "set-speed", "set-filter", "save", "factory-reset"})
         EXPECT_NE(tool.find(std::string("\n  ") + command + " "), std::string::npos) << command;
 }
 
