@@ -28,6 +28,10 @@ struct TLineSim::TSlot {
         std::vector<TFault> hits;
         for (TFault& fault : fFaults) {
             if (fault.Matches(aCommand)) {
+                if (fault.fAfter > 0) {
+                    --fault.fAfter;
+                    continue;
+                }
                 hits.push_back(fault);
                 if (fault.fTimes > 0) --fault.fTimes;
             }

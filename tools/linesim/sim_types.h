@@ -114,6 +114,7 @@ struct TFault {
     int fValue = -1;                       // negative: the kind's default
     int fValue2 = -1;                      // negative: the kind's default
     int fTimes = -1;                       // how many answers it hits; negative: until cleared
+    int fAfter = 0;                        // how many of its requests it lets by before it hits
 
     bool Matches(TSimCommand aCommand) const { return !fCommand || *fCommand == aCommand; }
 };

@@ -225,6 +225,16 @@ TEST_F(LinesimLine, FaultsHitTheirSensorAndCommandOnly) {
     EXPECT_TRUE(client.Read(1, kSilence).empty());
     EXPECT_TRUE(fLine->Sensor(0).fFaults.empty());
     EXPECT_EQ(client.Exchange(angleX, 9), answerX);
+
+    // A fault may let its first requests by: angle Y passes it untouched,
+    // the first angle X is answered, the second is not.
+    fLine->AddFault(0, {.fKind = fkSilent, .fCommand = scGetAngleX, .fTimes = 1, .fAfter = 1});
+    EXPECT_EQ(client.Exchange(angleY, 9), answerY);
+    EXPECT_EQ(client.Exchange(angleX, 9), answerX);
+    client.Write(angleX);
+    EXPECT_TRUE(client.Read(1, kSilence).empty());
+    EXPECT_TRUE(fLine->Sensor(0).fFaults.empty());
+    EXPECT_EQ(client.Exchange(angleX, 9), answerX);
 }
 
 TEST_F(LinesimLine, AnswersTakeTheirWireTime) {
