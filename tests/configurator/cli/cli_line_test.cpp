@@ -41,6 +41,9 @@ const std::string kRT40 = "Инклинометр цифровой ВЕКТ РТ
 const std::string kZLT = "Инклинометр цифровой ВЕКТ. ЗЛТ";
 const std::string kOK = CommandResultText[crOK];
 const std::string kNoAnswer = CommandResultText[crNoAnswer];
+const std::string kLacking = CommandResultText[crNotImplemented];
+const std::string kRefused = CommandResultText[crWrongParameter];
+const std::string kSettingHeader = "address,driver,setting,value,result\n";
 
 constexpr std::uint32_t kLineBaudRate = 115200;
 
@@ -81,10 +84,12 @@ protected:
     const std::string& Port() const { return fLine->ClientPath(); }
 
     // The command's arguments, then the line's.
-    std::vector<std::string> Args(std::initializer_list<std::string> aCommand) const {
+    std::vector<std::string> Args(std::initializer_list<std::string> aCommand,
+                                  std::uint32_t aBaudRate = kLineBaudRate) const {
         std::vector<std::string> args(aCommand);
-        for (const char* option : {"--port", "", "--baud", "115200", "--delay", "100", "--timeout", "20"})
-            args.push_back(*option == '\0' ? Port() : option);
+        const std::string baud = std::to_string(aBaudRate);
+        for (const char* option : {"--port", "", "--baud", "", "--delay", "100", "--timeout", "20"})
+            args.push_back(*option != '\0' ? option : args.back() == "--port" ? Port() : baud);
         return args;
     }
 
@@ -322,6 +327,198 @@ TEST_F(CliLineTest, SetAddressFindsTheDriverThenChangesAndStoresTheAddress) {
     const TCliResult confirmed = RunCli(Args({"set-address", "--address", "9", "--new", "0", "--yes"}));
     EXPECT_EQ(confirmed.fExit, 0);
     EXPECT_EQ(fLine->Sensor(rt40).fStored.fAddress, 0);
+}
+
+TEST_F(CliLineTest, SettingsReachEachFamilyOrExitWithOneAndTheResultOfWhatItLacks) {
+    StartLine({{sfRT40, 3}, {sfZLT, 4}});
+    const std::size_t rt40 = Sim(sfRT40, 3);
+    const std::size_t zlt = Sim(sfZLT, 4);
+    struct TCase {
+        std::vector<std::string> fArgs;  // the command and its own options
+        int fExit;
+        std::string fOut;
+        std::string fLog;  // between the sensor found and the port closed
+        linesim::TSimCommand fCommand;  // the request the setting takes ...
+        std::size_t fSent;              // ... and how many of it went out
+    };
+    const TCase cases[] = {
+        {{"zero-mode", "--address", "3", "--format", "json"}, 0,
+         "{\"address\":3,\"driver\":\"" + kRT40 + "\",\"setting\":\"zero_mode\",\"value\":\"absolute\",\"result\":\"ОК.\"}\n",
+         Line(lm::kZeroModeRead, {3, kRT40, lm::kZeroModeAbsoluteName}), linesim::scGetZeroMode, 1},
+        {{"zero-mode", "--address", "3", "relative", "--format", "csv"}, 0,
+         kSettingHeader + "3," + kRT40 + ",zero_mode,relative,ОК.\n",
+         Line(lm::kZeroModeSet, {3, kRT40, lm::kZeroModeRelativeName}) +
+             Line(lm::kZeroModeRead, {3, kRT40, lm::kZeroModeRelativeName}),
+         linesim::scSetZeroMode, 1},
+        {{"save", "--address", "3", "--format", "csv"}, 0, kSettingHeader + "3," + kRT40 + ",save,,ОК.\n",
+         Line(lm::kSettingsSavedOf, {3, kRT40}), linesim::scSaveSettings, 1},
+        {{"set-filter", "--address", "3", "--value", "10", "--format", "csv"}, 1,
+         kSettingHeader + "3," + kRT40 + ",filter,10," + kLacking + "\n",
+         Line(lm::kFilterSetFailed, {10, 3, kRT40, kLacking}), linesim::scSetFilterConstant, 0},
+        {{"set-filter", "--address", "4", "--value", "12"}, 0,
+         "address  driver                          setting        value     result\n"
+         "4        " + kZLT + "  filter         12        ОК.\n",
+         Line(lm::kFilterSet, {4, kZLT, 12}), linesim::scSetFilterConstant, 1},
+        // Out of the family's range: refused before anything is sent.
+        {{"set-filter", "--address", "4", "--value", "31", "--format", "csv"}, 1,
+         kSettingHeader + "4," + kZLT + ",filter,31," + kRefused + "\n",
+         Line(lm::kFilterSetFailed, {31, 4, kZLT, kRefused}), linesim::scSetFilterConstant, 0},
+        {{"set-speed", "--address", "4", "--to", "115200", "--format", "csv"}, 1,
+         kSettingHeader + "4," + kZLT + ",speed,115200," + kRefused + "\n",
+         Line(lm::kBaudRateSetFailed, {115200, 4, kZLT, kRefused}), linesim::scSetBaudRate, 0},
+        {{"zero-mode", "--address", "4", "--format", "csv"}, 1, kSettingHeader + "4," + kZLT + ",zero_mode,," + kLacking + "\n",
+         Line(lm::kZeroModeReadFailed, {4, kZLT, kLacking}), linesim::scGetZeroMode, 0},
+        {{"zero-mode", "--address", "4", "absolute", "--format", "json"}, 1,
+         "{\"address\":4,\"driver\":\"" + kZLT + "\",\"setting\":\"zero_mode\",\"value\":null,\"result\":\"" + kLacking +
+             "\"}\n",
+         Line(lm::kZeroModeSetFailed, {4, kZLT, kLacking}), linesim::scSetZeroMode, 0},
+        {{"save", "--address", "4", "--format", "csv"}, 1, kSettingHeader + "4," + kZLT + ",save,," + kLacking + "\n",
+         Line(lm::kSaveFailed, {4, kZLT, kLacking}), linesim::scSaveSettings, 0},
+        {{"factory-reset", "--address", "4", "--yes", "--format", "csv"}, 1,
+         kSettingHeader + "4," + kZLT + ",factory_reset,," + kLacking + "\n",
+         Line(lm::kFactoryResetFailed, {4, kZLT, kLacking}), linesim::scFactorySettings, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.fArgs));
+        fLine->ClearLog();
+        std::vector<std::string> args = Args({});
+        args.insert(args.begin(), c.fArgs.begin(), c.fArgs.end());
+        const TCliResult result = RunCli(args);
+        EXPECT_EQ(result.fExit, c.fExit);
+        EXPECT_EQ(result.fOut, c.fOut);
+        const int address = c.fArgs[2] == "3" ? 3 : 4;
+        EXPECT_EQ(result.fErr,
+                  Opening() + Line(lm::kSearchFound, {address, address == 3 ? kRT40 : kZLT}) + c.fLog + Closing());
+        EXPECT_EQ(fLine->RequestCount({.fCommand = c.fCommand}), c.fSent);
+    }
+    // What the sensors took: the first family stored its relative zero.
+    EXPECT_EQ(fLine->Sensor(rt40).fStored.fZeroMode, linesim::zmRelative);
+    EXPECT_EQ(fLine->Sensor(zlt).fStored.fFilterConstant, 12);
+    EXPECT_EQ(fLine->Sensor(zlt).fWorking.fBaudRate, kLineBaudRate);
+}
+
+TEST_F(CliLineTest, ASettingTheSensorDoesNotAnswerExitsWithOneAndNoAnswer) {
+    StartLine({{sfRT40, 3}});
+    fLine->AddFault(Sim(sfRT40, 3), {.fKind = linesim::fkSilent, .fCommand = linesim::scGetZeroMode});
+    const TCliResult silent = RunCli(Args({"zero-mode", "--address", "3", "--format", "csv"}));
+    EXPECT_EQ(silent.fExit, 1);
+    EXPECT_EQ(silent.fOut, kSettingHeader + "3," + kRT40 + ",zero_mode,," + kNoAnswer + "\n");
+    EXPECT_EQ(silent.fErr, Opening() + Line(lm::kSearchFound, {3, kRT40}) +
+                               Line(lm::kZeroModeReadFailed, {3, kRT40, kNoAnswer}) + Closing());
+
+    // Nobody at the address: nothing is set.
+    fLine->ClearLog();
+    const TCliResult nobody = RunCli(Args({"save", "--address", "9", "--format", "csv"}));
+    EXPECT_EQ(nobody.fExit, 1);
+    EXPECT_EQ(nobody.fOut, kSettingHeader);
+    EXPECT_EQ(nobody.fErr, Opening() + "tarvel-cli: no sensor answered at address 9\n" + Closing());
+    EXPECT_EQ(fLine->RequestCount({.fCommand = linesim::scSaveSettings}), 0u);
+}
+
+TEST_F(CliLineTest, SetSpeedReopensThePortAtTheNewSpeedAndSaysWhetherTheSensorAnswersThere) {
+    StartLine({{sfRT40, 3}, {sfZLT, 4}});
+    const std::size_t rt40 = Sim(sfRT40, 3);
+    struct TCase {
+        std::string fAddress;
+        std::string fDriver;
+        std::uint32_t fSpeed;
+    };
+    for (const TCase& c : {TCase{"3", kRT40, 19200}, TCase{"4", kZLT, 38400}}) {
+        SCOPED_TRACE(c.fDriver);
+        const int address = std::stoi(c.fAddress);
+        const std::string speed = std::to_string(c.fSpeed);
+        const TCliResult result = RunCli(Args({"set-speed", "--address", c.fAddress, "--to", speed, "--format", "csv"}));
+        EXPECT_EQ(result.fExit, 0);
+        EXPECT_EQ(result.fOut, kSettingHeader + c.fAddress + "," + c.fDriver + ",speed," + speed + ",ОК.\n");
+        EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {address, c.fDriver}) +
+                                   Line(lm::kBaudRateSet, {address, c.fDriver, c.fSpeed}) + Closing() +
+                                   Line(lm::kPortOpened, {Port(), c.fSpeed}) +
+                                   Line(lm::kBaudRateAnswers, {address, c.fDriver, c.fSpeed}) + Closing());
+        const std::size_t sensor = Sim(address == 3 ? sfRT40 : sfZLT, std::uint8_t(address));
+        EXPECT_EQ(fLine->Sensor(sensor).fWorking.fBaudRate, c.fSpeed);
+        // The check went out at the new speed and was heard there.
+        EXPECT_EQ(fLine->Sensor(sensor).fHeard[linesim::scGetAddress], 2u);
+    }
+
+    // The sensor takes the speed but is not heard at it: the check fails.
+    fLine->AddFault(rt40, {.fKind = linesim::fkSilent, .fCommand = linesim::scGetAddress, .fTimes = 1, .fAfter = 1});
+    const TCliResult silent =
+        RunCli(Args({"set-speed", "--address", "3", "--to", "115200", "--format", "csv"}, 19200));
+    EXPECT_EQ(silent.fExit, 1);
+    EXPECT_EQ(silent.fOut, kSettingHeader + "3," + kRT40 + ",speed,115200," + kNoAnswer + "\n");
+    EXPECT_EQ(silent.fErr, DriverLines() + Line(lm::kPortOpened, {Port(), 19200}) +
+                               Line(lm::kSearchFound, {3, kRT40}) + Line(lm::kBaudRateSet, {3, kRT40, 115200}) +
+                               Closing() + Line(lm::kPortOpened, {Port(), kLineBaudRate}) +
+                               Line(lm::kBaudRateSilent, {115200, 3, kRT40, kNoAnswer}) + Closing());
+    EXPECT_EQ(fLine->Sensor(rt40).fWorking.fBaudRate, kLineBaudRate);
+    EXPECT_EQ(fLine->Sensor(rt40).fStored.fBaudRate, kLineBaudRate) << "never saved at 19200";
+}
+
+TEST_F(CliLineTest, FactoryResetNeedsYesAndThenAsksForANewScan) {
+    StartLine({{sfRT40, 3}});
+    const std::size_t rt40 = Sim(sfRT40, 3);
+    const TCliResult unconfirmed = RunCli(Args({"factory-reset", "--address", "3"}));
+    EXPECT_EQ(unconfirmed.fExit, 2);
+    EXPECT_EQ(unconfirmed.fOut, "");
+    EXPECT_EQ(unconfirmed.fErr.substr(0, unconfirmed.fErr.find('\n')),
+              "tarvel-cli: factory-reset needs --yes: the sensor's address and speed may change");
+    EXPECT_EQ(fLine->RequestCount(), 0u);
+
+    const TCliResult reset = RunCli(Args({"factory-reset", "--address", "3", "--yes", "--format", "csv"}));
+    EXPECT_EQ(reset.fExit, 0);
+    EXPECT_EQ(reset.fOut, kSettingHeader + "3," + kRT40 + ",factory_reset,,ОК.\n");
+    EXPECT_EQ(reset.fErr, Opening() + Line(lm::kSearchFound, {3, kRT40}) + Line(lm::kFactoryReset, {3, kRT40}) +
+                              Line(lm::kFactoryResetRescan) + Closing());
+    // The first family's factory address and speed.
+    EXPECT_EQ(fLine->Sensor(rt40).fStored.fAddress, 1);
+    EXPECT_EQ(fLine->Sensor(rt40).fStored.fBaudRate, 9600u);
+}
+
+TEST_F(CliLineTest, ReadAllPollsEverySensorTheScanFoundAndASilentOneKeepsItsFailingRows) {
+    StartLine({{sfRT40, 2}, {sfZLT, 5}, {sfRT40, 7}});
+    fLine->Freeze(Sim(sfRT40, 2), {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.5, .fTempY = 22.5});
+    fLine->Freeze(Sim(sfZLT, 5), {.fAngleX = 1.0, .fAngleY = 2.0, .fTempX = 20.0});
+    // Found by the scan, silent from then on.
+    fLine->AddFault(Sim(sfRT40, 7), {.fKind = linesim::fkSilent, .fAfter = 1});
+    const TCliResult result =
+        RunCli(Args({"read", "--all", "--from", "1", "--to", "8", "--count", "2", "--interval", "0", "--format", "csv"}));
+    EXPECT_EQ(result.fExit, 1);
+    const std::regex time(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})");
+    const std::string round = "TIME,2," + kRT40 + ",0.5,-1.25,deg,21.5,22.5,ОК.\nTIME,5," + kZLT +
+                              ",1,2,deg,20,20,ОК.\nTIME,7," + kRT40 + ",,,deg,,," + kNoAnswer + "\n";
+    EXPECT_EQ(std::regex_replace(result.fOut, time, "TIME"),
+              "time,address,driver,x,y,units,temp1,temp2,result\n" + round + round);
+    const std::string roundLog =
+        Line(lm::kAngles, {kRT40, 2, 0.5, -1.25}) + Line(lm::kTemperatures, {2, 21.5, 22.5}) +
+        Line(lm::kAngles, {kZLT, 5, 1.0, 2.0}) + Line(lm::kTemperatures, {5, 20.0, 20.0}) +
+        Line(lm::kAngleXFailed, {kRT40, 7, kNoAnswer}) + Line(lm::kAngleYFailed, {kRT40, 7, kNoAnswer}) +
+        Line(lm::kTemperaturesFailed, {7, kNoAnswer});
+    EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {2, kRT40}) + Line(lm::kSearchFound, {5, kZLT}) +
+                               Line(lm::kSearchFound, {7, kRT40}) + Line(lm::kSearchFinished) + roundLog + roundLog +
+                               Closing());
+
+    // Nobody in the range: the header alone.
+    const TCliResult none = RunCli(Args({"read", "--all", "--from", "9", "--to", "10", "--format", "csv"}));
+    EXPECT_EQ(none.fExit, 1);
+    EXPECT_EQ(none.fOut, "time,address,driver,x,y,units,temp1,temp2,result\n");
+    EXPECT_EQ(none.fErr, Opening() + Line(lm::kSearchFinished) + "tarvel-cli: no sensor found in 9 ... 10\n" + Closing());
+
+    // Until stopped, the scan's progress on a terminal: a signal ends the
+    // rounds after a whole cycle.
+    TCliProcess endless({.fArgs = Args({"read", "--all", "--to", "5", "--count", "0", "--interval", "0", "--format",
+                                        "csv"}),
+                         .fErrOnTerminal = true});
+    ASSERT_TRUE(endless.AwaitOutput(",5," + kZLT + ",1,2,deg,20,20,ОК.\n"));
+    endless.Signal(SIGINT);
+    const TCliResult stopped = endless.Finish();
+    EXPECT_EQ(stopped.fExit, 130);
+    EXPECT_NE(stopped.fErr.find(std::string(lm::kSearchCaption) + " ["), std::string::npos);
+    EXPECT_NE(stopped.fErr.find("] 5/5"), std::string::npos);
+    const std::string rows = std::regex_replace(std::regex_replace(stopped.fOut, time, "TIME"),
+                                                std::regex("TIME,2," + kRT40 + ",0.5,-1.25,deg,21.5,22.5,ОК.\n|TIME,5," +
+                                                           kZLT + ",1,2,deg,20,20,ОК.\n"),
+                                                "");
+    EXPECT_EQ(rows, "time,address,driver,x,y,units,temp1,temp2,result\n") << "whole rows only:\n" << stopped.fOut;
 }
 
 TEST_F(CliLineTest, APortThatDoesNotOpenEndsWithThreeAndTheReason) {
