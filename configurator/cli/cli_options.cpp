@@ -53,14 +53,14 @@ constexpr TOptionInfo kOptions[] = {
      "answers (default auto)"},
     {"--from", "A", Bit(ccScan) | Bit(ccRead), "first address, 1 ... 255 (default 1)"},
     {"--to", "B", Bit(ccScan) | Bit(ccRead), "last address, 1 ... 255, not below A (default 255)"},
-    {"--to", "N", Bit(ccSetSpeed),
-     "the new speed in bit/s: 2400, 4800, 9600, 11400, 19200,\n"
-     "38400 or 115200 (each family takes its own); required"},
     {"--address", "A", kSensorCommands, "the sensor's address, 0 ... 255; required"},
     {"--all", "", Bit(ccRead),
      "every sensor a scan of A ... B finds (--from, --to),\n"
      "instead of --address"},
     {"--new", "N", Bit(ccSetAddress), "the new address, 0 ... 255; required (0 needs --yes)"},
+    {"--to", "N", Bit(ccSetSpeed),
+     "the new speed in bit/s: 2400, 4800, 9600, 11400, 19200,\n"
+     "38400 or 115200 (each family takes its own); required"},
     {"--value", "N", Bit(ccSetFilter), "the filter constant, 0 ... 255 (the family takes its own\nrange); required"},
     {"--yes", "", Bit(ccSetAddress),
      "allow the new address 0, at which a sensor does not\n"
@@ -155,7 +155,7 @@ constexpr TCommandInfo kCommands[] = {
      "first, then reads it back. Relative: the angles are counted from the\n"
      "sensor's position when it is set. The sensor is first asked at A to\n"
      "know which driver serves it.\n",
-     SETTING_COLUMNS "value: absolute or relative, as read back.\n" SETTING_EXIT},
+     SETTING_COLUMNS "Value: absolute or relative, as read back.\n" SETTING_EXIT},
     {ccSetSpeed, "set-speed",
      "set-speed --port PATH --address A --to N\n"
      "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
@@ -165,7 +165,7 @@ constexpr TCommandInfo kCommands[] = {
      "standard error says whether it answers. Some families take a new speed\n"
      "from every sensor of theirs on the line at once; a family that keeps\n"
      "its settings only on save needs a save (at N) to keep it.\n",
-     SETTING_COLUMNS "value: the new speed.\n"
+     SETTING_COLUMNS "Value: the new speed.\n"
      "Exit status: 0 set, and the sensor answers at N; 1 no sensor at A, it\n"
      "refused or lacks the command, or it does not answer at N; 2 wrong\n"
      "usage; 3 the port did not open (at the old speed or at N); 130 stopped.\n"},
@@ -175,19 +175,19 @@ constexpr TCommandInfo kCommands[] = {
      "           [--format F]",
      "Sets the filter constant of the sensor at address A (its family judges\n"
      "the value: a refused one is sent to no sensor).\n",
-     SETTING_COLUMNS "value: the constant asked for.\n" SETTING_EXIT},
+     SETTING_COLUMNS "Value: the constant asked for.\n" SETTING_EXIT},
     {ccSave, "save",
      "save --port PATH --address A [--driver NAME|auto] [--baud N]\n"
      "           [--timeout MS] [--delay MS] [--format F]",
      "Has the sensor at address A store its settings, so that they outlast\n"
      "a power cycle. A family that stores each setting at once lacks it.\n",
-     SETTING_COLUMNS "value: empty.\n" SETTING_EXIT},
+     SETTING_COLUMNS "Value: none (- in text, empty in CSV, null in JSON).\n" SETTING_EXIT},
     {ccFactoryReset, "factory-reset",
      "factory-reset --port PATH --address A --yes [--driver NAME|auto]\n"
      "           [--baud N] [--timeout MS] [--delay MS] [--format F]",
      "Brings back the factory settings of the sensor at address A. Its\n"
      "address and speed may change: scan the line again afterwards.\n",
-     SETTING_COLUMNS "value: empty.\n" SETTING_EXIT},
+     SETTING_COLUMNS "Value: none (- in text, empty in CSV, null in JSON).\n" SETTING_EXIT},
 };
 
 const TCommandInfo* FindCommand(std::string_view aName) {

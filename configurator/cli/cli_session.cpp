@@ -346,6 +346,8 @@ int TCliSession::RunSetting(TLineEngine& aEngine, std::int32_t aDriverIndex) {
     default: return kExitUsage;
     }
     std::lock_guard<std::mutex> guard(fLock);
+    // A stop that came before the last operation began leaves no row.
+    if (fStopSeen && !fSetting) return kExitStopped;
     Data(fWriter->Row({std::int64_t(sensor->fAddress), sensor->fDeviceName, std::string(SettingName(fOptions.fCommand)),
                        value, std::string(ResultText(result))}));
     if (portFailed) return kExitPortFailed;
