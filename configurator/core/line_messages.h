@@ -40,3 +40,37 @@ inline constexpr const char* kTemperatures = "Успешно считано у �
 inline constexpr const char* kTemperaturesFailed = "Ошибка считывания у датчика #%d значения температур. %s";
 
 }  // namespace line_messages
+
+// --- The sensor's own settings; polling every found sensor -------------------
+namespace line_messages {
+
+// Zero modes as the operator reads them.
+inline constexpr const char* kZeroModeAbsolute = "Абсолютный";
+inline constexpr const char* kZeroModeRelative = "Относительный";
+// %s after the sensor: the mode's name.
+inline constexpr const char* kZeroModeIs = "Датчик #%d [%s] работает в режиме нуля \"%s\".";
+inline constexpr const char* kZeroModeReadFailed = "Ошибка чтения режима нуля датчика #%d [%s]. %s";
+inline constexpr const char* kZeroModeSet = "Для датчика #%d [%s] установлен режим нуля \"%s\".";
+inline constexpr const char* kZeroModeFailed = "Ошибка установки для датчика #%d [%s] режима нуля \"%s\". %s";
+inline constexpr const char* kBaudRateSet = "Для датчика #%d [%s] установлена скорость %d бод.";
+inline constexpr const char* kBaudRateFailed = "Ошибка установки для датчика #%d [%s] скорости %d бод. %s";
+inline constexpr const char* kFilterSet = "Для датчика #%d [%s] установлена постоянная фильтра %d.";
+inline constexpr const char* kFilterFailed = "Ошибка установки для датчика #%d [%s] постоянной фильтра %d. %s";
+inline constexpr const char* kSettingsSavedOf = "Для датчика #%d [%s] настройки сохранены.";
+// The family keeps every setting the moment it is set: nothing to save.
+inline constexpr const char* kSavesAtOnce = "Датчик #%d [%s] сохраняет настройки сразу при их установке.";
+inline constexpr const char* kFactoryRestored = "Для датчика #%d [%s] восстановлены заводские настройки.";
+inline constexpr const char* kFactorySearchAgain =
+    "Адрес и скорость датчика могли измениться: датчик убран из списка, выполните поиск датчиков заново.";
+inline constexpr const char* kFactoryFailed = "Ошибка восстановления заводских настроек датчика #%d [%s]. %s";
+// The answer check at the port's speed.
+inline constexpr const char* kSensorAnswers = "Датчик #%d [%s] отвечает на скорости %d бод.";
+inline constexpr const char* kSensorSilent = "Датчик #%d [%s] не отвечает на скорости %d бод. %s";
+// An operation the sensor's family does not have; %s last: its name.
+inline constexpr const char* kNotAvailable = "Датчик #%d [%s] не поддерживает операцию \"%s\".";
+inline constexpr const char* kOperationZeroMode = "режим нуля";
+inline constexpr const char* kOperationBaudRate = "смена скорости";
+inline constexpr const char* kOperationFilter = "постоянная фильтра";
+inline constexpr const char* kOperationFactory = "заводские настройки";
+
+}  // namespace line_messages
