@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
@@ -127,7 +128,7 @@ QString LackingHint(TSensorSettingKind aKind)
 const char* const kFormHint = "tarvelFormHint";
 
 // The columns of the table of every found sensor.
-enum TSensorColumn { scAddress, scType, scAngleX, scAngleY, scTemp1, scTemp2, scTime, scFailures };
+enum TSensorColumn { tcAddress, tcType, tcAngleX, tcAngleY, tcTemp1, tcTemp2, tcTime, tcFailures };
 
 }  // namespace
 
@@ -263,10 +264,19 @@ void TFormMain::SetUpControls()
     for (QWidget* control : SettingControls())
         control->setProperty(kFormHint, control->toolTip());
     ui->sgSensors->verticalHeader()->hide();
-    const int columnWidths[] = {44, 120, 56, 56, 44, 44, 56, 40};
+    // Two-line captions keep the temperatures' columns narrow.
+    QHeaderView* header = ui->sgSensors->horizontalHeader();
+    header->setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+    header->setMinimumHeight(2 * header->fontMetrics().height() + kCaptionSlackPx);
+    const int failuresWidth = header->fontMetrics().horizontalAdvance(QStringLiteral("Сбоев")) + 3 * kCaptionSlackPx;
+    const int temperatureWidth = header->fontMetrics().horizontalAdvance(QStringLiteral("Температура")) + 2 * kCaptionSlackPx;
+    const int columnWidths[] = {40, 70, 52, 52, temperatureWidth, temperatureWidth, 54, failuresWidth};
+    // The device names differ at their ends.
+    ui->sgSensors->setTextElideMode(Qt::ElideLeft);
+    ui->sgSensors->setWordWrap(false);
+    ui->sgSensors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int column = 0; column < static_cast<int>(std::size(columnWidths)); ++column)
         ui->sgSensors->setColumnWidth(column, columnWidths[column]);
-    ui->sgSensors->horizontalHeader()->setStretchLastSection(true);
 
     // The panels take their design sizes first, so that the anchors measure
     // their distances from them.
@@ -1131,6 +1141,8 @@ void TFormMain::RefreshSensorTable()
             }
             cell->setText(cells[column]);
         }
+        // The type's column is narrower than a device name.
+        ui->sgSensors->item(static_cast<int>(index), tcType)->setToolTip(cells[tcType]);
     }
 }
 
