@@ -1099,7 +1099,7 @@ void TFormMain::PollSelectedSensor()
 
 void TFormMain::PostNextOfRound()
 {
-    if (!fClosed && fPortOpen && ui->cbRequestAll->isChecked() && !fPollRound.empty()) {
+    if (!fClosed && fPortOpen && !fClosePending && ui->cbRequestAll->isChecked() && !fPollRound.empty()) {
         fPollSensor = fPollRound.front();
         fPollRound.pop_front();
         fLineAtRest = false;
