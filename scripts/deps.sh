@@ -12,8 +12,9 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 )
 if [[ "${1:-}" == "--gui" ]]; then
-  # Only for showing the window on a machine without a display.
-  packages+=(xvfb xauth)
+  # Only for showing the window on a machine without a display (and for
+  # scripts/window_shot.sh, which drives it there and takes its picture).
+  packages+=(xvfb xauth xdotool imagemagick)
 fi
 
 missing=()

@@ -50,7 +50,7 @@ const char* SettingName(TCliCommand aCommand) {
 
 const char* ZeroModeName(TSensorZeroMode aMode) { return aMode == szmRelative ? "relative" : "absolute"; }
 const char* ZeroModeLogName(std::uint32_t aMode) {
-    return aMode == szmRelative ? lm::kZeroModeRelativeName : lm::kZeroModeAbsoluteName;
+    return aMode == szmRelative ? lm::kZeroModeRelative : lm::kZeroModeAbsolute;
 }
 
 // Now, as the read's time column writes it.
@@ -636,20 +636,20 @@ void TCliSession::SensorSettingDone(const TSensorSetting& aSetting) {
     const char* const failure = ResultText(aSetting.fResult);
     switch (aSetting.fKind) {
     case sskGetZeroMode:
-        Log(ok ? FormatLine(lm::kZeroModeRead, {address, name, ZeroModeLogName(aSetting.fZeroMode)})
+        Log(ok ? FormatLine(lm::kZeroModeIs, {address, name, ZeroModeLogName(aSetting.fZeroMode)})
                : FormatLine(lm::kZeroModeReadFailed, {address, name, failure}));
         break;
     case sskSetZeroMode:
         Log(ok ? FormatLine(lm::kZeroModeSet, {address, name, ZeroModeLogName(aSetting.fValue)})
-               : FormatLine(lm::kZeroModeSetFailed, {address, name, failure}));
+               : FormatLine(lm::kZeroModeFailed, {address, name, ZeroModeLogName(aSetting.fValue), failure}));
         break;
     case sskSetBaudRate:
         Log(ok ? FormatLine(lm::kBaudRateSet, {address, name, value})
-               : FormatLine(lm::kBaudRateSetFailed, {value, address, name, failure}));
+               : FormatLine(lm::kBaudRateFailed, {address, name, value, failure}));
         break;
     case sskSetFilter:
         Log(ok ? FormatLine(lm::kFilterSet, {address, name, value})
-               : FormatLine(lm::kFilterSetFailed, {value, address, name, failure}));
+               : FormatLine(lm::kFilterFailed, {address, name, value, failure}));
         break;
     case sskSave:
         Log(ok ? FormatLine(lm::kSettingsSavedOf, {address, name})
@@ -657,16 +657,16 @@ void TCliSession::SensorSettingDone(const TSensorSetting& aSetting) {
         break;
     case sskFactoryReset:
         if (ok) {
-            Log(FormatLine(lm::kFactoryReset, {address, name}));
+            Log(FormatLine(lm::kFactoryRestored, {address, name}));
             Log(lm::kFactoryResetRescan);
         } else {
-            Log(FormatLine(lm::kFactoryResetFailed, {address, name, failure}));
+            Log(FormatLine(lm::kFactoryFailed, {address, name, failure}));
         }
         break;
     case sskCheck: {
         const int speed = static_cast<int>(fOptions.fNewBaudRate);
-        Log(ok ? FormatLine(lm::kBaudRateAnswers, {address, name, speed})
-               : FormatLine(lm::kBaudRateSilent, {speed, address, name, failure}));
+        Log(ok ? FormatLine(lm::kSensorAnswers, {address, name, speed})
+               : FormatLine(lm::kSensorSilent, {address, name, speed, failure}));
         break;
     }
     }

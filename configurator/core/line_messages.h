@@ -41,29 +41,39 @@ inline constexpr const char* kTemperaturesFailed = "Ошибка считыва�
 
 }  // namespace line_messages
 
-// --- The sensor's own settings, from tarvel-cli -------------------------------
+// --- The sensor's own settings (the window and tarvel-cli); polling every found sensor
 namespace line_messages {
 
-// The zero mode as the log names it.
-inline constexpr const char* kZeroModeAbsoluteName = "абсолютный";
-inline constexpr const char* kZeroModeRelativeName = "относительный";
-// %d the address, %s the device name; then the mode, the speed or the value.
-inline constexpr const char* kZeroModeRead = "Для датчика #%d [%s] считан режим нуля: %s.";
+// Zero modes as the operator reads them.
+inline constexpr const char* kZeroModeAbsolute = "Абсолютный";
+inline constexpr const char* kZeroModeRelative = "Относительный";
+// %s after the sensor: the mode's name.
+inline constexpr const char* kZeroModeIs = "Датчик #%d [%s] работает в режиме нуля \"%s\".";
 inline constexpr const char* kZeroModeReadFailed = "Ошибка чтения режима нуля датчика #%d [%s]. %s";
-inline constexpr const char* kZeroModeSet = "Для датчика #%d [%s] установлен режим нуля: %s.";
-inline constexpr const char* kZeroModeSetFailed = "Ошибка установки режима нуля датчика #%d [%s]. %s";
+inline constexpr const char* kZeroModeSet = "Для датчика #%d [%s] установлен режим нуля \"%s\".";
+inline constexpr const char* kZeroModeFailed = "Ошибка установки для датчика #%d [%s] режима нуля \"%s\". %s";
 inline constexpr const char* kBaudRateSet = "Для датчика #%d [%s] установлена скорость %d бод.";
-inline constexpr const char* kBaudRateSetFailed = "Ошибка установки скорости %d бод датчика #%d [%s]. %s";
-// After a new speed, the port reopened at it: does the sensor answer there?
-inline constexpr const char* kBaudRateAnswers = "Для датчика #%d [%s] проверена связь: датчик отвечает на скорости %d бод.";
-inline constexpr const char* kBaudRateSilent =
-    "Ошибка проверки связи на скорости %d бод: датчик #%d [%s] на ней не отвечает. %s";
+inline constexpr const char* kBaudRateFailed = "Ошибка установки для датчика #%d [%s] скорости %d бод. %s";
 inline constexpr const char* kFilterSet = "Для датчика #%d [%s] установлена постоянная фильтра %d.";
-inline constexpr const char* kFilterSetFailed = "Ошибка установки постоянной фильтра %d датчика #%d [%s]. %s";
+inline constexpr const char* kFilterFailed = "Ошибка установки для датчика #%d [%s] постоянной фильтра %d. %s";
 inline constexpr const char* kSettingsSavedOf = "Для датчика #%d [%s] настройки сохранены.";
-inline constexpr const char* kFactoryReset = "Для датчика #%d [%s] восстановлены заводские настройки.";
-inline constexpr const char* kFactoryResetFailed = "Ошибка восстановления заводских настроек датчика #%d [%s]. %s";
+// The family keeps every setting the moment it is set: nothing to save.
+inline constexpr const char* kSavesAtOnce = "Датчик #%d [%s] сохраняет настройки сразу при их установке.";
+inline constexpr const char* kFactoryRestored = "Для датчика #%d [%s] восстановлены заводские настройки.";
+inline constexpr const char* kFactorySearchAgain =
+    "Адрес и скорость датчика могли измениться: датчик убран из списка, выполните поиск датчиков заново.";
+// The same where no list is kept (tarvel-cli).
 inline constexpr const char* kFactoryResetRescan =
     "Адрес и скорость датчика могли измениться: выполните поиск датчиков заново.";
+inline constexpr const char* kFactoryFailed = "Ошибка восстановления заводских настроек датчика #%d [%s]. %s";
+// The answer check at the port's speed.
+inline constexpr const char* kSensorAnswers = "Датчик #%d [%s] отвечает на скорости %d бод.";
+inline constexpr const char* kSensorSilent = "Датчик #%d [%s] не отвечает на скорости %d бод. %s";
+// An operation the sensor's family does not have; %s last: its name.
+inline constexpr const char* kNotAvailable = "Датчик #%d [%s] не поддерживает операцию \"%s\".";
+inline constexpr const char* kOperationZeroMode = "режим нуля";
+inline constexpr const char* kOperationBaudRate = "смена скорости";
+inline constexpr const char* kOperationFilter = "постоянная фильтра";
+inline constexpr const char* kOperationFactory = "заводские настройки";
 
 }  // namespace line_messages

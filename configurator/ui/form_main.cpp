@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
@@ -11,7 +12,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTableWidget>
 #include <QTextCursor>
+#include <QTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -101,6 +104,32 @@ QString TimeoutOutOfRangeText()
     return Text(line_messages::kTimeoutOutOfRange);
 }
 
+QString ZeroModeName(std::uint32_t aMode)
+{
+    return Text(aMode == szmRelative ? line_messages::kZeroModeRelative : line_messages::kZeroModeAbsolute);
+}
+
+// The get and the set of the zero mode are one operation to the operator.
+TSensorSettingKind OperationOf(TSensorSettingKind aKind)
+{
+    return aKind == sskGetZeroMode ? sskSetZeroMode : aKind;
+}
+
+// The hint of a settings control while the selected sensor's family lacks
+// its operation.
+QString LackingHint(TSensorSettingKind aKind)
+{
+    if (aKind == sskSave)
+        return QStringLiteral("Недоступно: датчик этого типа сохраняет настройки сразу при их установке.");
+    return QStringLiteral("Недоступно: датчик этого типа не поддерживает эту операцию.");
+}
+
+// The hint a control has in the form, kept while another one is shown.
+const char* const kFormHint = "tarvelFormHint";
+
+// The columns of the table of every found sensor.
+enum TSensorColumn { tcAddress, tcType, tcAngleX, tcAngleY, tcTemp1, tcTemp2, tcTime, tcFailures };
+
 }  // namespace
 
 // Hands every report of the engine to the window's thread, in order. The
@@ -157,6 +186,10 @@ public:
     void PollCycleDone(const TPollReading& aReading) override
     {
         Queue([this, aReading] { fForm.PollCycleDone(aReading); });
+    }
+    void SensorSettingDone(const TSensorSetting& aSetting) override
+    {
+        Queue([this, aSetting] { fForm.SensorSettingDone(aSetting); });
     }
 
 private:
@@ -224,6 +257,27 @@ void TFormMain::SetUpControls()
     for (const auto& [button, action] : buttons)
         button->setAction(action);
 
+    // The sensor's speeds are the window's.
+    for (int index = 0; index < ui->cmbBaudRate->count(); ++index)
+        ui->cmbSensorBaudRate->addItem(ui->cmbBaudRate->itemText(index));
+    ui->cmbSensorBaudRate->setCurrentText(QString::number(kDefaultBaudRate));
+    for (QWidget* control : SettingControls())
+        control->setProperty(kFormHint, control->toolTip());
+    ui->sgSensors->verticalHeader()->hide();
+    // Two-line captions keep the temperatures' columns narrow.
+    QHeaderView* header = ui->sgSensors->horizontalHeader();
+    header->setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+    header->setMinimumHeight(2 * header->fontMetrics().height() + kCaptionSlackPx);
+    const int failuresWidth = header->fontMetrics().horizontalAdvance(QStringLiteral("Сбоев")) + 3 * kCaptionSlackPx;
+    const int temperatureWidth = header->fontMetrics().horizontalAdvance(QStringLiteral("Температура")) + 2 * kCaptionSlackPx;
+    const int columnWidths[] = {40, 70, 52, 52, temperatureWidth, temperatureWidth, 54, failuresWidth};
+    // The device names differ at their ends.
+    ui->sgSensors->setTextElideMode(Qt::ElideLeft);
+    ui->sgSensors->setWordWrap(false);
+    ui->sgSensors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int column = 0; column < static_cast<int>(std::size(columnWidths)); ++column)
+        ui->sgSensors->setColumnWidth(column, columnWidths[column]);
+
     // The panels take their design sizes first, so that the anchors measure
     // their distances from them.
     layout()->activate();
@@ -233,6 +287,7 @@ void TFormMain::SetUpControls()
     TEdgeAnchor::Attach(ui->cpnMainControls, Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     TEdgeAnchor::Attach(ui->btnLogClear, Qt::TopEdge | Qt::RightEdge);
     TEdgeAnchor::Attach(ui->mmLog, allEdges);
+    TEdgeAnchor::Attach(ui->sgSensors, allEdges);
 
     // A log that shows its newest line keeps showing it when the window is
     // resized; one scrolled back by the operator stays where it is.
@@ -291,6 +346,23 @@ void TFormMain::ConnectEvents()
     connect(ui->teAddressTill, &QLineEdit::textChanged, this, &TFormMain::teAddressTillChange);
     connect(ui->teAddressNew, &QLineEdit::textChanged, this, &TFormMain::teAddressNewChange);
     connect(ui->cbRequest, &QCheckBox::toggled, this, &TFormMain::cbRequestClick);
+    connect(ui->cbRequestAll, &QCheckBox::toggled, this, &TFormMain::cbRequestAllClick);
+    const std::pair<QPushButton*, void (TFormMain::*)()> settings[] = {
+        {ui->btnSetZeroMode, &TFormMain::btnSetZeroModeClick},
+        {ui->btnSetSensorBaudRate, &TFormMain::btnSetSensorBaudRateClick},
+        {ui->btnSetFilter, &TFormMain::btnSetFilterClick},
+        {ui->btnSaveSettings, &TFormMain::btnSaveSettingsClick},
+        {ui->btnFactorySettings, &TFormMain::btnFactorySettingsClick},
+    };
+    for (const auto& [button, handler] : settings) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler = handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+    }
+    connect(ui->gbSensorSettings, &QGroupBox::toggled, this,
+            [this] { RunCommand([this] { gbSensorSettingsToggle(); }); });
+    // A newly selected sensor shows its zero mode (with the settings on).
+    connect(ui->lbDevices, &QListWidget::itemSelectionChanged, this,
+            [this] { RunCommand([this] { ReadZeroModeOfSelected(); }); });
     connect(tmGetData, &QTimer::timeout, this, &TFormMain::tmGetDataTimer);
     connect(qApp, &QApplication::focusChanged, this, &TFormMain::FocusChanged);
     // The box is narrower than a device path: the hint shows it whole.
@@ -495,7 +567,7 @@ void TFormMain::UpdateControls()
     // While a command runs on the line, those that would change what it
     // works on wait; the port's close is always offered.
     const bool busy = LineBusy();
-    const bool polling = ui->cbRequest->isChecked();
+    const bool polling = ui->cbRequest->isChecked() || ui->cbRequestAll->isChecked();
     const auto number = [](const QLineEdit* aEdit) { return ParseInt32(aEdit->text()).has_value(); };
     const std::optional<TFoundSensor> selected = SelectedSensor();
     const bool sensorCommands = portOpen && !searching && !polling && !busy;
@@ -513,8 +585,27 @@ void TFormMain::UpdateControls()
     ui->acSetAddress->setEnabled(sensorCommands && selected.has_value() && number(ui->teAddressNew));
     for (QWidget* sensorControl : {static_cast<QWidget*>(ui->teAddressFrom), static_cast<QWidget*>(ui->teAddressTill),
                                    static_cast<QWidget*>(ui->teTimeout), static_cast<QWidget*>(ui->teAddressNew),
-                                   static_cast<QWidget*>(ui->lbDevices), static_cast<QWidget*>(ui->cbRequest)})
+                                   static_cast<QWidget*>(ui->lbDevices), static_cast<QWidget*>(ui->cbRequest),
+                                   static_cast<QWidget*>(ui->cbRequestAll)})
         sensorControl->setEnabled(portOpen && !searching && !busy);
+
+    // The settings of the selected sensor, with the area switched on, where
+    // its family has the operation.
+    const bool settingCommands = sensorCommands && selected.has_value() && ui->gbSensorSettings->isChecked();
+    const std::pair<std::vector<QWidget*>, TSensorSettingKind> settings[] = {
+        {{ui->cmbZeroMode, ui->btnSetZeroMode}, sskSetZeroMode},
+        {{ui->cmbSensorBaudRate, ui->btnSetSensorBaudRate}, sskSetBaudRate},
+        {{ui->seFilter, ui->btnSetFilter}, sskSetFilter},
+        {{ui->btnSaveSettings}, sskSave},
+        {{ui->btnFactorySettings}, sskFactoryReset},
+    };
+    for (const auto& [controls, kind] : settings) {
+        const bool lacking = selected && Lacks(*selected, kind);
+        for (QWidget* control : controls) {
+            control->setEnabled(settingCommands && !lacking);
+            control->setToolTip(lacking ? LackingHint(kind) : control->property(kFormHint).toString());
+        }
+    }
 
     ui->teAddressCurrent->setText(selected ? QString::number(selected->fAddress) : QString());
     // The operator sees that the line is at work (a poll cycle is routine).
@@ -582,6 +673,7 @@ void TFormMain::RefreshDeviceList()
                                           ui->lbDevices);
         entry->setData(Qt::UserRole, QVariant::fromValue(static_cast<qulonglong>(index)));
     }
+    RefreshSensorTable();
 }
 
 void TFormMain::SelectEntryOf(const TFoundSensor& aSensor)
@@ -647,6 +739,7 @@ void TFormMain::Posted(TLineCommandId aId)
 {
     fLineCommands.insert(aId);
     fLineAtRest = false;
+    fLastPosted = aId;
 }
 
 void TFormMain::CancelLine()
@@ -659,6 +752,7 @@ void TFormMain::LineCommandStarted(TLineCommandId aId, TLineCommandKind)
     // Commands run in order: the one before has ended.
     fLineCommands.erase(fCurrentCommand);
     fCurrentCommand = aId;
+    fLastStarted = std::max(fLastStarted, aId);
     // Commands dropped by a cancel never start.
     fLineCommands.erase(fLineCommands.begin(), fLineCommands.lower_bound(aId));
 }
@@ -668,7 +762,9 @@ void TFormMain::LineCommandFailed(TLineCommandKind aKind, const QString& aMessag
     // A range search swallows a driver's error and ends with what it found.
     if (aKind == lckSearch)
         return;
-    if (aKind == lckPollCycle)
+    if (aKind == lckPollCycle && fPollRoundOn && fPollSensor)
+        PollRoundStep(*fPollSensor, true);
+    else if (aKind == lckPollCycle)
         PollCycleEnded();
     if (!fNeedClose)
         fOptions.MessageBoxes->ErrorReport(this, aMessage.isEmpty() ? QStringLiteral("Неизвестная ошибка.") : aMessage);
@@ -681,6 +777,10 @@ void TFormMain::CommandEnded()
 
 void TFormMain::LineIdle()
 {
+    // A report's handler posted a command after the line had sent this:
+    // the line is at it now (a cancel drops it, but only for the close).
+    if (fLastPosted > fLastStarted && !fNeedClose)
+        return;
     fLineAtRest = true;
     fLineCommands.clear();
     fCurrentCommand = 0;
@@ -704,6 +804,11 @@ void TFormMain::acOpenPortExecute()
     const auto refresh = qScopeGuard([this] { UpdateControls(); });
     if (fPortOpen || LineBusy())
         return;
+    PostOpenPort();
+}
+
+void TFormMain::PostOpenPort()
+{
     // The delay stays in force even if the port then fails to open.
     const std::optional<std::int32_t> delay = ParseInt32(ui->cedDelayPauseRead->text());
     if (!delay) {
@@ -732,6 +837,12 @@ void TFormMain::PortOpenDone(const TPortOpenResult& aResult)
         Log(Text(line_messages::kPortOpened), {PortLogName(), aResult.fBaudRate});
     else
         Log(Text(line_messages::kPortOpenFailed), {PortLogName()});
+    // Reopened after a speed change: does the sensor answer here?
+    if (const std::optional<TReopenCheck> check = std::exchange(fReopenCheck, std::nullopt);
+        check && aResult.fOpened) {
+        fCheckBaudRate = aResult.fBaudRate;
+        Posted(fEngine->SensorSetting(check->fSensor, sskCheck));
+    }
     UpdateControls();
 }
 
@@ -936,6 +1047,16 @@ void TFormMain::teAddressNewChange()
 
 void TFormMain::cbRequestClick()
 {
+    // One polling mode at a time.
+    if (ui->cbRequest->isChecked())
+        ui->cbRequestAll->setChecked(false);
+    UpdateControls();
+}
+
+void TFormMain::cbRequestAllClick()
+{
+    if (ui->cbRequestAll->isChecked())
+        ui->cbRequest->setChecked(false);
     UpdateControls();
 }
 
@@ -954,6 +1075,17 @@ void TFormMain::PollSelectedSensor()
     // The next cycle starts a second after this one has ended, however it
     // ends: here when none is asked for, else when the line reports its end.
     auto rearm = qScopeGuard([this] { tmGetData->start(); });
+    if (ui->cbRequestAll->isChecked()) {
+        if (!fPortOpen || fSensors.empty())
+            return;
+        fPollInSeconds = ui->rgUnitsSeconds->isChecked();
+        fPollRound.assign(fSensors.begin(), fSensors.end());
+        fPollRoundOn = true;
+        fPollPending = true;
+        rearm.dismiss();
+        PostNextOfRound();
+        return;
+    }
     const std::optional<TFoundSensor> sensor = SelectedSensor();
     if (!ui->cbRequest->isChecked() || !fPortOpen || !sensor)
         return;
@@ -961,12 +1093,64 @@ void TFormMain::PollSelectedSensor()
     fPollInSeconds = ui->rgUnitsSeconds->isChecked();
     fPollPending = true;
     fLineAtRest = false;
-    fEngine->PollCycle(*sensor);
+    fLastPosted = fEngine->PollCycle(*sensor);
     rearm.dismiss();
+}
+
+void TFormMain::PostNextOfRound()
+{
+    if (!fClosed && fPortOpen && !fClosePending && ui->cbRequestAll->isChecked() && !fPollRound.empty()) {
+        fPollSensor = fPollRound.front();
+        fPollRound.pop_front();
+        fLineAtRest = false;
+        fLastPosted = fEngine->PollCycle(*fPollSensor);
+        return;
+    }
+    // The round is over (or polling every sensor was switched off).
+    PollCycleEnded();
+}
+
+void TFormMain::PollRoundStep(const TFoundSensor& aSensor, bool aFailed)
+{
+    if (aFailed)
+        ++fSensorRows[{aSensor.fDevice, aSensor.fAddress}].fFailures;
+    RefreshSensorTable();
+    PostNextOfRound();
+}
+
+void TFormMain::RefreshSensorTable()
+{
+    ui->sgSensors->setRowCount(static_cast<int>(fSensors.size()));
+    for (std::size_t index = 0; index < fSensors.size(); ++index) {
+        const TFoundSensor& sensor = fSensors[index];
+        const auto found = fSensorRows.find({sensor.fDevice, sensor.fAddress});
+        const TSensorRow row = found != fSensorRows.end() ? found->second : TSensorRow{};
+        const QString cells[] = {QString::number(sensor.fAddress),
+                                 QString::fromStdString(sensor.fDeviceName),
+                                 row.fAngleX,
+                                 row.fAngleY,
+                                 row.fTemp1,
+                                 row.fTemp2,
+                                 row.fTime,
+                                 QString::number(row.fFailures)};
+        for (int column = 0; column < static_cast<int>(std::size(cells)); ++column) {
+            QTableWidgetItem* cell = ui->sgSensors->item(static_cast<int>(index), column);
+            if (cell == nullptr) {
+                cell = new QTableWidgetItem;
+                ui->sgSensors->setItem(static_cast<int>(index), column, cell);
+            }
+            cell->setText(cells[column]);
+        }
+        // The type's column is narrower than a device name.
+        ui->sgSensors->item(static_cast<int>(index), tcType)->setToolTip(cells[tcType]);
+    }
 }
 
 void TFormMain::PollCycleEnded()
 {
+    fPollRound.clear();
+    fPollSensor.reset();
+    fPollRoundOn = false;
     fPollPending = false;
     if (!fClosed)
         tmGetData->start();
@@ -974,7 +1158,37 @@ void TFormMain::PollCycleEnded()
 
 void TFormMain::PollCycleDone(const TPollReading& aReading)
 {
-    const auto rearm = qScopeGuard([this] { PollCycleEnded(); });
+    if (!fPollRoundOn) {
+        const auto rearm = qScopeGuard([this] { PollCycleEnded(); });
+        ShowReading(aReading, true);
+        return;
+    }
+    // Every sensor in turn: the fields show the selected one's readings.
+    ShowReading(aReading, SelectedSensor() == aReading.fSensor);
+    const double scale = fPollInSeconds ? kSecondsOfArcPerDegree : 1.0;
+    TSensorRow& row = fSensorRows[{aReading.fSensor.fDevice, aReading.fSensor.fAddress}];
+    bool failed = false;
+    bool read = false;
+    const auto take = [&](TCommandResult aResult, QString& aCell, const QString& aText) {
+        if (aResult == crOK) {
+            aCell = aText;
+            read = true;
+        } else {
+            failed = true;
+        }
+    };
+    take(aReading.fResultX, row.fAngleX, FloatToText(aReading.fAngleX * scale));
+    take(aReading.fResultY, row.fAngleY, FloatToText(aReading.fAngleY * scale));
+    take(aReading.fResultT.value_or(crInternalError), row.fTemp1, FloatToText(RoundToHundredths(aReading.fTemp1)));
+    if (aReading.fResultT == crOK)
+        row.fTemp2 = FloatToText(RoundToHundredths(aReading.fTemp2));
+    if (read)
+        row.fTime = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    PollRoundStep(aReading.fSensor, failed);
+}
+
+void TFormMain::ShowReading(const TPollReading& aReading, bool aShowFields)
+{
     const std::uint8_t address = aReading.fSensor.fAddress;
     const QString name = QString::fromStdString(aReading.fSensor.fDeviceName);
     const TCommandResult rx = aReading.fResultX;
@@ -987,15 +1201,19 @@ void TFormMain::PollCycleDone(const TPollReading& aReading)
     }
     if (rx == crOK && ry == crOK) {
         Log(Text(line_messages::kAngles), {name, address, x, y});
-        ui->teAngleX->setText(FloatToText(x));
-        ui->teAngleY->setText(FloatToText(y));
+        if (aShowFields) {
+            ui->teAngleX->setText(FloatToText(x));
+            ui->teAngleY->setText(FloatToText(y));
+        }
     } else if (rx == crOK) {
         Log(Text(line_messages::kAngleX), {name, address, x});
-        ui->teAngleX->setText(FloatToText(x));
+        if (aShowFields)
+            ui->teAngleX->setText(FloatToText(x));
         Log(Text(line_messages::kAngleYFailed), {name, address, ResultText(ry)});
     } else if (ry == crOK) {
         Log(Text(line_messages::kAngleY), {name, address, y});
-        ui->teAngleY->setText(FloatToText(y));
+        if (aShowFields)
+            ui->teAngleY->setText(FloatToText(y));
         Log(Text(line_messages::kAngleXFailed), {name, address, ResultText(rx)});
     } else {
         Log(Text(line_messages::kAngleXFailed), {name, address, ResultText(rx)});
@@ -1008,11 +1226,195 @@ void TFormMain::PollCycleDone(const TPollReading& aReading)
         return;
     const TCommandResult rt = *aReading.fResultT;
     if (rt == crOK) {
-        ui->teTemp1->setText(FloatToText(RoundToHundredths(aReading.fTemp1)));
-        ui->teTemp2->setText(FloatToText(RoundToHundredths(aReading.fTemp2)));
+        if (aShowFields) {
+            ui->teTemp1->setText(FloatToText(RoundToHundredths(aReading.fTemp1)));
+            ui->teTemp2->setText(FloatToText(RoundToHundredths(aReading.fTemp2)));
+        }
         // The log has the values as delivered.
         Log(Text(line_messages::kTemperatures), {address, aReading.fTemp1, aReading.fTemp2});
     } else {
         Log(Text(line_messages::kTemperaturesFailed), {address, ResultText(rt)});
+    }
+}
+
+std::vector<QWidget*> TFormMain::SettingControls() const
+{
+    return {ui->cmbZeroMode,  ui->btnSetZeroMode, ui->cmbSensorBaudRate, ui->btnSetSensorBaudRate,
+            ui->seFilter,     ui->btnSetFilter,   ui->btnSaveSettings,   ui->btnFactorySettings};
+}
+
+bool TFormMain::Lacks(const TFoundSensor& aSensor, TSensorSettingKind aKind) const
+{
+    const auto found = fLacking.find(aSensor.fDevice);
+    return found != fLacking.end() && found->second.count(OperationOf(aKind)) > 0;
+}
+
+void TFormMain::gbSensorSettingsToggle()
+{
+    UpdateControls();
+    ReadZeroModeOfSelected();
+}
+
+void TFormMain::ReadZeroModeOfSelected()
+{
+    if (!ui->gbSensorSettings->isChecked())
+        return;
+    const std::optional<TFoundSensor> sensor = SelectedSensor();
+    const bool polling = ui->cbRequest->isChecked() || ui->cbRequestAll->isChecked();
+    if (!sensor || !fPortOpen || fSearching || fClosePending || polling || Lacks(*sensor, sskGetZeroMode))
+        return;
+    Posted(fEngine->SensorSetting(*sensor, sskGetZeroMode));
+    const QString shownAddress = ui->teAddressCurrent->text();
+    UpdateControls();
+    ui->teAddressCurrent->setText(shownAddress);
+}
+
+void TFormMain::PostSensorSetting(TSensorSettingKind aKind, std::uint32_t aValue)
+{
+    const std::optional<TFoundSensor> sensor = SelectedSensor();
+    const bool polling = ui->cbRequest->isChecked() || ui->cbRequestAll->isChecked();
+    if (!sensor || !fPortOpen || fSearching || LineBusy() || polling || !ui->gbSensorSettings->isChecked())
+        return;
+    Posted(fEngine->SensorSetting(*sensor, aKind, aValue));
+    UpdateControls();  // the commands wait for the line
+}
+
+void TFormMain::btnSetZeroModeClick()
+{
+    PostSensorSetting(sskSetZeroMode, ui->cmbZeroMode->currentIndex() == 1 ? szmRelative : szmAbsolute);
+}
+
+void TFormMain::btnSetSensorBaudRateClick()
+{
+    PostSensorSetting(sskSetBaudRate, static_cast<std::uint32_t>(StrToInt(ui->cmbSensorBaudRate->currentText())));
+}
+
+void TFormMain::btnSetFilterClick()
+{
+    PostSensorSetting(sskSetFilter, static_cast<std::uint32_t>(ui->seFilter->value()));
+}
+
+void TFormMain::btnSaveSettingsClick()
+{
+    PostSensorSetting(sskSave);
+}
+
+void TFormMain::btnFactorySettingsClick()
+{
+    const std::optional<TFoundSensor> sensor = SelectedSensor();
+    if (!sensor || !ui->btnFactorySettings->isEnabled())
+        return;
+    if (fOptions.MessageBoxes->Question(
+            this, QStringLiteral("Заводские настройки"),
+            QStringLiteral("Вернуть датчику #%1 [%2] заводские настройки?\r"
+                           "Его адрес и скорость могут измениться, и датчик придётся искать заново.")
+                .arg(sensor->fAddress)
+                .arg(QString::fromStdString(sensor->fDeviceName)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
+        return;
+    PostSensorSetting(sskFactoryReset);
+}
+
+void TFormMain::SensorSettingDone(const TSensorSetting& aSetting)
+{
+    CommandEnded();
+    const auto refresh = qScopeGuard([this] {
+        const QString shownAddress = ui->teAddressCurrent->text();
+        UpdateControls();
+        ui->teAddressCurrent->setText(shownAddress);
+    });
+    const std::uint8_t address = aSetting.fSensor.fAddress;
+    const QString name = QString::fromStdString(aSetting.fSensor.fDeviceName);
+    const TCommandResult result = aSetting.fResult;
+    const TSensorSettingKind operation = OperationOf(aSetting.fKind);
+
+    // Not the family's: its controls are off while such a sensor is
+    // selected; the log says so once.
+    if (result == crNotImplemented && aSetting.fKind != sskCheck) {
+        if (fLacking[aSetting.fSensor.fDevice].insert(operation).second) {
+            const char* const names[] = {line_messages::kOperationZeroMode, line_messages::kOperationZeroMode,
+                                         line_messages::kOperationBaudRate, line_messages::kOperationFilter,
+                                         nullptr, line_messages::kOperationFactory};
+            if (operation == sskSave)
+                Log(Text(line_messages::kSavesAtOnce), {address, name});
+            else
+                Log(Text(line_messages::kNotAvailable), {address, name, Text(names[operation])});
+        }
+        return;
+    }
+
+    switch (aSetting.fKind) {
+    case sskGetZeroMode:
+        if (result == crOK) {
+            ui->cmbZeroMode->setCurrentIndex(aSetting.fZeroMode == szmRelative ? 1 : 0);
+            Log(Text(line_messages::kZeroModeIs), {address, name, ZeroModeName(aSetting.fZeroMode)});
+        } else {
+            Log(Text(line_messages::kZeroModeReadFailed), {address, name, ResultText(result)});
+        }
+        break;
+    case sskSetZeroMode:
+        if (result == crOK) {
+            Log(Text(line_messages::kZeroModeSet), {address, name, ZeroModeName(aSetting.fValue)});
+            // The sensor tells which mode it is in now.
+            Posted(fEngine->SensorSetting(aSetting.fSensor, sskGetZeroMode));
+        } else {
+            Log(Text(line_messages::kZeroModeFailed), {address, name, ZeroModeName(aSetting.fValue), ResultText(result)});
+        }
+        break;
+    case sskSetBaudRate:
+        if (result != crOK) {
+            Log(Text(line_messages::kBaudRateFailed), {address, name, aSetting.fValue, ResultText(result)});
+            break;
+        }
+        Log(Text(line_messages::kBaudRateSet), {address, name, aSetting.fValue});
+        // The sensor answers only at its new speed from now on.
+        if (fPortOpen && !fClosePending &&
+            fOptions.MessageBoxes->Question(
+                this, QStringLiteral("Скорость датчика"),
+                QStringLiteral("Датчик #%1 [%2] теперь отвечает только на скорости %3 бод.\r"
+                               "Переоткрыть порт на этой скорости и проверить, отвечает ли датчик?")
+                    .arg(address)
+                    .arg(name)
+                    .arg(aSetting.fValue),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Question) == QMessageBox::Yes) {
+            const int speed = ui->cmbBaudRate->findText(QString::number(aSetting.fValue));
+            if (speed >= 0)
+                ui->cmbBaudRate->setCurrentIndex(speed);
+            fClosePending = true;
+            Posted(fEngine->ClosePort());
+            fReopenCheck = TReopenCheck{aSetting.fSensor, aSetting.fValue};
+            PostOpenPort();
+        }
+        break;
+    case sskSetFilter:
+        if (result == crOK)
+            Log(Text(line_messages::kFilterSet), {address, name, aSetting.fValue});
+        else
+            Log(Text(line_messages::kFilterFailed), {address, name, aSetting.fValue, ResultText(result)});
+        break;
+    case sskSave:
+        if (result == crOK)
+            Log(Text(line_messages::kSettingsSavedOf), {address, name});
+        else
+            Log(Text(line_messages::kSaveFailed), {address, name, ResultText(result)});
+        break;
+    case sskFactoryReset:
+        if (result != crOK) {
+            Log(Text(line_messages::kFactoryFailed), {address, name, ResultText(result)});
+            break;
+        }
+        Log(Text(line_messages::kFactoryRestored), {address, name});
+        Log(Text(line_messages::kFactorySearchAgain));
+        // Where it answers now is unknown: it leaves the list until a search
+        // finds it again.
+        fSensors.erase(std::remove(fSensors.begin(), fSensors.end(), aSetting.fSensor), fSensors.end());
+        RefreshDeviceList();
+        break;
+    case sskCheck:
+        if (result == crOK)
+            Log(Text(line_messages::kSensorAnswers), {address, name, fCheckBaudRate});
+        else
+            Log(Text(line_messages::kSensorSilent), {address, name, fCheckBaudRate, ResultText(result)});
+        break;
     }
 }

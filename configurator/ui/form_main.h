@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -95,9 +97,20 @@ public slots:
     void teAddressTillChange();
     void teAddressNewChange();
     void cbRequestClick();
+    void cbRequestAllClick();
     void tmGetDataTimer();
     // One poll cycle; queued by tmGetDataTimer so that cycles never overlap.
+    // With "Опрашивать все датчики", one round: a cycle of every found
+    // sensor in list order, each posted when the one before has ended.
     void PollSelectedSensor();
+
+    // The settings of the selected sensor.
+    void gbSensorSettingsToggle();
+    void btnSetZeroModeClick();
+    void btnSetSensorBaudRateClick();
+    void btnSetFilterClick();
+    void btnSaveSettingsClick();
+    void btnFactorySettingsClick();
 
 protected:
     void showEvent(QShowEvent* aEvent) override;
@@ -146,6 +159,28 @@ protected:
     void PollCycleDone(const TPollReading& aReading);
     // The next poll cycle is due a second after this one has ended.
     void PollCycleEnded();
+    // The log lines of a poll cycle; the reading fields are filled when
+    // aShowFields.
+    void ShowReading(const TPollReading& aReading, bool aShowFields);
+    // A cycle of the round over every sensor has ended (aFailed: with any
+    // reading failed): its row is counted, the next sensor's cycle follows.
+    void PollRoundStep(const TFoundSensor& aSensor, bool aFailed);
+    void PostNextOfRound();
+    // Rebuilds the table of every found sensor's readings from fSensors.
+    void RefreshSensorTable();
+    void SensorSettingDone(const TSensorSetting& aSetting);
+    // Posts a settings operation on the selected sensor when the controls
+    // allow it.
+    void PostSensorSetting(TSensorSettingKind aKind, std::uint32_t aValue = 0);
+    // With the settings area on, reads the selected sensor's zero mode.
+    void ReadZeroModeOfSelected();
+    // Opens the port chosen in the controls at their speed and delay
+    // (nothing but a log line when the fields do not allow it).
+    void PostOpenPort();
+    // The controls of the settings operations.
+    std::vector<QWidget*> SettingControls() const;
+    // Whether the family of aSensor lacks the operation (as its driver told).
+    bool Lacks(const TFoundSensor& aSensor, TSensorSettingKind aKind) const;
     // Asks the line to drop what is queued and to end what is under way
     // after its exchange; the window closes when it is idle.
     void CancelLine();
@@ -175,6 +210,34 @@ protected:
     // Nothing the window posted is queued or under way (the line's idle
     // report has come since the last post).
     bool fLineAtRest = true;
+    // The last command posted and the last one started: an idle report
+    // that comes before a command posted after it had been sent is stale.
+    TLineCommandId fLastPosted = 0;
+    TLineCommandId fLastStarted = 0;
+
+    // Polling every found sensor: those of the round still to come and the
+    // one whose cycle is under way.
+    std::deque<TFoundSensor> fPollRound;
+    std::optional<TFoundSensor> fPollSensor;
+    bool fPollRoundOn = false;
+    struct TSensorRow {
+        QString fAngleX, fAngleY, fTemp1, fTemp2, fTime;
+        int fFailures = 0;
+    };
+    using TSensorKey = std::pair<const TCustomInclinometerDevice*, std::uint8_t>;
+    std::map<TSensorKey, TSensorRow> fSensorRows;
+
+    // The operations each family lacks (its driver answered crNotImplemented);
+    // the get and the set of the zero mode count as one.
+    std::map<const TCustomInclinometerDevice*, std::set<TSensorSettingKind>> fLacking;
+    // After a speed change the port is reopened at the new speed, then the
+    // sensor is asked whether it answers there.
+    struct TReopenCheck {
+        TFoundSensor fSensor;
+        std::uint32_t fBaudRate = 0;
+    };
+    std::optional<TReopenCheck> fReopenCheck;
+    std::uint32_t fCheckBaudRate = 0;
 
     std::unique_ptr<Ui::FormMain> ui;
     QTimer* tmGetData = nullptr;

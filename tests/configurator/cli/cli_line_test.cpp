@@ -344,17 +344,17 @@ TEST_F(CliLineTest, SettingsReachEachFamilyOrExitWithOneAndTheResultOfWhatItLack
     const TCase cases[] = {
         {{"zero-mode", "--address", "3", "--format", "json"}, 0,
          "{\"address\":3,\"driver\":\"" + kRT40 + "\",\"setting\":\"zero_mode\",\"value\":\"absolute\",\"result\":\"ОК.\"}\n",
-         Line(lm::kZeroModeRead, {3, kRT40, lm::kZeroModeAbsoluteName}), linesim::scGetZeroMode, 1},
+         Line(lm::kZeroModeIs, {3, kRT40, lm::kZeroModeAbsolute}), linesim::scGetZeroMode, 1},
         {{"zero-mode", "--address", "3", "relative", "--format", "csv"}, 0,
          kSettingHeader + "3," + kRT40 + ",zero_mode,relative,ОК.\n",
-         Line(lm::kZeroModeSet, {3, kRT40, lm::kZeroModeRelativeName}) +
-             Line(lm::kZeroModeRead, {3, kRT40, lm::kZeroModeRelativeName}),
+         Line(lm::kZeroModeSet, {3, kRT40, lm::kZeroModeRelative}) +
+             Line(lm::kZeroModeIs, {3, kRT40, lm::kZeroModeRelative}),
          linesim::scSetZeroMode, 1},
         {{"save", "--address", "3", "--format", "csv"}, 0, kSettingHeader + "3," + kRT40 + ",save,,ОК.\n",
          Line(lm::kSettingsSavedOf, {3, kRT40}), linesim::scSaveSettings, 1},
         {{"set-filter", "--address", "3", "--value", "10", "--format", "csv"}, 1,
          kSettingHeader + "3," + kRT40 + ",filter,10," + kLacking + "\n",
-         Line(lm::kFilterSetFailed, {10, 3, kRT40, kLacking}), linesim::scSetFilterConstant, 0},
+         Line(lm::kFilterFailed, {3, kRT40, 10, kLacking}), linesim::scSetFilterConstant, 0},
         {{"set-filter", "--address", "4", "--value", "12"}, 0,
          "address  driver                          setting        value     result\n"
          "4        " + kZLT + "  filter         12        ОК.\n",
@@ -362,21 +362,21 @@ TEST_F(CliLineTest, SettingsReachEachFamilyOrExitWithOneAndTheResultOfWhatItLack
         // Out of the family's range: refused before anything is sent.
         {{"set-filter", "--address", "4", "--value", "31", "--format", "csv"}, 1,
          kSettingHeader + "4," + kZLT + ",filter,31," + kRefused + "\n",
-         Line(lm::kFilterSetFailed, {31, 4, kZLT, kRefused}), linesim::scSetFilterConstant, 0},
+         Line(lm::kFilterFailed, {4, kZLT, 31, kRefused}), linesim::scSetFilterConstant, 0},
         {{"set-speed", "--address", "4", "--to", "115200", "--format", "csv"}, 1,
          kSettingHeader + "4," + kZLT + ",speed,115200," + kRefused + "\n",
-         Line(lm::kBaudRateSetFailed, {115200, 4, kZLT, kRefused}), linesim::scSetBaudRate, 0},
+         Line(lm::kBaudRateFailed, {4, kZLT, 115200, kRefused}), linesim::scSetBaudRate, 0},
         {{"zero-mode", "--address", "4", "--format", "csv"}, 1, kSettingHeader + "4," + kZLT + ",zero_mode,," + kLacking + "\n",
          Line(lm::kZeroModeReadFailed, {4, kZLT, kLacking}), linesim::scGetZeroMode, 0},
         {{"zero-mode", "--address", "4", "absolute", "--format", "json"}, 1,
          "{\"address\":4,\"driver\":\"" + kZLT + "\",\"setting\":\"zero_mode\",\"value\":null,\"result\":\"" + kLacking +
              "\"}\n",
-         Line(lm::kZeroModeSetFailed, {4, kZLT, kLacking}), linesim::scSetZeroMode, 0},
+         Line(lm::kZeroModeFailed, {4, kZLT, lm::kZeroModeAbsolute, kLacking}), linesim::scSetZeroMode, 0},
         {{"save", "--address", "4", "--format", "csv"}, 1, kSettingHeader + "4," + kZLT + ",save,," + kLacking + "\n",
          Line(lm::kSaveFailed, {4, kZLT, kLacking}), linesim::scSaveSettings, 0},
         {{"factory-reset", "--address", "4", "--yes", "--format", "csv"}, 1,
          kSettingHeader + "4," + kZLT + ",factory_reset,," + kLacking + "\n",
-         Line(lm::kFactoryResetFailed, {4, kZLT, kLacking}), linesim::scFactorySettings, 0},
+         Line(lm::kFactoryFailed, {4, kZLT, kLacking}), linesim::scFactorySettings, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.fArgs));
@@ -433,7 +433,7 @@ TEST_F(CliLineTest, SetSpeedReopensThePortAtTheNewSpeedAndSaysWhetherTheSensorAn
         EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {address, c.fDriver}) +
                                    Line(lm::kBaudRateSet, {address, c.fDriver, c.fSpeed}) + Closing() +
                                    Line(lm::kPortOpened, {Port(), c.fSpeed}) +
-                                   Line(lm::kBaudRateAnswers, {address, c.fDriver, c.fSpeed}) + Closing());
+                                   Line(lm::kSensorAnswers, {address, c.fDriver, c.fSpeed}) + Closing());
         const std::size_t sensor = Sim(address == 3 ? sfRT40 : sfZLT, std::uint8_t(address));
         EXPECT_EQ(fLine->Sensor(sensor).fWorking.fBaudRate, c.fSpeed);
         // The check went out at the new speed and was heard there.
@@ -449,7 +449,7 @@ TEST_F(CliLineTest, SetSpeedReopensThePortAtTheNewSpeedAndSaysWhetherTheSensorAn
     EXPECT_EQ(silent.fErr, DriverLines() + Line(lm::kPortOpened, {Port(), 19200}) +
                                Line(lm::kSearchFound, {3, kRT40}) + Line(lm::kBaudRateSet, {3, kRT40, 115200}) +
                                Closing() + Line(lm::kPortOpened, {Port(), kLineBaudRate}) +
-                               Line(lm::kBaudRateSilent, {115200, 3, kRT40, kNoAnswer}) + Closing());
+                               Line(lm::kSensorSilent, {3, kRT40, 115200, kNoAnswer}) + Closing());
     EXPECT_EQ(fLine->Sensor(rt40).fWorking.fBaudRate, kLineBaudRate);
     EXPECT_EQ(fLine->Sensor(rt40).fStored.fBaudRate, kLineBaudRate) << "never saved at 19200";
 }
@@ -467,7 +467,7 @@ TEST_F(CliLineTest, FactoryResetNeedsYesAndThenAsksForANewScan) {
     const TCliResult reset = RunCli(Args({"factory-reset", "--address", "3", "--yes", "--format", "csv"}));
     EXPECT_EQ(reset.fExit, 0);
     EXPECT_EQ(reset.fOut, kSettingHeader + "3," + kRT40 + ",factory_reset,,ОК.\n");
-    EXPECT_EQ(reset.fErr, Opening() + Line(lm::kSearchFound, {3, kRT40}) + Line(lm::kFactoryReset, {3, kRT40}) +
+    EXPECT_EQ(reset.fErr, Opening() + Line(lm::kSearchFound, {3, kRT40}) + Line(lm::kFactoryRestored, {3, kRT40}) +
                               Line(lm::kFactoryResetRescan) + Closing());
     // The first family's factory address and speed.
     EXPECT_EQ(fLine->Sensor(rt40).fStored.fAddress, 1);

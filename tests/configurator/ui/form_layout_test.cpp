@@ -46,7 +46,7 @@ QStringList AccessibleCaptions(QObject* aObject)
 TEST_F(FormLayoutTest, ControlsSitWhereTheFormPlacesThem)
 {
     MakeForm();
-    EXPECT_EQ(fForm->size(), QSize(754, 557));
+    EXPECT_EQ(fForm->size(), QSize(1254, 557));
     const TPlace places[] = {
         {"pnTop", {0, 0, 754, 41}},
         {"pnMain", {0, 41, 754, 296}},
@@ -86,8 +86,8 @@ TEST_F(FormLayoutTest, ControlsSitWhereTheFormPlacesThem)
 TEST_F(FormLayoutTest, GrowingGivesTheLogTheHeightAndTheListAndLogTheWidth)
 {
     ShowForm();
-    EXPECT_EQ(fForm->minimumSize(), QSize(754, 557));
-    fForm->resize(754 + 100, 557 + 80);
+    EXPECT_EQ(fForm->minimumSize(), QSize(1254, 557));
+    fForm->resize(1254 + 100, 557 + 80);
     const TPlace places[] = {
         {"pnTop", {0, 0, 854, 41}},
         {"pnMain", {0, 41, 854, 296}},
@@ -103,7 +103,7 @@ TEST_F(FormLayoutTest, GrowingGivesTheLogTheHeightAndTheListAndLogTheWidth)
         EXPECT_EQ(Control<QWidget>(place.Name)->geometry(), place.Geometry) << place.Name;
 
     fForm->resize(600, 400);
-    EXPECT_EQ(fForm->size(), QSize(754, 557)) << "never smaller than at creation";
+    EXPECT_EQ(fForm->size(), QSize(1254, 557)) << "never smaller than at creation";
 }
 
 TEST_F(FormLayoutTest, TabWalksTheDescribedOrder)
@@ -115,7 +115,11 @@ TEST_F(FormLayoutTest, TabWalksTheDescribedOrder)
         "btnSearchStart",   "btnSearchStop", "btnSetAddress",     "cbRequest",      "cmbDriver",
         "rgUnitsDegrees",   "rgUnitsSeconds", "teAddressCurrent", "teAddressFrom",  "teAddressNew",
         "teAddressTill",    "teAngleX",      "teAngleY",          "teTemp1",        "teTemp2",
-        "teTimeout"};
+        "teTimeout",
+        // The grown window's own controls follow the described ones.
+        "cbRequestAll",     "gbSensorSettings", "cmbZeroMode",    "btnSetZeroMode", "cmbSensorBaudRate",
+        "btnSetSensorBaudRate", "seFilter",  "btnSetFilter",      "btnSaveSettings", "btnFactorySettings",
+        "sgSensors"};
     QStringList chain;
     QWidget* widget = Control<QWidget>("cmbPort");
     do {
