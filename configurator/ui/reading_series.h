@@ -1,0 +1,104 @@
+// The readings of one sensor kept for the chart: appended in time order,
+// reduced to what a pixel column can show, summed up over a span.
+// No Qt: the chart window draws what these functions return.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <vector>
+
+// One poll cycle of a sensor, in degrees and degrees Celsius; a value that
+// failed to be read is NaN. fTime: milliseconds since the epoch.
+struct TReadingPoint {
+    double fTime = 0.0;
+    double fX = std::numeric_limits<double>::quiet_NaN();
+    double fY = std::numeric_limits<double>::quiet_NaN();
+    double fTemp = std::numeric_limits<double>::quiet_NaN();
+};
+
+// The quantities a reading carries.
+enum TReadingChannel { rcX, rcY, rcTemp, rcCount };
+
+double ChannelValue(const TReadingPoint& aPoint, TReadingChannel aChannel);
+
+// A time interval [fFrom, fTill] in milliseconds since the epoch.
+struct TTimeSpan {
+    double fFrom = 0.0;
+    double fTill = 0.0;
+};
+
+// A run of readings [fBegin, fEnd) by index.
+struct TIndexRange {
+    std::size_t fBegin = 0;
+    std::size_t fEnd = 0;
+    std::size_t Size() const { return fEnd - fBegin; }
+};
+
+struct TSamplePoint {
+    double fTime = 0.0;
+    double fValue = 0.0;
+};
+
+// What the statistics of one quantity over a span are.
+struct TAxisStatistics {
+    std::size_t fCount = 0;
+    double fMean = 0.0;
+    double fDeviation = 0.0;  // sample standard deviation; 0 for one reading
+    double fMin = 0.0;
+    double fMax = 0.0;
+    double PeakToPeak() const { return fMax - fMin; }
+};
+
+// The readings as shown: (value - aZero) * aScale, where aZero is the
+// reference taken by "Принять за ноль" (0 for absolute values) and aScale
+// 1 for degrees, 3600 for seconds of arc. The spread keeps its sign-free
+// meaning: the deviation and the peak to peak are only scaled.
+TAxisStatistics ShownStatistics(const TAxisStatistics& aStatistics, double aZero, double aScale);
+double ShownValue(double aValue, double aZero, double aScale);
+
+// The store: chunks of a fixed size that never move once filled, so an
+// append costs one write (and a new chunk every kChunkSize readings);
+// readings older than the kept age are dropped a chunk at a time.
+class TReadingSeries {
+public:
+    static constexpr std::size_t kChunkSize = 4096;
+
+    // aKeepMs: how far back from the newest reading whole chunks are kept
+    // (0: all of them).
+    explicit TReadingSeries(double aKeepMs = 0.0) : fKeepMs(aKeepMs) {}
+
+    // Appends aPoint; a reading older than the newest is taken at the
+    // newest's time, so the times never go back.
+    void Append(TReadingPoint aPoint);
+
+    std::size_t Size() const { return fSize; }
+    bool Empty() const { return fSize == 0; }
+    const TReadingPoint& operator[](std::size_t aIndex) const
+    {
+        const std::size_t at = fFirst + aIndex;
+        return (*fChunks[at / kChunkSize])[at % kChunkSize];
+    }
+    const TReadingPoint& Back() const { return (*this)[fSize - 1]; }
+    std::size_t ChunkCount() const { return fChunks.size(); }
+
+    // The readings whose times lie in aSpan (both ends included).
+    TIndexRange Select(const TTimeSpan& aSpan) const;
+
+    // Per pixel column of aSpan cut into aColumns equal parts: the minimum
+    // and the maximum of aChannel in time order (one point when they are
+    // the same reading). NaN values are left out.
+    std::vector<TSamplePoint> ReduceMinMax(const TTimeSpan& aSpan, int aColumns,
+                                           TReadingChannel aChannel) const;
+    // Count, mean, deviation, extremes of aChannel over aSpan, NaN left out.
+    TAxisStatistics Statistics(const TTimeSpan& aSpan, TReadingChannel aChannel) const;
+
+private:
+    using TChunk = std::array<TReadingPoint, kChunkSize>;
+    std::deque<std::unique_ptr<TChunk>> fChunks;
+    std::size_t fFirst = 0;  // index of the oldest kept reading in the first chunk
+    std::size_t fSize = 0;
+    double fKeepMs = 0.0;
+};
