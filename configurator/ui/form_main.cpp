@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "edge_anchor.h"
+#include "form_chart.h"
 #include "line_messages.h"
 #include "port_line_edit.h"
 #include "port_names.h"
@@ -288,6 +289,7 @@ void TFormMain::SetUpControls()
     TEdgeAnchor::Attach(ui->btnLogClear, Qt::TopEdge | Qt::RightEdge);
     TEdgeAnchor::Attach(ui->mmLog, allEdges);
     TEdgeAnchor::Attach(ui->sgSensors, allEdges);
+    TEdgeAnchor::Attach(ui->btnChart, Qt::TopEdge | Qt::RightEdge);
 
     // A log that shows its newest line keeps showing it when the window is
     // resized; one scrolled back by the operator stays where it is.
@@ -347,6 +349,7 @@ void TFormMain::ConnectEvents()
     connect(ui->teAddressNew, &QLineEdit::textChanged, this, &TFormMain::teAddressNewChange);
     connect(ui->cbRequest, &QCheckBox::toggled, this, &TFormMain::cbRequestClick);
     connect(ui->cbRequestAll, &QCheckBox::toggled, this, &TFormMain::cbRequestAllClick);
+    connect(ui->btnChart, &QPushButton::clicked, this, &TFormMain::btnChartClick);
     const std::pair<QPushButton*, void (TFormMain::*)()> settings[] = {
         {ui->btnSetZeroMode, &TFormMain::btnSetZeroModeClick},
         {ui->btnSetSensorBaudRate, &TFormMain::btnSetSensorBaudRateClick},
@@ -1158,6 +1161,8 @@ void TFormMain::PollCycleEnded()
 
 void TFormMain::PollCycleDone(const TPollReading& aReading)
 {
+    if (fChart)
+        fChart->AddReading(aReading, fPollInSeconds);
     if (!fPollRoundOn) {
         const auto rearm = qScopeGuard([this] { PollCycleEnded(); });
         ShowReading(aReading, true);
@@ -1247,6 +1252,15 @@ bool TFormMain::Lacks(const TFoundSensor& aSensor, TSensorSettingKind aKind) con
 {
     const auto found = fLacking.find(aSensor.fDevice);
     return found != fLacking.end() && found->second.count(OperationOf(aKind)) > 0;
+}
+
+void TFormMain::btnChartClick()
+{
+    if (!fChart)
+        fChart = new TFormChart(this);
+    fChart->show();
+    fChart->raise();
+    fChart->activateWindow();
 }
 
 void TFormMain::gbSensorSettingsToggle()

@@ -23,6 +23,7 @@
 #include "text_format.h"
 
 class QTimer;
+class TFormChart;
 namespace Ui {
 class FormMain;
 }
@@ -111,6 +112,9 @@ public slots:
     void btnSetFilterClick();
     void btnSaveSettingsClick();
     void btnFactorySettingsClick();
+    // Opens the chart window (made at the first click), which from then on
+    // gets every reading.
+    void btnChartClick();
 
 protected:
     void showEvent(QShowEvent* aEvent) override;
@@ -241,6 +245,7 @@ protected:
 
     std::unique_ptr<Ui::FormMain> ui;
     QTimer* tmGetData = nullptr;
+    QPointer<TFormChart> fChart;
 
 private:
     void ConnectEvents();

@@ -78,6 +78,7 @@ TEST_F(FormLayoutTest, ControlsSitWhereTheFormPlacesThem)
         {"teTemp2", {373, 265, 41, 21}},
         {"btnLogClear", {623, 2, 127, 25}},
         {"mmLog", {0, 28, 754, 192}},
+        {"btnChart", {396, 156, 100, 21}},
     };
     for (const TPlace& place : places)
         EXPECT_EQ(Control<QWidget>(place.Name)->geometry(), place.Geometry) << place.Name;
@@ -119,7 +120,7 @@ TEST_F(FormLayoutTest, TabWalksTheDescribedOrder)
         // The grown window's own controls follow the described ones.
         "cbRequestAll",     "gbSensorSettings", "cmbZeroMode",    "btnSetZeroMode", "cmbSensorBaudRate",
         "btnSetSensorBaudRate", "seFilter",  "btnSetFilter",      "btnSaveSettings", "btnFactorySettings",
-        "sgSensors"};
+        "sgSensors",        "btnChart"};
     QStringList chain;
     QWidget* widget = Control<QWidget>("cmbPort");
     do {

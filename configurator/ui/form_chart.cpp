@@ -1,0 +1,473 @@
+#include "form_chart.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "text_format.h"
+
+namespace {
+
+constexpr double kSecondsOfArc = 3600.0;
+// New readings are drawn at most this often.
+constexpr int kRedrawMs = 200;
+
+// The chart view that zooms the time axis with the wheel and pans it with a
+// drag; the window moves its span.
+class TChartView : public QChartView {
+public:
+    TChartView(QChart* aChart, TFormChart* aForm) : QChartView(aChart), fForm(aForm)
+    {
+        setRenderHint(QPainter::Antialiasing, false);
+        setRubberBand(QChartView::NoRubberBand);
+    }
+
+protected:
+    double Fraction(double aX) const
+    {
+        const QRectF plot = chart()->plotArea();
+        return plot.width() > 0 ? std::clamp((aX - plot.left()) / plot.width(), 0.0, 1.0) : 0.5;
+    }
+    void wheelEvent(QWheelEvent* aEvent) override
+    {
+        const int steps = aEvent->angleDelta().y();
+        if (steps == 0)
+            return;
+        fForm->ZoomTime(std::pow(0.8, steps / 120.0), Fraction(aEvent->position().x()));
+        aEvent->accept();
+    }
+    void mousePressEvent(QMouseEvent* aEvent) override
+    {
+        if (aEvent->button() == Qt::LeftButton) {
+            fDragX = aEvent->position().x();
+            fDragging = true;
+            setCursor(Qt::ClosedHandCursor);
+        }
+        aEvent->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* aEvent) override
+    {
+        const double width = chart()->plotArea().width();
+        if (fDragging && width > 0) {
+            const double x = aEvent->position().x();
+            fForm->PanTime(-(x - fDragX) / width);
+            fDragX = x;
+        }
+        aEvent->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* aEvent) override
+    {
+        fDragging = false;
+        unsetCursor();
+        aEvent->accept();
+    }
+
+private:
+    TFormChart* fForm;
+    double fDragX = 0;
+    bool fDragging = false;
+};
+
+QList<QPointF> PointsOf(const std::vector<TSamplePoint>& aPoints, double aZero, double aScale,
+                        double& aLow, double& aHigh)
+{
+    QList<QPointF> points;
+    points.reserve(qsizetype(aPoints.size()));
+    for (const TSamplePoint& p : aPoints) {
+        const double v = ShownValue(p.fValue, aZero, aScale);
+        aLow = std::min(aLow, v);
+        aHigh = std::max(aHigh, v);
+        points.append({p.fTime, v});
+    }
+    return points;
+}
+
+void SetRange(QValueAxis* aAxis, double aLow, double aHigh)
+{
+    if (!(aLow <= aHigh)) {
+        aLow = 0;
+        aHigh = 1;
+    }
+    const double margin = aHigh > aLow ? (aHigh - aLow) * 0.05 : std::max(std::abs(aLow) * 0.01, 0.01);
+    aAxis->setRange(aLow - margin, aHigh + margin);
+}
+
+}  // namespace
+
+const double TFormChart::kSpansMs[5] = {60e3, 600e3, 3600e3, 6 * 3600e3, 24 * 3600e3};
+
+TFormChart::TFormChart(QWidget* aParent) : QWidget(aParent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("График показаний"));
+    setObjectName(QStringLiteral("FormChart"));
+    resize(1000, 640);
+
+    auto* top = new QHBoxLayout;
+    auto* lblSensor = new QLabel(QStringLiteral("Датчик:"));
+    cmbSensor = new QComboBox;
+    cmbSensor->setObjectName(QStringLiteral("cmbSensor"));
+    cmbSensor->setMinimumWidth(180);
+    cmbSensor->setToolTip(QStringLiteral("Датчик, показания которого показывает график"));
+    lblSensor->setBuddy(cmbSensor);
+    auto* lblSpan = new QLabel(QStringLiteral("Интервал:"));
+    cmbSpan = new QComboBox;
+    cmbSpan->setObjectName(QStringLiteral("cmbSpan"));
+    cmbSpan->addItems({QStringLiteral("1 мин"), QStringLiteral("10 мин"), QStringLiteral("1 ч"),
+                       QStringLiteral("6 ч"), QStringLiteral("24 ч")});
+    cmbSpan->setCurrentIndex(1);
+    cmbSpan->setToolTip(QStringLiteral("Сколько последних показаний видно на графике"));
+    lblSpan->setBuddy(cmbSpan);
+    btnPause = new QPushButton(QStringLiteral("Пауза"));
+    btnPause->setObjectName(QStringLiteral("btnPause"));
+    btnPause->setToolTip(QStringLiteral("Остановить график; показания по-прежнему сохраняются"));
+    btnFollow = new QPushButton(QStringLiteral("Следовать"));
+    btnFollow->setObjectName(QStringLiteral("btnFollow"));
+    btnFollow->setToolTip(
+        QStringLiteral("Вернуть интервал и показывать последние показания (колесо мыши — масштаб, "
+                       "перетаскивание — сдвиг)"));
+    btnZero = new QPushButton(QStringLiteral("Принять за ноль"));
+    btnZero->setObjectName(QStringLiteral("btnZero"));
+    btnZero->setToolTip(QStringLiteral(
+        "Показывать углы относительно последнего показания (датчику ничего не передаётся)"));
+    btnAbsolute = new QPushButton(QStringLiteral("Абсолютные значения"));
+    btnAbsolute->setObjectName(QStringLiteral("btnAbsolute"));
+    btnAbsolute->setToolTip(QStringLiteral("Показывать углы так, как их передаёт датчик"));
+    top->addWidget(lblSensor);
+    top->addWidget(cmbSensor);
+    top->addSpacing(12);
+    top->addWidget(lblSpan);
+    top->addWidget(cmbSpan);
+    top->addSpacing(12);
+    top->addWidget(btnPause);
+    top->addWidget(btnFollow);
+    top->addStretch(1);
+    top->addWidget(btnZero);
+    top->addWidget(btnAbsolute);
+
+    fChart = new QChart;
+    fChart->legend()->setAlignment(Qt::AlignTop);
+    fChart->setAnimationOptions(QChart::NoAnimation);
+    fSeriesX = new QLineSeries;
+    fSeriesX->setName(QStringLiteral("X"));
+    fSeriesY = new QLineSeries;
+    fSeriesY->setName(QStringLiteral("Y"));
+    fSeriesTemp = new QLineSeries;
+    fSeriesTemp->setName(QStringLiteral("Температура 1, °C"));
+    for (QLineSeries* series : {fSeriesX, fSeriesY, fSeriesTemp})
+        fChart->addSeries(series);
+    fSeriesTemp->setPen(QPen(QColor(200, 60, 40), 1, Qt::DashLine));
+    fAxisTime = new QDateTimeAxis;
+    fAxisTime->setFormat(QStringLiteral("HH:mm:ss"));
+    fAxisTime->setTickCount(7);
+    fAxisAngle = new QValueAxis;
+    fAxisTemp = new QValueAxis;
+    fAxisTemp->setTitleText(QStringLiteral("Температура, °C"));
+    fChart->addAxis(fAxisTime, Qt::AlignBottom);
+    fChart->addAxis(fAxisAngle, Qt::AlignLeft);
+    fChart->addAxis(fAxisTemp, Qt::AlignRight);
+    for (QLineSeries* series : {fSeriesX, fSeriesY, fSeriesTemp})
+        series->attachAxis(fAxisTime);
+    fSeriesX->attachAxis(fAxisAngle);
+    fSeriesY->attachAxis(fAxisAngle);
+    fSeriesTemp->attachAxis(fAxisTemp);
+    chvReadings = new TChartView(fChart, this);
+    chvReadings->setObjectName(QStringLiteral("chvReadings"));
+    chvReadings->setToolTip(QStringLiteral("Колесо мыши — масштаб по времени, перетаскивание — сдвиг"));
+
+    lblZero = new QLabel;
+    lblZero->setObjectName(QStringLiteral("lblZero"));
+    sgStatistics = new QTableWidget(3, 6);
+    sgStatistics->setObjectName(QStringLiteral("sgStatistics"));
+    sgStatistics->setHorizontalHeaderLabels({QStringLiteral("Отсчётов"), QStringLiteral("Среднее"),
+                                             QStringLiteral("СКО"), QStringLiteral("Минимум"),
+                                             QStringLiteral("Максимум"), QStringLiteral("Размах")});
+    sgStatistics->setVerticalHeaderLabels(
+        {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Температура 1")});
+    sgStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgStatistics->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    sgStatistics->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    sgStatistics->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgStatistics->setFixedHeight(sgStatistics->horizontalHeader()->sizeHint().height() +
+                                 3 * sgStatistics->verticalHeader()->defaultSectionSize() + 4);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 6; ++column) {
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            sgStatistics->setItem(row, column, item);
+        }
+    auto* lblStatistics = new QLabel(QStringLiteral("Статистика видимого участка"));
+    lblStatistics->setBuddy(sgStatistics);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(lblStatistics);
+    bottom->addStretch(1);
+    bottom->addWidget(lblZero);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(chvReadings, 1);
+    layout->addLayout(bottom);
+    layout->addWidget(sgStatistics);
+
+    tmRedraw = new QTimer(this);
+    tmRedraw->setSingleShot(true);
+    tmRedraw->setInterval(kRedrawMs);
+    connect(tmRedraw, &QTimer::timeout, this, &TFormChart::Redraw);
+    connect(cmbSensor, &QComboBox::currentIndexChanged, this, &TFormChart::cmbSensorChange);
+    connect(cmbSpan, &QComboBox::currentIndexChanged, this, &TFormChart::cmbSpanChange);
+    connect(btnPause, &QPushButton::clicked, this, &TFormChart::btnPauseClick);
+    connect(btnFollow, &QPushButton::clicked, this, &TFormChart::btnFollowClick);
+    connect(btnZero, &QPushButton::clicked, this, &TFormChart::btnZeroClick);
+    connect(btnAbsolute, &QPushButton::clicked, this, &TFormChart::btnAbsoluteClick);
+    fSpanMs = kSpansMs[cmbSpan->currentIndex()];
+    UpdateCaptions();
+    Redraw();
+}
+
+TFormChart::~TFormChart() = default;
+
+void TFormChart::AddReading(const TPollReading& aReading, bool aInSeconds)
+{
+    AddReading(aReading, aInSeconds, double(QDateTime::currentMSecsSinceEpoch()));
+}
+
+void TFormChart::AddReading(const TPollReading& aReading, bool aInSeconds, double aTimeMs)
+{
+    const TKey key{aReading.fSensor.fDeviceName, aReading.fSensor.fAddress};
+    auto found = fSensors.find(key);
+    if (found == fSensors.end()) {
+        found = fSensors.emplace(key, TSensorData{}).first;
+        found->second.fCaption = QStringLiteral("%1, адрес %2")
+                                     .arg(QString::fromStdString(aReading.fSensor.fDeviceName))
+                                     .arg(aReading.fSensor.fAddress);
+        // The box lists sensors in the order their first reading came.
+        cmbSensor->addItem(found->second.fCaption,
+                           QStringList{QString::fromStdString(key.first), QString::number(key.second)});
+        UpdateCaptions();
+    }
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    TReadingPoint point{aTimeMs, nan, nan, nan};
+    if (aReading.fResultX == crOK)
+        point.fX = aReading.fAngleX;
+    if (aReading.fResultY == crOK)
+        point.fY = aReading.fAngleY;
+    if (aReading.fResultT == crOK)
+        point.fTemp = aReading.fTemp1;
+    found->second.fSeries.Append(point);
+    if (aInSeconds != fInSeconds) {
+        fInSeconds = aInSeconds;
+        UpdateCaptions();
+        Redraw();
+        return;
+    }
+    if (&found->second == Selected() && Following())
+        ScheduleRedraw();
+}
+
+TFormChart::TSensorData* TFormChart::Selected()
+{
+    return const_cast<TSensorData*>(std::as_const(*this).Selected());
+}
+
+const TFormChart::TSensorData* TFormChart::Selected() const
+{
+    const QStringList key = cmbSensor->currentData().toStringList();
+    if (key.size() != 2)
+        return nullptr;
+    const auto found = fSensors.find({key[0].toStdString(), std::uint8_t(key[1].toUInt())});
+    return found == fSensors.end() ? nullptr : &found->second;
+}
+
+const TReadingSeries* TFormChart::SeriesOf(int aIndex) const
+{
+    const QStringList key = cmbSensor->itemData(aIndex).toStringList();
+    if (key.size() != 2)
+        return nullptr;
+    const auto found = fSensors.find({key[0].toStdString(), std::uint8_t(key[1].toUInt())});
+    return found == fSensors.end() ? nullptr : &found->second.fSeries;
+}
+
+TTimeSpan TFormChart::VisibleSpan() const
+{
+    if (!Following())
+        return fView;
+    const TSensorData* data = Selected();
+    const double till = data != nullptr && !data->fSeries.Empty()
+                            ? data->fSeries.Back().fTime
+                            : double(QDateTime::currentMSecsSinceEpoch());
+    return {till - fSpanMs, till};
+}
+
+void TFormChart::ScheduleRedraw()
+{
+    if (!tmRedraw->isActive())
+        tmRedraw->start();
+}
+
+void TFormChart::Redraw()
+{
+    tmRedraw->stop();
+    const TTimeSpan span = VisibleSpan();
+    const TSensorData* data = Selected();
+    const double scale = fInSeconds ? kSecondsOfArc : 1.0;
+    const int columns = std::max(100, int(fChart->plotArea().width()));
+    double low = INFINITY, high = -INFINITY, tempLow = INFINITY, tempHigh = -INFINITY;
+    if (data != nullptr) {
+        const double zeroX = data->fZero ? data->fZero->first : 0.0;
+        const double zeroY = data->fZero ? data->fZero->second : 0.0;
+        const TReadingSeries& series = data->fSeries;
+        fSeriesX->replace(PointsOf(series.ReduceMinMax(span, columns, rcX), zeroX, scale, low, high));
+        fSeriesY->replace(PointsOf(series.ReduceMinMax(span, columns, rcY), zeroY, scale, low, high));
+        fSeriesTemp->replace(
+            PointsOf(series.ReduceMinMax(span, columns, rcTemp), 0.0, 1.0, tempLow, tempHigh));
+    } else {
+        for (QLineSeries* s : {fSeriesX, fSeriesY, fSeriesTemp})
+            s->clear();
+    }
+    fAxisTime->setRange(QDateTime::fromMSecsSinceEpoch(qint64(span.fFrom)),
+                        QDateTime::fromMSecsSinceEpoch(qint64(span.fTill)));
+    fAxisTime->setFormat(span.fTill - span.fFrom > 3 * 3600e3 ? QStringLiteral("dd.MM HH:mm")
+                                                              : QStringLiteral("HH:mm:ss"));
+    SetRange(fAxisAngle, low, high);
+    SetRange(fAxisTemp, tempLow, tempHigh);
+    UpdateStatistics(data, span);
+}
+
+void TFormChart::UpdateStatistics(const TSensorData* aData, const TTimeSpan& aSpan)
+{
+    const double scale = fInSeconds ? kSecondsOfArc : 1.0;
+    const TReadingChannel channels[] = {rcX, rcY, rcTemp};
+    for (int row = 0; row < 3; ++row) {
+        TAxisStatistics s;
+        if (aData != nullptr) {
+            s = aData->fSeries.Statistics(aSpan, channels[row]);
+            if (row < 2) {
+                const double zero =
+                    aData->fZero ? (row == 0 ? aData->fZero->first : aData->fZero->second) : 0.0;
+                s = ShownStatistics(s, zero, scale);
+            }
+        }
+        const double values[] = {s.fMean, s.fDeviation, s.fMin, s.fMax, s.PeakToPeak()};
+        sgStatistics->item(row, 0)->setText(QString::number(s.fCount));
+        for (int column = 1; column < 6; ++column)
+            sgStatistics->item(row, column)->setText(s.fCount > 0 ? FloatToText(values[column - 1])
+                                                                  : QString());
+    }
+}
+
+void TFormChart::UpdateCaptions()
+{
+    const QString units = fInSeconds ? QStringLiteral("угл. с") : QStringLiteral("°");
+    fAxisAngle->setTitleText(QStringLiteral("Угол, %1").arg(units));
+    fSeriesX->setName(QStringLiteral("X, %1").arg(units));
+    fSeriesY->setName(QStringLiteral("Y, %1").arg(units));
+    btnPause->setText(fPaused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+    const TSensorData* data = Selected();
+    btnZero->setEnabled(data != nullptr);
+    btnAbsolute->setEnabled(data != nullptr && data->fZero.has_value());
+    if (data != nullptr && data->fZero) {
+        const double scale = fInSeconds ? kSecondsOfArc : 1.0;
+        lblZero->setText(QStringLiteral("Относительно: X = %1, Y = %2 %3")
+                             .arg(FloatToText(data->fZero->first * scale),
+                                  FloatToText(data->fZero->second * scale), units));
+    } else {
+        lblZero->setText(QStringLiteral("Абсолютные значения"));
+    }
+}
+
+void TFormChart::ZoomTime(double aFactor, double aAtFraction)
+{
+    const TTimeSpan span = VisibleSpan();
+    const double width = span.fTill - span.fFrom;
+    const double at = span.fFrom + width * aAtFraction;
+    // Not narrower than a second, not wider than what is kept.
+    const double newWidth = std::clamp(width * aFactor, 1000.0, kChartKeepMs);
+    fView = {at - (at - span.fFrom) * newWidth / width, 0};
+    fView.fTill = fView.fFrom + newWidth;
+    fFollow = false;
+    Redraw();
+}
+
+void TFormChart::PanTime(double aFraction)
+{
+    const TTimeSpan span = VisibleSpan();
+    const double shift = (span.fTill - span.fFrom) * aFraction;
+    fView = {span.fFrom + shift, span.fTill + shift};
+    fFollow = false;
+    Redraw();
+}
+
+void TFormChart::cmbSensorChange()
+{
+    UpdateCaptions();
+    Redraw();
+}
+
+void TFormChart::cmbSpanChange()
+{
+    fSpanMs = kSpansMs[std::clamp(cmbSpan->currentIndex(), 0, 4)];
+    btnFollowClick();
+}
+
+void TFormChart::btnPauseClick()
+{
+    if (!fPaused) {
+        fView = VisibleSpan();
+        fPaused = true;
+    } else {
+        fPaused = false;
+        fFollow = true;
+    }
+    UpdateCaptions();
+    Redraw();
+}
+
+void TFormChart::btnFollowClick()
+{
+    fFollow = true;
+    fPaused = false;
+    UpdateCaptions();
+    Redraw();
+}
+
+void TFormChart::btnZeroClick()
+{
+    TSensorData* data = Selected();
+    if (data == nullptr || data->fSeries.Empty())
+        return;
+    // The newest read angles of the sensor; an axis that failed keeps the
+    // one read before.
+    double x = NAN, y = NAN;
+    for (std::size_t i = data->fSeries.Size(); i-- > 0 && (std::isnan(x) || std::isnan(y));) {
+        if (std::isnan(x))
+            x = data->fSeries[i].fX;
+        if (std::isnan(y))
+            y = data->fSeries[i].fY;
+    }
+    data->fZero = {std::isnan(x) ? 0.0 : x, std::isnan(y) ? 0.0 : y};
+    UpdateCaptions();
+    Redraw();
+}
+
+void TFormChart::btnAbsoluteClick()
+{
+    if (TSensorData* data = Selected())
+        data->fZero.reset();
+    UpdateCaptions();
+    Redraw();
+}

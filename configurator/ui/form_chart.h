@@ -1,0 +1,114 @@
+// The chart window: X and Y of a sensor against time, its temperature on an
+// axis of its own, and the statistics of what the chart shows.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "line_engine.h"
+#include "reading_series.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+
+// Readings are kept a day back (and a little more: whole chunks go).
+constexpr double kChartKeepMs = 24.0 * 3600.0 * 1000.0;
+
+// Every reading handed to it is kept, per sensor; the chart draws the chosen
+// sensor's readings of the visible span, reduced to a minimum and a maximum
+// per pixel column. It only shows: nothing goes to the line.
+class TFormChart : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TFormChart(QWidget* aParent = nullptr);
+    ~TFormChart() override;
+
+    // A poll cycle's reading (angles in degrees); aInSeconds: the main
+    // window shows seconds of arc. Taken at aTimeMs (ms since the epoch),
+    // now when not given.
+    void AddReading(const TPollReading& aReading, bool aInSeconds);
+    void AddReading(const TPollReading& aReading, bool aInSeconds, double aTimeMs);
+
+    // The spans offered, in milliseconds, in the box's order.
+    static const double kSpansMs[5];
+
+    // Draws now what is due (otherwise drawn at most every kRedrawMs).
+    void Redraw();
+    // The visible span; follows the newest reading unless paused, zoomed or
+    // panned.
+    TTimeSpan VisibleSpan() const;
+    bool Following() const { return fFollow && !fPaused; }
+    bool InSeconds() const { return fInSeconds; }
+    // Zooms the time axis by aFactor (below 1: in) about the point at
+    // aAtFraction of its width; pans by aFraction of the visible width.
+    void ZoomTime(double aFactor, double aAtFraction);
+    void PanTime(double aFraction);
+
+    // The readings kept of the sensor at aIndex of the sensor box.
+    const TReadingSeries* SeriesOf(int aIndex) const;
+
+    QChartView* ChartView() const { return chvReadings; }
+
+public slots:
+    void cmbSensorChange();
+    void cmbSpanChange();
+    void btnPauseClick();
+    void btnFollowClick();
+    void btnZeroClick();
+    void btnAbsoluteClick();
+
+private:
+    using TKey = std::pair<std::string, std::uint8_t>;
+    struct TSensorData {
+        QString fCaption;
+        TReadingSeries fSeries{kChartKeepMs};
+        // The reference of the relative view, in degrees.
+        std::optional<std::pair<double, double>> fZero;
+    };
+    TSensorData* Selected();
+    const TSensorData* Selected() const;
+    void ScheduleRedraw();
+    void UpdateStatistics(const TSensorData* aData, const TTimeSpan& aSpan);
+    void UpdateCaptions();
+
+    std::map<TKey, TSensorData> fSensors;
+    bool fInSeconds = false;
+    bool fPaused = false;
+    bool fFollow = true;
+    // The visible span when not following.
+    TTimeSpan fView;
+    double fSpanMs = 10 * 60 * 1000.0;
+
+    QComboBox* cmbSensor = nullptr;
+    QComboBox* cmbSpan = nullptr;
+    QPushButton* btnPause = nullptr;
+    QPushButton* btnFollow = nullptr;
+    QPushButton* btnZero = nullptr;
+    QPushButton* btnAbsolute = nullptr;
+    QLabel* lblZero = nullptr;
+    QTableWidget* sgStatistics = nullptr;
+    QChart* fChart = nullptr;
+    QChartView* chvReadings = nullptr;
+    QLineSeries* fSeriesX = nullptr;
+    QLineSeries* fSeriesY = nullptr;
+    QLineSeries* fSeriesTemp = nullptr;
+    QDateTimeAxis* fAxisTime = nullptr;
+    QValueAxis* fAxisAngle = nullptr;
+    QValueAxis* fAxisTemp = nullptr;
+    QTimer* tmRedraw = nullptr;
+};

@@ -1,0 +1,215 @@
+// The chart window: what readings it draws, in which units, where its span
+// lies (following, paused, zoomed, panned), its statistics and its relative
+// view; and the main window's button that opens it and hands it readings.
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QValueAxis>
+
+#include <cmath>
+
+#include "form_chart.h"
+#include "ui_test_support.h"
+
+namespace {
+
+constexpr double kStart = 1.8e12;  // ms since the epoch, in 2027
+
+TPollReading Reading(const std::string& aName, std::uint8_t aAddress, double aX, double aY,
+                     double aTemp = 20.0, TCommandResult aResultY = crOK)
+{
+    TPollReading r;
+    r.fSensor.fDeviceName = aName;
+    r.fSensor.fAddress = aAddress;
+    r.fResultX = crOK;
+    r.fAngleX = aX;
+    r.fResultY = aResultY;
+    r.fAngleY = aY;
+    r.fResultT = crOK;
+    r.fTemp1 = aTemp;
+    return r;
+}
+
+QLineSeries* Series(TFormChart& aChart, const QString& aPrefix)
+{
+    for (QAbstractSeries* s : aChart.ChartView()->chart()->series())
+        if (s->name().startsWith(aPrefix))
+            return static_cast<QLineSeries*>(s);
+    ADD_FAILURE() << aPrefix.toStdString();
+    return nullptr;
+}
+
+class FormChartTest : public ::testing::Test {
+protected:
+    FormChartTest() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    ~FormChartTest() override { QLocale::setDefault(QLocale::c()); }
+
+    // aCount readings of sensor "Д" #1 a second apart: X = i/100, Y = -i/100.
+    void Feed(int aCount, bool aInSeconds = false, int aFrom = 0)
+    {
+        for (int i = aFrom; i < aFrom + aCount; ++i)
+            fChart.AddReading(Reading("Д", 1, i / 100.0, -i / 100.0, 20.0 + i), aInSeconds,
+                              kStart + i * 1000.0);
+        fChart.Redraw();
+    }
+    QString Cell(int aRow, int aColumn)
+    {
+        return fChart.findChild<QTableWidget*>("sgStatistics")->item(aRow, aColumn)->text();
+    }
+    void Click(const char* aName) { fChart.findChild<QPushButton*>(aName)->click(); }
+
+    TFormChart fChart;
+};
+
+TEST_F(FormChartTest, ReadingsAppearInTheSeriesAndFailedOnesAreLeftOut)
+{
+    Feed(10);
+    fChart.AddReading(Reading("Д", 1, 0.5, 0.0, 20.0, crNoAnswer), false, kStart + 10000);
+    fChart.Redraw();
+    const QList<QPointF> x = Series(fChart, "X")->points();
+    ASSERT_FALSE(x.empty());
+    EXPECT_EQ(x.back(), QPointF(kStart + 10000, 0.5));
+    EXPECT_EQ(Series(fChart, "Y")->points().back(), QPointF(kStart + 9000, -0.09)) << "Y failed last";
+    EXPECT_EQ(Series(fChart, "Температура")->points().back().y(), 20.0);
+    // Statistics of the visible span: 11 X readings, 10 Y readings.
+    EXPECT_EQ(Cell(0, 0), "11");
+    EXPECT_EQ(Cell(1, 0), "10");
+    EXPECT_EQ(Cell(1, 3), "-0,09");  // minimum of Y
+    EXPECT_EQ(Cell(0, 5), "0,5");    // peak to peak of X
+}
+
+TEST_F(FormChartTest, AnySensorWithReadingsCanBeChosen)
+{
+    Feed(3);
+    fChart.AddReading(Reading("Е", 7, 3.0, 4.0), false, kStart + 3000);
+    auto* box = fChart.findChild<QComboBox*>("cmbSensor");
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(1), QStringLiteral("Е, адрес 7"));
+    fChart.Redraw();
+    EXPECT_EQ(Series(fChart, "X")->points().size(), 2) << "the first sensor stays chosen";
+    box->setCurrentIndex(1);
+    EXPECT_EQ(Series(fChart, "X")->points(), QList<QPointF>({{kStart + 3000, 3.0}}));
+    EXPECT_EQ(fChart.SeriesOf(0)->Size(), 3u);
+}
+
+TEST_F(FormChartTest, UnitsFollowTheMainWindowsChoice)
+{
+    Feed(5);
+    EXPECT_EQ(Series(fChart, "X")->points().back().y(), 0.04);
+    EXPECT_TRUE(Series(fChart, "X")->name().contains(QStringLiteral("°")));
+    Feed(1, true, 5);
+    EXPECT_TRUE(fChart.InSeconds());
+    EXPECT_TRUE(Series(fChart, "X")->name().contains(QStringLiteral("угл. с")));
+    EXPECT_DOUBLE_EQ(Series(fChart, "X")->points().back().y(), 0.05 * 3600);
+    EXPECT_DOUBLE_EQ(Series(fChart, "X")->points().front().y(), 0.0);
+    EXPECT_EQ(Cell(0, 4), "180");  // maximum of X in seconds of arc
+    EXPECT_EQ(Cell(2, 4), "25") << "the temperature keeps its degrees Celsius";
+}
+
+TEST_F(FormChartTest, FollowsTheNewestUntilPausedZoomedOrPanned)
+{
+    auto* span = fChart.findChild<QComboBox*>("cmbSpan");
+    span->setCurrentIndex(0);  // 1 min
+    Feed(100);
+    EXPECT_TRUE(fChart.Following());
+    EXPECT_EQ(fChart.VisibleSpan().fTill, kStart + 99000);
+    EXPECT_EQ(fChart.VisibleSpan().fFrom, kStart + 39000);
+    EXPECT_EQ(Cell(0, 0), "61");
+
+    Click("btnPause");
+    Feed(10, false, 100);
+    EXPECT_FALSE(fChart.Following());
+    EXPECT_EQ(fChart.VisibleSpan().fTill, kStart + 99000) << "paused: the span stays";
+    EXPECT_EQ(Series(fChart, "X")->points().back().x(), kStart + 99000);
+    EXPECT_EQ(fChart.findChild<QPushButton*>("btnPause")->text(), QStringLiteral("Продолжить"));
+    Click("btnPause");
+    EXPECT_TRUE(fChart.Following());
+    EXPECT_EQ(fChart.VisibleSpan().fTill, kStart + 109000);
+
+    // Zooming in about the middle halves the span there; panning moves it.
+    fChart.ZoomTime(0.5, 0.5);
+    EXPECT_FALSE(fChart.Following());
+    EXPECT_EQ(fChart.VisibleSpan().fFrom, kStart + 64000);
+    EXPECT_EQ(fChart.VisibleSpan().fTill, kStart + 94000);
+    fChart.PanTime(-0.5);
+    EXPECT_EQ(fChart.VisibleSpan().fFrom, kStart + 49000);
+    EXPECT_EQ(Cell(0, 0), "31");
+    Feed(1, false, 110);
+    EXPECT_EQ(fChart.VisibleSpan().fTill, kStart + 79000);
+    Click("btnFollow");
+    EXPECT_EQ(fChart.VisibleSpan().fTill, kStart + 110000);
+    EXPECT_EQ(fChart.VisibleSpan().fTill - fChart.VisibleSpan().fFrom, 60000);
+
+    span->setCurrentIndex(4);  // 24 h
+    EXPECT_EQ(fChart.VisibleSpan().fFrom, kStart + 110000 - 24 * 3600e3);
+}
+
+TEST_F(FormChartTest, TheRelativeViewShowsReadingsAgainstTheTakenZero)
+{
+    Feed(11);  // newest: X = 0.1, Y = -0.1
+    Click("btnZero");
+    const QList<QPointF> x = Series(fChart, "X")->points();
+    EXPECT_NEAR(x.back().y(), 0.0, 1e-12);
+    EXPECT_NEAR(x.front().y(), -0.1, 1e-12);
+    EXPECT_NEAR(Series(fChart, "Y")->points().front().y(), 0.1, 1e-12);
+    EXPECT_EQ(Cell(0, 4), "0") << "maximum of X";
+    EXPECT_EQ(Cell(0, 5), "0,1") << "peak to peak unchanged";
+    EXPECT_TRUE(fChart.findChild<QLabel*>("lblZero")->text().contains("0,1"));
+    Click("btnAbsolute");
+    EXPECT_NEAR(Series(fChart, "X")->points().back().y(), 0.1, 1e-12);
+    EXPECT_EQ(Cell(0, 4), "0,1");
+}
+
+class FormChartWindowTest : public TWindowTest {
+protected:
+    class TDevice final : public TCustomInclinometerDevice {
+    public:
+        TDevice() { fDeviceName = "Датчик-Г"; }
+        TCommandResult GetSensorAngleX(std::uint8_t, double& aAngle) override { return aAngle = 0.25, crOK; }
+        TCommandResult GetSensorAngleY(std::uint8_t, double& aAngle) override { return aAngle = -0.5, crOK; }
+        TCommandResult GetSensorTemperature(std::uint8_t, double& a1, double& a2) override
+        {
+            a1 = 22.0;
+            a2 = 23.0;
+            return crOK;
+        }
+    };
+    TPseudoTerminal fLine;
+    TDevice fDevice;
+};
+
+TEST_F(FormChartWindowTest, TheButtonOpensTheChartWhichThenGetsEveryReading)
+{
+    ShowForm();
+    OpenPortThroughWindow(fLine.SlavePath());
+    AddFoundSensor(3, fDevice);
+    Control<QListWidget>("lbDevices")->setCurrentRow(0);
+    Control<QCheckBox>("cbRequest")->setChecked(true);
+    fForm->PollSelectedSensor();
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_EQ(fForm->findChild<TFormChart*>(), nullptr) << "no chart until asked for";
+
+    Control<QPushButton>("btnChart")->click();
+    auto* chart = fForm->findChild<TFormChart*>();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->isVisible());
+    fForm->PollSelectedSensor();
+    ASSERT_TRUE(AwaitLine());
+    // The timer may have polled once more meanwhile.
+    ASSERT_NE(chart->SeriesOf(0), nullptr);
+    EXPECT_GE(chart->SeriesOf(0)->Size(), 1u);
+    EXPECT_EQ(chart->SeriesOf(0)->Back().fY, -0.5);
+    EXPECT_EQ(chart->findChild<QComboBox*>("cmbSensor")->itemText(0), QStringLiteral("Датчик-Г, адрес 3"));
+    chart->close();
+    Control<QPushButton>("btnChart")->click();
+    EXPECT_EQ(fForm->findChildren<TFormChart*>().size(), 1) << "the same window again";
+    EXPECT_TRUE(chart->isVisible());
+}
+
+}  // namespace
