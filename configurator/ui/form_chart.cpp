@@ -313,6 +313,12 @@ TTimeSpan TFormChart::VisibleSpan() const
     return {till - fSpanMs, till};
 }
 
+void TFormChart::resizeEvent(QResizeEvent* aEvent)
+{
+    QWidget::resizeEvent(aEvent);
+    ScheduleRedraw();
+}
+
 void TFormChart::ScheduleRedraw()
 {
     if (!tmRedraw->isActive())

@@ -72,6 +72,10 @@ public slots:
     void btnZeroClick();
     void btnAbsoluteClick();
 
+protected:
+    // A new width: the reduced series gets as many columns as pixels.
+    void resizeEvent(QResizeEvent* aEvent) override;
+
 private:
     using TKey = std::pair<std::string, std::uint8_t>;
     struct TSensorData {
