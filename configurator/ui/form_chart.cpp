@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -123,6 +124,7 @@ TFormChart::TFormChart(QWidget* aParent) : QWidget(aParent, Qt::Window)
     cmbSensor = new QComboBox;
     cmbSensor->setObjectName(QStringLiteral("cmbSensor"));
     cmbSensor->setMinimumWidth(180);
+    cmbSensor->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cmbSensor->setToolTip(QStringLiteral("Датчик, показания которого показывает график"));
     lblSensor->setBuddy(cmbSensor);
     auto* lblSpan = new QLabel(QStringLiteral("Интервал:"));
@@ -201,10 +203,11 @@ TFormChart::TFormChart(QWidget* aParent) : QWidget(aParent, Qt::Window)
         {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Температура 1")});
     sgStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgStatistics->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    sgStatistics->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    sgStatistics->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     sgStatistics->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgStatistics->setFixedHeight(sgStatistics->horizontalHeader()->sizeHint().height() +
-                                 3 * sgStatistics->verticalHeader()->defaultSectionSize() + 4);
+                                 3 * sgStatistics->verticalHeader()->defaultSectionSize() +
+                                 2 * sgStatistics->frameWidth());
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 6; ++column) {
             auto* item = new QTableWidgetItem;
@@ -333,24 +336,27 @@ void TFormChart::Redraw()
     const double scale = fInSeconds ? kSecondsOfArc : 1.0;
     const int columns = std::max(100, int(fChart->plotArea().width()));
     double low = INFINITY, high = -INFINITY, tempLow = INFINITY, tempHigh = -INFINITY;
+    QList<QPointF> x, y, temp;
     if (data != nullptr) {
         const double zeroX = data->fZero ? data->fZero->first : 0.0;
         const double zeroY = data->fZero ? data->fZero->second : 0.0;
         const TReadingSeries& series = data->fSeries;
-        fSeriesX->replace(PointsOf(series.ReduceMinMax(span, columns, rcX), zeroX, scale, low, high));
-        fSeriesY->replace(PointsOf(series.ReduceMinMax(span, columns, rcY), zeroY, scale, low, high));
-        fSeriesTemp->replace(
-            PointsOf(series.ReduceMinMax(span, columns, rcTemp), 0.0, 1.0, tempLow, tempHigh));
-    } else {
-        for (QLineSeries* s : {fSeriesX, fSeriesY, fSeriesTemp})
-            s->clear();
+        x = PointsOf(series.ReduceMinMax(span, columns, rcX), zeroX, scale, low, high);
+        y = PointsOf(series.ReduceMinMax(span, columns, rcY), zeroY, scale, low, high);
+        temp = PointsOf(series.ReduceMinMax(span, columns, rcTemp), 0.0, 1.0, tempLow, tempHigh);
     }
+    // The axes first: the series are then laid out once, at their new range.
     fAxisTime->setRange(QDateTime::fromMSecsSinceEpoch(qint64(span.fFrom)),
                         QDateTime::fromMSecsSinceEpoch(qint64(span.fTill)));
-    fAxisTime->setFormat(span.fTill - span.fFrom > 3 * 3600e3 ? QStringLiteral("dd.MM HH:mm")
-                                                              : QStringLiteral("HH:mm:ss"));
+    const QString format = span.fTill - span.fFrom > 3 * 3600e3 ? QStringLiteral("dd.MM HH:mm")
+                                                                : QStringLiteral("HH:mm:ss");
+    if (fAxisTime->format() != format)
+        fAxisTime->setFormat(format);
     SetRange(fAxisAngle, low, high);
     SetRange(fAxisTemp, tempLow, tempHigh);
+    fSeriesX->replace(x);
+    fSeriesY->replace(y);
+    fSeriesTemp->replace(temp);
     UpdateStatistics(data, span);
 }
 
@@ -369,10 +375,13 @@ void TFormChart::UpdateStatistics(const TSensorData* aData, const TTimeSpan& aSp
             }
         }
         const double values[] = {s.fMean, s.fDeviation, s.fMin, s.fMax, s.PeakToPeak()};
+        // Degrees to the ten-thousandth, seconds of arc to the tenth, the
+        // temperature to the hundredth.
+        const int decimals = row == 2 ? 2 : fInSeconds ? 1 : 4;
         sgStatistics->item(row, 0)->setText(QString::number(s.fCount));
         for (int column = 1; column < 6; ++column)
-            sgStatistics->item(row, column)->setText(s.fCount > 0 ? FloatToText(values[column - 1])
-                                                                  : QString());
+            sgStatistics->item(row, column)->setText(
+                s.fCount > 0 ? QLocale().toString(values[column - 1], 'f', decimals) : QString());
     }
 }
 

@@ -80,8 +80,8 @@ TEST_F(FormChartTest, ReadingsAppearInTheSeriesAndFailedOnesAreLeftOut)
     // Statistics of the visible span: 11 X readings, 10 Y readings.
     EXPECT_EQ(Cell(0, 0), "11");
     EXPECT_EQ(Cell(1, 0), "10");
-    EXPECT_EQ(Cell(1, 3), "-0,09");  // minimum of Y
-    EXPECT_EQ(Cell(0, 5), "0,5");    // peak to peak of X
+    EXPECT_EQ(Cell(1, 3), "-0,0900");  // minimum of Y
+    EXPECT_EQ(Cell(0, 5), "0,5000");    // peak to peak of X
 }
 
 TEST_F(FormChartTest, AnySensorWithReadingsCanBeChosen)
@@ -108,8 +108,8 @@ TEST_F(FormChartTest, UnitsFollowTheMainWindowsChoice)
     EXPECT_TRUE(Series(fChart, "X")->name().contains(QStringLiteral("угл. с")));
     EXPECT_DOUBLE_EQ(Series(fChart, "X")->points().back().y(), 0.05 * 3600);
     EXPECT_DOUBLE_EQ(Series(fChart, "X")->points().front().y(), 0.0);
-    EXPECT_EQ(Cell(0, 4), "180");  // maximum of X in seconds of arc
-    EXPECT_EQ(Cell(2, 4), "25") << "the temperature keeps its degrees Celsius";
+    EXPECT_EQ(Cell(0, 4), "180,0");  // maximum of X in seconds of arc
+    EXPECT_EQ(Cell(2, 4), "25,00") << "the temperature keeps its degrees Celsius";
 }
 
 TEST_F(FormChartTest, FollowsTheNewestUntilPausedZoomedOrPanned)
@@ -158,12 +158,12 @@ TEST_F(FormChartTest, TheRelativeViewShowsReadingsAgainstTheTakenZero)
     EXPECT_NEAR(x.back().y(), 0.0, 1e-12);
     EXPECT_NEAR(x.front().y(), -0.1, 1e-12);
     EXPECT_NEAR(Series(fChart, "Y")->points().front().y(), 0.1, 1e-12);
-    EXPECT_EQ(Cell(0, 4), "0") << "maximum of X";
-    EXPECT_EQ(Cell(0, 5), "0,1") << "peak to peak unchanged";
+    EXPECT_EQ(Cell(0, 4), "0,0000") << "maximum of X";
+    EXPECT_EQ(Cell(0, 5), "0,1000") << "peak to peak unchanged";
     EXPECT_TRUE(fChart.findChild<QLabel*>("lblZero")->text().contains("0,1"));
     Click("btnAbsolute");
     EXPECT_NEAR(Series(fChart, "X")->points().back().y(), 0.1, 1e-12);
-    EXPECT_EQ(Cell(0, 4), "0,1");
+    EXPECT_EQ(Cell(0, 4), "0,1000");
 }
 
 class FormChartWindowTest : public TWindowTest {
