@@ -345,7 +345,10 @@ void TFormChart::Redraw()
         y = PointsOf(series.ReduceMinMax(span, columns, rcY), zeroY, scale, low, high);
         temp = PointsOf(series.ReduceMinMax(span, columns, rcTemp), 0.0, 1.0, tempLow, tempHigh);
     }
-    // The axes first: the series are then laid out once, at their new range.
+    // Each change of an axis lays out its series anew: they are emptied
+    // first, so that each is laid out once, with its new points.
+    for (QLineSeries* series : {fSeriesX, fSeriesY, fSeriesTemp})
+        series->clear();
     fAxisTime->setRange(QDateTime::fromMSecsSinceEpoch(qint64(span.fFrom)),
                         QDateTime::fromMSecsSinceEpoch(qint64(span.fTill)));
     const QString format = span.fTill - span.fFrom > 3 * 3600e3 ? QStringLiteral("dd.MM HH:mm")

@@ -85,6 +85,7 @@ std::vector<TSamplePoint> TReadingSeries::ReduceMinMax(const TTimeSpan& aSpan, i
     out.reserve(std::min<std::size_t>(range.Size(), std::size_t(aColumns) * 2));
     int column = -1;
     std::size_t minAt = 0, maxAt = 0;
+    double minValue = 0.0, maxValue = 0.0;
     bool any = false;
     const auto flush = [&] {
         if (!any)
@@ -100,19 +101,23 @@ std::vector<TSamplePoint> TReadingSeries::ReduceMinMax(const TTimeSpan& aSpan, i
         const double value = ChannelValue(point, aChannel);
         if (std::isnan(value))
             continue;
-        int at = width > 0.0 ? int((point.fTime - aSpan.fFrom) / width * aColumns) : 0;
-        at = std::clamp(at, 0, aColumns - 1);
+        const int at = width > 0.0
+                           ? std::clamp(int((point.fTime - aSpan.fFrom) / width * aColumns), 0, aColumns - 1)
+                           : 0;
         if (at != column) {
             flush();
             column = at;
         }
         if (!any) {
             minAt = maxAt = i;
+            minValue = maxValue = value;
             any = true;
-        } else if (value < ChannelValue((*this)[minAt], aChannel)) {
+        } else if (value < minValue) {
             minAt = i;
-        } else if (value > ChannelValue((*this)[maxAt], aChannel)) {
+            minValue = value;
+        } else if (value > maxValue) {
             maxAt = i;
+            maxValue = value;
         }
     }
     flush();
