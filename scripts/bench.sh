@@ -7,6 +7,7 @@
 #                                                   the same search started by the window's command
 #   scripts/bench.sh window-poll [CYCLES] [--search FROM TILL]
 #                                                   the window's thread while it polls a sensor and searches
+#   scripts/bench.sh chart [REPAINTS]               the chart window repainting a day of readings of 8 sensors
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,8 @@ case "$what" in
   search) target=bench_search; folder=search ;;
   window-search) target=bench_window_search; folder=search ;;
   window-poll) target=bench_window_poll; folder=search ;;
-  *) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  chart) target=bench_chart; folder=chart ;;
+  *) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac
 shift
 
