@@ -1,6 +1,7 @@
 // The chart window: what readings it draws, in which units, where its span
 // lies (following, paused, zoomed, panned), its statistics and its relative
 // view; and the main window's button that opens it and hands it readings.
+#include <QApplication>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +11,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QWheelEvent>
 #include <QValueAxis>
 
 #include <cmath>
@@ -148,6 +151,43 @@ TEST_F(FormChartTest, FollowsTheNewestUntilPausedZoomedOrPanned)
 
     span->setCurrentIndex(4);  // 24 h
     EXPECT_EQ(fChart.VisibleSpan().fFrom, kStart + 110000 - 24 * 3600e3);
+}
+
+TEST_F(FormChartTest, TheWheelZoomsTheTimeAxisAndADragPansIt)
+{
+    fChart.resize(1000, 600);
+    fChart.show();
+    Feed(700);  // 10 min span: 0:01:39 ... 0:11:39
+    QTest::qWait(50);
+    QChartView* view = fChart.ChartView();
+    const QRectF plot = view->chart()->plotArea();
+    ASSERT_GT(plot.width(), 100);
+    const TTimeSpan before = fChart.VisibleSpan();
+
+    // One notch forward at the plot's middle: the span narrows about it.
+    const QPointF middle = view->mapFromScene(plot.center());
+    QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    const TTimeSpan zoomed = fChart.VisibleSpan();
+    EXPECT_FALSE(fChart.Following());
+    EXPECT_NEAR(zoomed.fTill - zoomed.fFrom, 0.8 * (before.fTill - before.fFrom), 1);
+    EXPECT_NEAR((zoomed.fFrom + zoomed.fTill) / 2, (before.fFrom + before.fTill) / 2, 2000);
+
+    // Dragging a quarter of the plot to the right shows earlier readings.
+    const QPoint from = middle.toPoint();
+    const QPoint to = from + QPoint(int(plot.width() / 4), 0);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    const TTimeSpan panned = fChart.VisibleSpan();
+    const double width = zoomed.fTill - zoomed.fFrom;
+    EXPECT_NEAR(panned.fFrom, zoomed.fFrom - width / 4, width / 100);
+    EXPECT_NEAR(panned.fTill - panned.fFrom, width, 1);
+
+    Click("btnFollow");
+    EXPECT_EQ(fChart.VisibleSpan().fTill, before.fTill);
+    EXPECT_EQ(fChart.VisibleSpan().fFrom, before.fFrom);
 }
 
 TEST_F(FormChartTest, TheRelativeViewShowsReadingsAgainstTheTakenZero)
