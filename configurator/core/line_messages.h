@@ -76,4 +76,15 @@ inline constexpr const char* kOperationBaudRate = "смена скорости";
 inline constexpr const char* kOperationFilter = "постоянная фильтра";
 inline constexpr const char* kOperationFactory = "заводские настройки";
 
+// Recording the readings to a file, and keeping the log (the window).
+inline constexpr const char* kRecordCaption = "Записывать показания в файл";
+inline constexpr const char* kRecordFilter = "Файлы CSV (*.csv);;Все файлы (*)";
+inline constexpr const char* kRecordStarted = "Запись показаний в файл %s начата.";
+inline constexpr const char* kRecordStopped = "Запись показаний в файл %s остановлена.";
+inline constexpr const char* kRecordOpenFailed = "Не удалось начать запись показаний в файл %s: %s";
+inline constexpr const char* kRecordOtherTable =
+    "Файл %s содержит другую таблицу (первая строка не \"%s\"): показания в него не записываются, выберите другой файл.";
+inline constexpr const char* kRecordWriteFailed =
+    "Не удалось записать показания в файл %s: %s. Запись остановлена, опрос продолжается.";
+
 }  // namespace line_messages

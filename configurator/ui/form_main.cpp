@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -35,6 +36,17 @@ static void InitIconResources()
 }
 
 namespace {
+
+// A poll cycle's time as the recording writes it: local, ISO 8601 with
+// milliseconds and the offset from UTC ("2026-12-16T08:33:12.345+03:00").
+std::string CycleTimeText(const QDateTime& aTime)
+{
+    const int offset = aTime.offsetFromUtc() / 60;
+    const int size = offset < 0 ? -offset : offset;
+    return (aTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? u'-' : u'+') +
+            QStringLiteral("%1:%2").arg(size / 60, 2, 10, QChar(u'0')).arg(size % 60, 2, 10, QChar(u'0')))
+        .toStdString();
+}
 
 // Hints stay on screen this long.
 constexpr int kHintHidePauseMs = 60000;
@@ -347,6 +359,7 @@ void TFormMain::ConnectEvents()
     connect(ui->teAddressNew, &QLineEdit::textChanged, this, &TFormMain::teAddressNewChange);
     connect(ui->cbRequest, &QCheckBox::toggled, this, &TFormMain::cbRequestClick);
     connect(ui->cbRequestAll, &QCheckBox::toggled, this, &TFormMain::cbRequestAllClick);
+    connect(ui->cbRecord, &QCheckBox::clicked, this, [this] { RunCommand([this] { cbRecordClick(); }); });
     const std::pair<QPushButton*, void (TFormMain::*)()> settings[] = {
         {ui->btnSetZeroMode, &TFormMain::btnSetZeroModeClick},
         {ui->btnSetSensorBaudRate, &TFormMain::btnSetSensorBaudRateClick},
@@ -747,8 +760,10 @@ void TFormMain::CancelLine()
     fEngine->CancelAll();
 }
 
-void TFormMain::LineCommandStarted(TLineCommandId aId, TLineCommandKind)
+void TFormMain::LineCommandStarted(TLineCommandId aId, TLineCommandKind aKind)
 {
+    if (aKind == lckPollCycle && fRecorder.IsOpen())
+        fCycleTime = CycleTimeText(QDateTime::currentDateTime());
     // Commands run in order: the one before has ended.
     fLineCommands.erase(fCurrentCommand);
     fCurrentCommand = aId;
@@ -1053,6 +1068,58 @@ void TFormMain::cbRequestClick()
     UpdateControls();
 }
 
+void TFormMain::cbRecordClick()
+{
+    if (!ui->cbRecord->isChecked()) {
+        StopRecording();
+        return;
+    }
+    const QString file = fOptions.MessageBoxes->SaveFileName(this, QString::fromUtf8(line_messages::kRecordCaption),
+                                                             QString::fromUtf8(line_messages::kRecordFilter), true);
+    ui->cbRecord->setChecked(false);
+    if (file.isEmpty())
+        return;
+    if (!fRecorder.Open(file.toStdString())) {
+        if (fRecorder.Failure() == rfOtherHeader) {
+            std::string header = TRecordWriter(ofCsv, ReadingColumns()).Header();
+            header.pop_back();
+            Log(QString::fromUtf8(line_messages::kRecordOtherTable), {file, QString::fromStdString(header)});
+        } else {
+            Log(QString::fromUtf8(line_messages::kRecordOpenFailed),
+                {file, QString::fromLocal8Bit(fRecorder.ErrorText().c_str())});
+        }
+        return;
+    }
+    ui->cbRecord->setChecked(true);
+    ui->cbRecord->setToolTip(file);
+    Log(QString::fromUtf8(line_messages::kRecordStarted), {file});
+}
+
+void TFormMain::StopRecording()
+{
+    ui->cbRecord->setChecked(false);
+    ui->cbRecord->setToolTip(QString());
+    if (!fRecorder.IsOpen())
+        return;
+    const QString file = QString::fromStdString(fRecorder.Path());
+    fRecorder.Close();
+    Log(QString::fromUtf8(line_messages::kRecordStopped), {file});
+}
+
+void TFormMain::RecordReading(const TPollReading& aReading)
+{
+    if (!fRecorder.IsOpen())
+        return;
+    // The units of the cycle, as the fields show them.
+    if (fRecorder.Write(fCycleTime, aReading, fPollInSeconds))
+        return;
+    const QString file = QString::fromStdString(fRecorder.Path());
+    const QString reason = QString::fromLocal8Bit(fRecorder.ErrorText().c_str());
+    fRecorder.Close();
+    StopRecording();
+    Log(QString::fromUtf8(line_messages::kRecordWriteFailed), {file, reason});
+}
+
 void TFormMain::cbRequestAllClick()
 {
     if (ui->cbRequestAll->isChecked())
@@ -1158,6 +1225,7 @@ void TFormMain::PollCycleEnded()
 
 void TFormMain::PollCycleDone(const TPollReading& aReading)
 {
+    RecordReading(aReading);
     if (!fPollRoundOn) {
         const auto rearm = qScopeGuard([this] { PollCycleEnded(); });
         ShowReading(aReading, true);

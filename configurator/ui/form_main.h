@@ -19,6 +19,7 @@
 
 #include "driver_discovery.h"
 #include "line_engine.h"
+#include "reading_recorder.h"
 #include "message_boxes.h"
 #include "text_format.h"
 
@@ -98,6 +99,10 @@ public slots:
     void teAddressNewChange();
     void cbRequestClick();
     void cbRequestAllClick();
+    // "Записывать показания в файл": on, a file is chosen and every poll
+    // cycle's row is appended to it (the CSV of tarvel-cli read); off, the
+    // file is closed.
+    void cbRecordClick();
     void tmGetDataTimer();
     // One poll cycle; queued by tmGetDataTimer so that cycles never overlap.
     // With "Опрашивать все датчики", one round: a cycle of every found
@@ -157,6 +162,11 @@ protected:
     void QuickSearchFinished(const TFoundSensors& aSensors);
     void AddressChangeDone(const TAddressChange& aChange);
     void PollCycleDone(const TPollReading& aReading);
+    // The cycle's row in the recording, when it is on; a failed write is
+    // logged and ends the recording, polling goes on.
+    void RecordReading(const TPollReading& aReading);
+    // The recording off and its file closed, the box unchecked.
+    void StopRecording();
     // The next poll cycle is due a second after this one has ended.
     void PollCycleEnded();
     // The log lines of a poll cycle; the reading fields are filled when
@@ -238,6 +248,9 @@ protected:
     };
     std::optional<TReopenCheck> fReopenCheck;
     std::uint32_t fCheckBaudRate = 0;
+    // The recording of readings, and when the cycle under way began.
+    TReadingRecorder fRecorder;
+    std::string fCycleTime;
 
     std::unique_ptr<Ui::FormMain> ui;
     QTimer* tmGetData = nullptr;
