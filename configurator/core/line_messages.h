@@ -86,5 +86,13 @@ inline constexpr const char* kRecordOtherTable =
     "Файл %s содержит другую таблицу (первая строка не \"%s\"): показания в него не записываются, выберите другой файл.";
 inline constexpr const char* kRecordWriteFailed =
     "Не удалось записать показания в файл %s: %s. Запись остановлена, опрос продолжается.";
+inline constexpr const char* kLogLinesDropped =
+    "Удалено старых строк журнала: %d (журнал хранит последние %d строк; показания — в файле записи, если она включена).";
+inline constexpr const char* kLogSaveCaption = "Сохранить журнал";
+inline constexpr const char* kLogSaveFilter = "Текстовые файлы (*.txt);;Все файлы (*)";
+inline constexpr const char* kLogSaved = "Журнал сохранён в файл %s.";
+inline constexpr const char* kSensorListCaption = "Сохранить список датчиков";
+inline constexpr const char* kSensorListSaved = "Список датчиков сохранён в файл %s.";
+inline constexpr const char* kFileSaveFailed = "Не удалось сохранить файл %s: %s";
 
 }  // namespace line_messages

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QTextBlock>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -298,6 +300,7 @@ void TFormMain::SetUpControls()
     TEdgeAnchor::Attach(ui->lbDevices, allEdges);
     TEdgeAnchor::Attach(ui->cpnMainControls, Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     TEdgeAnchor::Attach(ui->btnLogClear, Qt::TopEdge | Qt::RightEdge);
+    TEdgeAnchor::Attach(ui->btnLogSave, Qt::TopEdge | Qt::RightEdge);
     TEdgeAnchor::Attach(ui->mmLog, allEdges);
     TEdgeAnchor::Attach(ui->sgSensors, allEdges);
 
@@ -359,6 +362,9 @@ void TFormMain::ConnectEvents()
     connect(ui->teAddressNew, &QLineEdit::textChanged, this, &TFormMain::teAddressNewChange);
     connect(ui->cbRequest, &QCheckBox::toggled, this, &TFormMain::cbRequestClick);
     connect(ui->cbRequestAll, &QCheckBox::toggled, this, &TFormMain::cbRequestAllClick);
+    connect(ui->btnLogSave, &QPushButton::clicked, this, [this] { RunCommand([this] { btnLogSaveClick(); }); });
+    connect(ui->btnSaveSensorList, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { btnSaveSensorListClick(); }); });
     connect(ui->cbRecord, &QCheckBox::clicked, this, [this] { RunCommand([this] { cbRecordClick(); }); });
     const std::pair<QPushButton*, void (TFormMain::*)()> settings[] = {
         {ui->btnSetZeroMode, &TFormMain::btnSetZeroModeClick},
@@ -548,6 +554,24 @@ void TFormMain::Log(const QString& aText)
     QTextCursor cursor(ui->mmLog->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(aText + u'\n');
+    QTextDocument* const document = ui->mmLog->document();
+    const int limit = std::max(fOptions.LogLineLimit, 2);
+    if (document->blockCount() - 1 > limit) {
+        // The oldest lines go; the first line says how many have gone.
+        if (fLogDropped == 0) {
+            QTextCursor(document).insertText(QStringLiteral("\n"));
+        }
+        const int excess = document->blockCount() - 1 - limit;
+        QTextCursor drop(document->findBlockByNumber(1));
+        drop.setPosition(document->findBlockByNumber(1 + excess).position(), QTextCursor::KeepAnchor);
+        drop.removeSelectedText();
+        fLogDropped += excess;
+        const QTextBlock first = document->firstBlock();
+        QTextCursor notice(first);
+        notice.setPosition(first.position() + first.length() - 1, QTextCursor::KeepAnchor);
+        notice.insertText(FormatLogText(QString::fromUtf8(line_messages::kLogLinesDropped), {fLogDropped, limit}));
+        cursor.movePosition(QTextCursor::End);
+    }
     ui->mmLog->setTextCursor(cursor);
     // The caret on the last line is "visible" to the edit while that line
     // is cut off at the bottom, by how much depends on the font: show the
@@ -1038,6 +1062,43 @@ void TFormMain::AddressChangeDone(const TAddressChange& aChange)
 void TFormMain::acClearLogExecute()
 {
     ui->mmLog->clear();
+    fLogDropped = 0;
+}
+
+void TFormMain::btnLogSaveClick()
+{
+    SaveTextFile(line_messages::kLogSaveCaption, line_messages::kLogSaveFilter, ui->mmLog->toPlainText().toUtf8(),
+                 line_messages::kLogSaved);
+}
+
+void TFormMain::btnSaveSensorListClick()
+{
+    const TRecordWriter writer(ofCsv, {{"address"}, {"type"}});
+    std::string text = writer.Header();
+    for (const TFoundSensor& sensor : fSensors)
+        text += writer.Row({std::int64_t(sensor.fAddress), sensor.fDeviceName});
+    SaveTextFile(line_messages::kSensorListCaption, line_messages::kRecordFilter, QByteArray::fromStdString(text),
+                 line_messages::kSensorListSaved);
+}
+
+void TFormMain::SaveTextFile(const char* aCaption, const char* aFilter, const QByteArray& aText,
+                             const char* aSavedLine)
+{
+    const QString name =
+        fOptions.MessageBoxes->SaveFileName(this, QString::fromUtf8(aCaption), QString::fromUtf8(aFilter), false);
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    // Opened as given, without a buffer of Qt's: a write that does not reach
+    // the file (a full disk) fails at once, not unseen at the close.
+    bool saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
+                 file.write(aText) == aText.size();
+    file.close();
+    saved = saved && file.error() == QFileDevice::NoError;
+    if (saved)
+        Log(QString::fromUtf8(aSavedLine), {name});
+    else
+        Log(QString::fromUtf8(line_messages::kFileSaveFailed), {name, file.errorString()});
 }
 
 void TFormMain::lbDevicesClick()

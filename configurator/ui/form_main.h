@@ -28,6 +28,10 @@ namespace Ui {
 class FormMain;
 }
 
+// The message log keeps this many newest lines, the first of them saying
+// how many older ones were dropped.
+inline constexpr int kLogLineLimit = 100000;
+
 // What the window takes from outside; tests replace each part.
 struct TFormMainOptions {
     // The folder whose driver libraries LoadDrivers loads.
@@ -39,6 +43,8 @@ struct TFormMainOptions {
     // A port to choose at the first showing, added to the box when missing
     // (the --port option), so a script can start Tarvel on a given line.
     QString InitialPort;
+    // The lines the message log keeps (kLogLineLimit; 2 at least).
+    int LogLineLimit = kLogLineLimit;
 };
 
 // A text that should have been a number: raised by StrToInt inside a command
@@ -58,7 +64,9 @@ public:
     explicit TFormMain(TFormMainOptions aOptions = {}, QWidget* aParent = nullptr);
     ~TFormMain() override;
 
-    // Appends aText as the new last line of the message log and scrolls to it.
+    // Appends aText as the new last line of the message log and scrolls to
+    // it; beyond LogLineLimit lines the oldest go, and the first line says
+    // how many have gone.
     void Log(const QString& aText);
     // The same with aArgs filled into aFormat (%d, %s, %f: FormatLogText).
     void Log(const QString& aFormat, std::initializer_list<TLogArg> aArgs);
@@ -103,6 +111,10 @@ public slots:
     // cycle's row is appended to it (the CSV of tarvel-cli read); off, the
     // file is closed.
     void cbRecordClick();
+    // The message log to a text file (UTF-8) the operator chooses.
+    void btnLogSaveClick();
+    // The found sensors (address, type) to a CSV file the operator chooses.
+    void btnSaveSensorListClick();
     void tmGetDataTimer();
     // One poll cycle; queued by tmGetDataTimer so that cycles never overlap.
     // With "Опрашивать все датчики", one round: a cycle of every found
@@ -250,6 +262,8 @@ protected:
     std::uint32_t fCheckBaudRate = 0;
     // The recording of readings, and when the cycle under way began.
     TReadingRecorder fRecorder;
+    // Older log lines dropped since the log was last cleared.
+    long long fLogDropped = 0;
     std::string fCycleTime;
 
     std::unique_ptr<Ui::FormMain> ui;
@@ -259,6 +273,8 @@ private:
     void ConnectEvents();
     void SetUpControls();
     void FitFont();
+    // aText to the file the operator chooses under aCaption; the outcome in the log.
+    void SaveTextFile(const char* aCaption, const char* aFilter, const QByteArray& aText, const char* aSavedLine);
 
     TFormMainOptions fOptions;
     bool fShown = false;

@@ -184,6 +184,7 @@ TTestFormMain& TWindowTest::MakeForm(std::vector<std::string> aPorts, const QStr
     options.MessageBoxes = std::make_unique<TForwardingMessageBoxes>(*fBoxes);
     options.ListPorts = [aPorts] { return aPorts; };
     options.InitialPort = aInitialPort;
+    options.LogLineLimit = fLogLineLimit;
     fForm = std::make_unique<TTestFormMain>(std::move(options));
     return *fForm;
 }

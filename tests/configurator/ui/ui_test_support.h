@@ -177,6 +177,8 @@ protected:
     // showed while it was taken apart can still be read.
     std::unique_ptr<TRecordingMessageBoxes> fRecordedBoxes;
     TRecordingMessageBoxes* fBoxes = nullptr;
+    // The log's bound for the windows MakeForm makes.
+    int fLogLineLimit = kLogLineLimit;
     std::unique_ptr<TTestFormMain> fForm;
     // The device objects handed to the newest window's line.
     std::map<const TCustomInclinometerDevice*, std::int32_t> fLineDevices;
