@@ -99,17 +99,22 @@ bool TReadingRecorder::Write(const std::string& aTime, const TPollReading& aRead
     if (!fFile) return Fail(rfWrite, EBADF);
     fFailure = rfNone;
     fErrorCode = 0;
-    return WriteText(fWriter.Row(ReadingValues(aTime, aReading, aArcSeconds)));
+    // After a row cut short, the next starts on a line of its own.
+    const std::string row = fWriter.Row(ReadingValues(aTime, aReading, aArcSeconds));
+    return WriteText(fCutShort ? "\n" + row : row);
 }
 
 bool TReadingRecorder::WriteText(const std::string& aText) {
     errno = 0;
-    const bool written = std::fwrite(aText.data(), 1, aText.size(), fFile) == aText.size();
-    if (!written || std::fflush(fFile) != 0) {
+    const std::size_t written = std::fwrite(aText.data(), 1, aText.size(), fFile);
+    if (written != aText.size() || std::fflush(fFile) != 0) {
         const int code = errno;
         std::clearerr(fFile);
+        // Part of it may be in the file (a disk that filled up meanwhile).
+        fCutShort = fCutShort || written > 0;
         return Fail(rfWrite, code);
     }
+    fCutShort = false;
     if (!SyncFileToDisk(fFile)) return Fail(rfWrite, errno);
     return true;
 }
@@ -124,6 +129,7 @@ void TReadingRecorder::Close() {
     if (fFile) std::fclose(fFile);
     fFile = nullptr;
     fPath.clear();
+    fCutShort = false;
 }
 
 std::string TReadingRecorder::ErrorText() const { return fErrorCode ? std::strerror(fErrorCode) : std::string(); }

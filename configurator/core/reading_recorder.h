@@ -68,6 +68,7 @@ private:
     TRecordWriter fWriter{ofCsv, ReadingColumns()};
     TRecordingFailure fFailure = rfNone;
     int fErrorCode = 0;
+    bool fCutShort = false;  // the last write left part of its text behind
 };
 
 // The platform's side (reading_file_posix.cpp, reading_file_win32.cpp).

@@ -2,6 +2,8 @@
 // file appended to only under the same header, and files that cannot be
 // written. (A writer killed mid-run: cli_line_test.cpp.)
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstring>
@@ -144,6 +146,30 @@ TEST_F(ReadingRecorderTest, AFileThatCannotBeWrittenSaysWhy) {
         EXPECT_FALSE(recorder.Write(kTime, Reading(crOK, crOK, crOK), false));
         EXPECT_EQ(recorder.Failure(), rfWrite);
     }
+}
+
+TEST_F(ReadingRecorderTest, ARowThatDoesNotFitFailsAndTheNextStartsOnALineOfItsOwn) {
+    TReadingRecorder recorder;
+    ASSERT_TRUE(recorder.Open(fPath));
+    const std::string row = kTime + ",7,\"Датчик, \"\"A\"\"\",0.5,-1.2345,deg,21.12,23.5," + kOK + "\n";
+    // The file may grow by ten bytes only: the row is cut short there.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = kHeader.size() + 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = recorder.Write(kTime, Reading(crOK, crOK, crOK), false);
+    const int code = recorder.ErrorCode();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(recorder.Failure(), rfWrite);
+    EXPECT_EQ(code, EFBIG);
+    EXPECT_TRUE(recorder.IsOpen());
+    // Room again: the next row stands apart from what was cut short.
+    EXPECT_TRUE(recorder.Write(kTime, Reading(crOK, crOK, crOK), false));
+    EXPECT_EQ(FileText(fPath), kHeader + row.substr(0, 10) + "\n" + row);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -11,6 +12,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -363,4 +367,38 @@ TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFai
         EXPECT_EQ(LogLines().size(), 3);  // the cycle's lines follow
     }
     EXPECT_EQ(fileText(other), QStringLiteral("address,type\n5,X\n"));
+}
+
+TEST_F(FormPollTest, ARowThatCannotBeWrittenEndsTheRecordingAndPollingGoesOn)
+{
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("показания.csv"));
+    ReadyToPoll();
+    fBoxes->FileNames = {file};
+    QCheckBox* record = Control<QCheckBox>("cbRecord");
+    record->click();
+    ASSERT_TRUE(record->isChecked());
+    Action("acClearLog")->trigger();
+
+    // The file may not grow: the row fails as on a full disk.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(QFileInfo(file).size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    fForm->PollSelectedSensor();
+    const bool ended = AwaitLine();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldSignal);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(record->isChecked());
+    EXPECT_EQ(LogLines(),
+              QStringList({"Не удалось записать показания в файл " + file + ": " +
+                               QString::fromLocal8Bit(std::strerror(EFBIG)) +
+                               ". Запись остановлена, опрос продолжается.",
+                           "Датчик Датчик-М #5. Углы (X/Y): 0,50 / -1,25",
+                           "Успешно считано у датчика #5 значения температур (X/Y): 21,13/23,50."}));
+    EXPECT_EQ(fBoxes->Shown.size(), 1u);  // the file's choice alone
+    EXPECT_EQ(QFileInfo(file).size(), none.rlim_cur);
 }
