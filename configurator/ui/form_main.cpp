@@ -1171,8 +1171,13 @@ void TFormMain::RecordReading(const TPollReading& aReading)
 {
     if (!fRecorder.IsOpen())
         return;
+    // Switched on while the cycle ran: its end is the time known.
+    if (fCycleTime.empty())
+        fCycleTime = CycleTimeText(QDateTime::currentDateTime());
     // The units of the cycle, as the fields show them.
-    if (fRecorder.Write(fCycleTime, aReading, fPollInSeconds))
+    const bool written = fRecorder.Write(fCycleTime, aReading, fPollInSeconds);
+    fCycleTime.clear();
+    if (written)
         return;
     const QString file = QString::fromStdString(fRecorder.Path());
     const QString reason = QString::fromLocal8Bit(fRecorder.ErrorText().c_str());
