@@ -59,6 +59,11 @@ public:
         return QMessageBox::No;
     }
     void ErrorReport(QWidget*, const QString& aText) override { Unexpected(aText); }
+    QString SaveFileName(QWidget*, const QString& aCaption, const QString&, bool) override
+    {
+        Unexpected(aCaption);
+        return QString();
+    }
 
     qint64 fEndedAtNs = -1;
 

@@ -75,6 +75,9 @@ constexpr TOptionInfo kOptions[] = {
     {"--units", "U", Bit(ccRead),
      "angles in deg (degrees) or arcsec (seconds of arc)\n"
      "(default deg)"},
+    {"--output", "FILE", Bit(ccRead),
+     "also write the rows to FILE in CSV, each synced to the disk\n"
+     "as it comes; a file with the same header is appended to"},
     {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
     {"--help", "", kEveryCommand, "this text"},
 };
@@ -133,20 +136,22 @@ constexpr TCommandInfo kCommands[] = {
      "read --port PATH (--address A | --all [--from A] [--to B])\n"
      "           [--driver NAME|auto] [--count N] [--interval MS]\n"
      "           [--units deg|arcsec] [--baud N] [--timeout MS] [--delay MS]\n"
-     "           [--format F]",
+     "           [--format F] [--output FILE]",
      "Reads the sensor at address A in poll cycles: angle X, 50 ms, angle Y,\n"
      "50 ms, temperatures. The sensor is first asked at A through the chosen\n"
      "driver, or through every driver in turn, to know which driver serves it.\n"
      "With --all, the addresses A ... B are scanned first (a progress bar on a\n"
      "terminal), then each sensor found is read in turn, one cycle each a\n"
-     "round; a sensor that fails stays in the rounds.\n",
+     "round; a sensor that fails stays in the rounds. With --output, the rows\n"
+     "also go to FILE in CSV (standard output keeps the format asked).\n",
      "Columns: time (when the cycle began, local time with its UTC offset),\n"
      "address, driver, x, y (in the units asked), units, temp1, temp2 (degrees\n"
      "Celsius to hundredths), result (the text of the first failed reading, or\n"
      "\"ОК.\"). A value not read is - in text, empty in CSV and null in JSON.\n"
      "Exit status: 0 every reading answered; 1 no sensor at A (none found\n"
      "with --all), or a reading failed; 2 wrong usage; 3 the port did not\n"
-     "open; 130 stopped (the cycles read are written).\n"},
+     "open; 4 FILE of --output could not be written (reading goes on without\n"
+     "the rows that failed); 130 stopped (the cycles read are written).\n"},
     {ccZeroMode, "zero-mode",
      "zero-mode --port PATH --address A [absolute|relative]\n"
      "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
@@ -296,6 +301,9 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
         aOptions.fCount = static_cast<std::uint32_t>(InRange(aName, aValue, 0, kMaxCount, command));
     } else if (aName == "--interval") {
         aOptions.fIntervalMs = static_cast<std::uint32_t>(InRange(aName, aValue, 0, kMaxIntervalMs, command));
+    } else if (aName == "--output") {
+        if (aValue.empty()) throw TUsageError("--output: the file's name is empty", command);
+        aOptions.fOutput = aValue;
     } else if (aName == "--units") {
         if (aValue == "deg")
             aOptions.fUnits = auDegrees;

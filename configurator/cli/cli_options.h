@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli_output.h"
+#include "record_writer.h"
 
 enum TCliCommand : std::uint8_t {
     ccNone,  // no command: the tool's own --help or --version
@@ -65,6 +65,7 @@ struct TCliOptions {
     std::uint32_t fCount = 1;  // 0: until stopped
     std::uint32_t fIntervalMs = kDefaultIntervalMs;
     TAngleUnits fUnits = auDegrees;
+    std::string fOutput;  // read: the CSV file the rows also go to; empty for none
     bool fAll = false;  // read: every sensor a scan of --from ... --to finds
     TZeroModeChoice fZeroMode = zmcRead;
     std::uint32_t fNewBaudRate = 0;  // set-speed --to

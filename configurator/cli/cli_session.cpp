@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "cli_drivers.h"
-#include "cli_output.h"
 #include "cli_platform.h"
 #include "cli_text.h"
 #include "com_port_transport.h"
 #include "inclinometer_drivers.h"
 #include "line_engine.h"
 #include "line_messages.h"
+#include "reading_recorder.h"
+#include "record_writer.h"
 
 namespace lm = line_messages;
 
@@ -30,9 +31,6 @@ constexpr double kSecondsOfArcPerDegree = 3600.0;
 constexpr std::size_t kProgressBarWidth = 30;
 // Text-format widths: an address, "2026-12-16T05:33:12.345+00:00", a reading.
 constexpr std::size_t kAddressWidth = 7;
-constexpr std::size_t kTimeWidth = 29;
-constexpr std::size_t kReadingWidth = 10;
-constexpr std::size_t kUnitsWidth = 6;
 constexpr std::size_t kSettingWidth = 13;  // "factory_reset"
 constexpr std::size_t kValueWidth = 8;
 
@@ -95,6 +93,8 @@ private:
     int RunPorts();
     int RunOnLine();
     int RunCommand(TLineEngine& aEngine, std::int32_t aDriverIndex);
+    // read --output: the file opened, or why not told; before the port opens.
+    bool OpenOutput();
     // The sensor at --address, asked through the chosen driver(s) as a range
     // search asks one address.
     std::optional<TFoundSensor> Locate(TLineEngine& aEngine, std::int32_t aDriverIndex);
@@ -139,6 +139,8 @@ private:
     TPhase fPhase = phNone;
     std::vector<std::string> fDriverNames;
     std::optional<TRecordWriter> fWriter;
+    TReadingRecorder fRecorder;  // read --output
+    bool fOutputFailed = false;  // a row did not reach it
     TPortOpenResult fOpen;
     TFoundSensors fFound;
     TCommandResult fChangeResult = crInternalError;
@@ -180,6 +182,8 @@ int TCliSession::RunOnLine() {
         if (fDriverNames.empty()) Note("no driver library in " + fEnv.fDriverFolder);
     }
 
+    if (fOptions.fCommand == ccRead && !fOptions.fOutput.empty() && !OpenOutput()) return kExitOutputFailed;
+
     Perform(engine, [this](TLineEngine& aEngine) {
         aEngine.OpenPort(fOptions.fPort, fOptions.fBaudRate, fOptions.fDelayMs, kOpenReadTimeoutMs);
     });
@@ -188,6 +192,20 @@ int TCliSession::RunOnLine() {
     // A single step, and the last one: a stop now need not cancel it.
     Perform(engine, [](TLineEngine& aEngine) { aEngine.ClosePort(); }, false);
     return fStopSeen ? kExitStopped : code;
+}
+
+bool TCliSession::OpenOutput() {
+    if (fRecorder.Open(fOptions.fOutput)) return true;
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fRecorder.Failure() == rfOtherHeader) {
+        std::string header = TRecordWriter(ofCsv, ReadingColumns()).Header();
+        header.pop_back();
+        Note(fOptions.fOutput + " holds another table: its first line is not \"" + header +
+             "\"; choose another file");
+    }
+    else
+        Note("cannot write to " + fOptions.fOutput + ": " + fRecorder.ErrorText());
+    return false;
 }
 
 int TCliSession::RunCommand(TLineEngine& aEngine, std::int32_t aDriverIndex) {
@@ -244,15 +262,7 @@ int TCliSession::RunCommand(TLineEngine& aEngine, std::int32_t aDriverIndex) {
 int TCliSession::RunRead(TLineEngine& aEngine, std::int32_t aDriverIndex) {
     {
         std::lock_guard<std::mutex> guard(fLock);
-        StartTable({{"time", kTimeWidth},
-                    {"address", kAddressWidth},
-                    {"driver", DriverWidth()},
-                    {"x", kReadingWidth},
-                    {"y", kReadingWidth},
-                    {"units", kUnitsWidth},
-                    {"temp1", kReadingWidth},
-                    {"temp2", kReadingWidth},
-                    {"result", 0}});
+        StartTable(ReadingColumns(DriverWidth()));
     }
     TFoundSensors sensors;
     if (fOptions.fAll) {
@@ -287,7 +297,7 @@ int TCliSession::RunRead(TLineEngine& aEngine, std::int32_t aDriverIndex) {
         if (CheckStop()) break;
     }
     std::lock_guard<std::mutex> guard(fLock);
-    return fFailed ? kExitSensorFailed : kExitDone;
+    return fFailed ? kExitSensorFailed : fOutputFailed ? kExitOutputFailed : kExitDone;
 }
 
 int TCliSession::RunSetting(TLineEngine& aEngine, std::int32_t aDriverIndex) {
@@ -588,6 +598,7 @@ void TCliSession::PollCycleDone(const TPollReading& aReading) {
     const std::string& name = aReading.fSensor.fDeviceName;
     const int address = aReading.fSensor.fAddress;
     const bool arcSeconds = fOptions.fUnits == auArcSeconds;
+    const std::vector<TFieldValue> values = ReadingValues(fCycleTime, aReading, arcSeconds);
     const double scale = arcSeconds ? kSecondsOfArcPerDegree : 1.0;
     const double x = aReading.fAngleX * scale;
     const double y = aReading.fAngleY * scale;
@@ -613,17 +624,14 @@ void TCliSession::PollCycleDone(const TPollReading& aReading) {
         Log(FormatLine(lm::kTemperaturesFailed, {address, ResultText(*aReading.fResultT)}));
     // (No temperature result: the driver threw, and CommandFailed tells what.)
 
-    const TCommandResult failure = !okX                  ? aReading.fResultX
-                                   : !okY                ? aReading.fResultY
-                                   : !aReading.fResultT ? crInternalError
-                                                         : *aReading.fResultT;
-    if (failure != crOK) fFailed = true;
-    const auto reading = [](bool aOk, double aValue) { return aOk ? TFieldValue(aValue) : TFieldValue(); };
-    // Temperatures as the window's fields show them: a sensor's single-
-    // precision value carries no meaning in its fifteenth digit.
-    Data(fWriter->Row({fCycleTime, std::int64_t(address), name, reading(okX, x), reading(okY, y),
-                       std::string(arcSeconds ? "arcsec" : "deg"), reading(okT, RoundToHundredths(aReading.fTemp1)),
-                       reading(okT, RoundToHundredths(aReading.fTemp2)), std::string(ResultText(failure))}));
+    if (ReadingResult(aReading) != crOK) fFailed = true;
+    // The file first: a row seen on standard output is on the disk.
+    if (fRecorder.IsOpen() && !fRecorder.Write(fCycleTime, aReading, arcSeconds)) {
+        // Reading goes on; the file may find room again.
+        if (!fOutputFailed) Note("cannot write to " + fOptions.fOutput + ": " + fRecorder.ErrorText());
+        fOutputFailed = true;
+    }
+    Data(fWriter->Row(values));
 }
 
 void TCliSession::SensorSettingDone(const TSensorSetting& aSetting) {

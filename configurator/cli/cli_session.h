@@ -23,6 +23,7 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitSensorFailed = 1;  // no sensor answered, or one refused
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPortFailed = 3;
+inline constexpr int kExitOutputFailed = 4;  // read --output: the file could not be written
 inline constexpr int kExitStopped = 130;
 
 struct TCliEnvironment {

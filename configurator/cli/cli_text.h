@@ -16,6 +16,7 @@
 
 #include "com_port_transport.h"
 #include "command_result.h"
+#include "data_text.h"
 
 // One argument of a log line: an integer (%d), a text (%s) or a number (%f).
 class TLineArg {
@@ -49,18 +50,6 @@ std::string FormatLine(std::string_view aFormat, std::initializer_list<TLineArg>
 // -0.126 -> "-0.13"). "NAN", "INF", "-INF" for what is no number.
 std::string TwoDecimals(double aValue);
 
-// A reading in the data formats: its shortest form with at most 15
-// significant digits (what the window's fields show), trailing zeros
-// dropped, a whole number without a point. Fixed notation, unless the
-// magnitude is below 0.00001 or has more than 15 digits before the point:
-// then d.dddE[-]x. "NAN", "INF", "-INF" for what is no number.
-std::string NumberText(double aValue);
-
-// aValue to two decimals, as the window shows a temperature: aValue * 100
-// to the nearest whole number, a half to the even one, then times 0.01
-// (21.125 gives 21.12, 21.135 gives 21.14).
-double RoundToHundredths(double aValue);
-
 // "2026-12-16T05:33:12.345+03:00": aLocal with its milliseconds and its
 // offset from UTC in minutes (east positive).
 std::string IsoTimeText(const std::tm& aLocal, int aMillis, int aOffsetMinutes);
@@ -83,6 +72,3 @@ std::string ProgressBarText(std::size_t aDone, std::size_t aTotal, std::size_t a
 // aText with Latin and Cyrillic capitals made small (UTF-8); every other
 // byte as it is.
 std::string FoldCase(std::string_view aText);
-// Characters (code points) of a UTF-8 text: its width on a terminal, for the
-// names this program shows.
-std::size_t TextWidth(std::string_view aText);

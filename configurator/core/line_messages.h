@@ -76,4 +76,23 @@ inline constexpr const char* kOperationBaudRate = "смена скорости";
 inline constexpr const char* kOperationFilter = "постоянная фильтра";
 inline constexpr const char* kOperationFactory = "заводские настройки";
 
+// Recording the readings to a file, and keeping the log (the window).
+inline constexpr const char* kRecordCaption = "Записывать показания в файл";
+inline constexpr const char* kRecordFilter = "Файлы CSV (*.csv);;Все файлы (*)";
+inline constexpr const char* kRecordStarted = "Запись показаний в файл %s начата.";
+inline constexpr const char* kRecordStopped = "Запись показаний в файл %s остановлена.";
+inline constexpr const char* kRecordOpenFailed = "Не удалось начать запись показаний в файл %s: %s";
+inline constexpr const char* kRecordOtherTable =
+    "Файл %s содержит другую таблицу (первая строка не \"%s\"): показания в него не записываются, выберите другой файл.";
+inline constexpr const char* kRecordWriteFailed =
+    "Не удалось записать показания в файл %s: %s. Запись остановлена, опрос продолжается.";
+inline constexpr const char* kLogLinesDropped =
+    "Удалено старых строк журнала: %d (журнал хранит последние %d строк; показания — в файле записи, если она включена).";
+inline constexpr const char* kLogSaveCaption = "Сохранить журнал";
+inline constexpr const char* kLogSaveFilter = "Текстовые файлы (*.txt);;Все файлы (*)";
+inline constexpr const char* kLogSaved = "Журнал сохранён в файл %s.";
+inline constexpr const char* kSensorListCaption = "Сохранить список датчиков";
+inline constexpr const char* kSensorListSaved = "Список датчиков сохранён в файл %s.";
+inline constexpr const char* kFileSaveFailed = "Не удалось сохранить файл %s: %s";
+
 }  // namespace line_messages

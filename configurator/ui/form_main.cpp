@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTextBlock>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -36,6 +39,17 @@ static void InitIconResources()
 }
 
 namespace {
+
+// A poll cycle's time as the recording writes it: local, ISO 8601 with
+// milliseconds and the offset from UTC ("2026-12-16T08:33:12.345+03:00").
+std::string CycleTimeText(const QDateTime& aTime)
+{
+    const int offset = aTime.offsetFromUtc() / 60;
+    const int size = offset < 0 ? -offset : offset;
+    return (aTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? u'-' : u'+') +
+            QStringLiteral("%1:%2").arg(size / 60, 2, 10, QChar(u'0')).arg(size % 60, 2, 10, QChar(u'0')))
+        .toStdString();
+}
 
 // Hints stay on screen this long.
 constexpr int kHintHidePauseMs = 60000;
@@ -287,9 +301,11 @@ void TFormMain::SetUpControls()
     TEdgeAnchor::Attach(ui->lbDevices, allEdges);
     TEdgeAnchor::Attach(ui->cpnMainControls, Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     TEdgeAnchor::Attach(ui->btnLogClear, Qt::TopEdge | Qt::RightEdge);
+    TEdgeAnchor::Attach(ui->btnLogSave, Qt::TopEdge | Qt::RightEdge);
     TEdgeAnchor::Attach(ui->mmLog, allEdges);
     TEdgeAnchor::Attach(ui->sgSensors, allEdges);
     TEdgeAnchor::Attach(ui->btnChart, Qt::TopEdge | Qt::RightEdge);
+    TEdgeAnchor::Attach(ui->btnSaveSensorList, Qt::TopEdge | Qt::RightEdge);
 
     // A log that shows its newest line keeps showing it when the window is
     // resized; one scrolled back by the operator stays where it is.
@@ -350,6 +366,10 @@ void TFormMain::ConnectEvents()
     connect(ui->cbRequest, &QCheckBox::toggled, this, &TFormMain::cbRequestClick);
     connect(ui->cbRequestAll, &QCheckBox::toggled, this, &TFormMain::cbRequestAllClick);
     connect(ui->btnChart, &QPushButton::clicked, this, &TFormMain::btnChartClick);
+    connect(ui->btnLogSave, &QPushButton::clicked, this, [this] { RunCommand([this] { btnLogSaveClick(); }); });
+    connect(ui->btnSaveSensorList, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { btnSaveSensorListClick(); }); });
+    connect(ui->cbRecord, &QCheckBox::clicked, this, [this] { RunCommand([this] { cbRecordClick(); }); });
     const std::pair<QPushButton*, void (TFormMain::*)()> settings[] = {
         {ui->btnSetZeroMode, &TFormMain::btnSetZeroModeClick},
         {ui->btnSetSensorBaudRate, &TFormMain::btnSetSensorBaudRateClick},
@@ -538,6 +558,24 @@ void TFormMain::Log(const QString& aText)
     QTextCursor cursor(ui->mmLog->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(aText + u'\n');
+    QTextDocument* const document = ui->mmLog->document();
+    const int limit = std::max(fOptions.LogLineLimit, 2);
+    if (document->blockCount() - 1 > limit) {
+        // The oldest lines go; the first line says how many have gone.
+        if (fLogDropped == 0) {
+            QTextCursor(document).insertText(QStringLiteral("\n"));
+        }
+        const int excess = document->blockCount() - 1 - limit;
+        QTextCursor drop(document->findBlockByNumber(1));
+        drop.setPosition(document->findBlockByNumber(1 + excess).position(), QTextCursor::KeepAnchor);
+        drop.removeSelectedText();
+        fLogDropped += excess;
+        const QTextBlock first = document->firstBlock();
+        QTextCursor notice(first);
+        notice.setPosition(first.position() + first.length() - 1, QTextCursor::KeepAnchor);
+        notice.insertText(FormatLogText(QString::fromUtf8(line_messages::kLogLinesDropped), {fLogDropped, limit}));
+        cursor.movePosition(QTextCursor::End);
+    }
     ui->mmLog->setTextCursor(cursor);
     // The caret on the last line is "visible" to the edit while that line
     // is cut off at the bottom, by how much depends on the font: show the
@@ -750,8 +788,10 @@ void TFormMain::CancelLine()
     fEngine->CancelAll();
 }
 
-void TFormMain::LineCommandStarted(TLineCommandId aId, TLineCommandKind)
+void TFormMain::LineCommandStarted(TLineCommandId aId, TLineCommandKind aKind)
 {
+    if (aKind == lckPollCycle && fRecorder.IsOpen())
+        fCycleTime = CycleTimeText(QDateTime::currentDateTime());
     // Commands run in order: the one before has ended.
     fLineCommands.erase(fCurrentCommand);
     fCurrentCommand = aId;
@@ -1026,6 +1066,43 @@ void TFormMain::AddressChangeDone(const TAddressChange& aChange)
 void TFormMain::acClearLogExecute()
 {
     ui->mmLog->clear();
+    fLogDropped = 0;
+}
+
+void TFormMain::btnLogSaveClick()
+{
+    SaveTextFile(line_messages::kLogSaveCaption, line_messages::kLogSaveFilter, ui->mmLog->toPlainText().toUtf8(),
+                 line_messages::kLogSaved);
+}
+
+void TFormMain::btnSaveSensorListClick()
+{
+    const TRecordWriter writer(ofCsv, {{"address"}, {"type"}});
+    std::string text = writer.Header();
+    for (const TFoundSensor& sensor : fSensors)
+        text += writer.Row({std::int64_t(sensor.fAddress), sensor.fDeviceName});
+    SaveTextFile(line_messages::kSensorListCaption, line_messages::kRecordFilter, QByteArray::fromStdString(text),
+                 line_messages::kSensorListSaved);
+}
+
+void TFormMain::SaveTextFile(const char* aCaption, const char* aFilter, const QByteArray& aText,
+                             const char* aSavedLine)
+{
+    const QString name =
+        fOptions.MessageBoxes->SaveFileName(this, QString::fromUtf8(aCaption), QString::fromUtf8(aFilter), false);
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    // Opened as given, without a buffer of Qt's: a write that does not reach
+    // the file (a full disk) fails at once, not unseen at the close.
+    bool saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
+                 file.write(aText) == aText.size();
+    file.close();
+    saved = saved && file.error() == QFileDevice::NoError;
+    if (saved)
+        Log(QString::fromUtf8(aSavedLine), {name});
+    else
+        Log(QString::fromUtf8(line_messages::kFileSaveFailed), {name, file.errorString()});
 }
 
 void TFormMain::lbDevicesClick()
@@ -1054,6 +1131,63 @@ void TFormMain::cbRequestClick()
     if (ui->cbRequest->isChecked())
         ui->cbRequestAll->setChecked(false);
     UpdateControls();
+}
+
+void TFormMain::cbRecordClick()
+{
+    if (!ui->cbRecord->isChecked()) {
+        StopRecording();
+        return;
+    }
+    const QString file = fOptions.MessageBoxes->SaveFileName(this, QString::fromUtf8(line_messages::kRecordCaption),
+                                                             QString::fromUtf8(line_messages::kRecordFilter), true);
+    ui->cbRecord->setChecked(false);
+    if (file.isEmpty())
+        return;
+    if (!fRecorder.Open(file.toStdString())) {
+        if (fRecorder.Failure() == rfOtherHeader) {
+            std::string header = TRecordWriter(ofCsv, ReadingColumns()).Header();
+            header.pop_back();
+            Log(QString::fromUtf8(line_messages::kRecordOtherTable), {file, QString::fromStdString(header)});
+        } else {
+            Log(QString::fromUtf8(line_messages::kRecordOpenFailed),
+                {file, QString::fromLocal8Bit(fRecorder.ErrorText().c_str())});
+        }
+        return;
+    }
+    ui->cbRecord->setChecked(true);
+    ui->cbRecord->setToolTip(file);
+    Log(QString::fromUtf8(line_messages::kRecordStarted), {file});
+}
+
+void TFormMain::StopRecording()
+{
+    ui->cbRecord->setChecked(false);
+    ui->cbRecord->setToolTip(QString());
+    if (!fRecorder.IsOpen())
+        return;
+    const QString file = QString::fromStdString(fRecorder.Path());
+    fRecorder.Close();
+    Log(QString::fromUtf8(line_messages::kRecordStopped), {file});
+}
+
+void TFormMain::RecordReading(const TPollReading& aReading)
+{
+    if (!fRecorder.IsOpen())
+        return;
+    // Switched on while the cycle ran: its end is the time known.
+    if (fCycleTime.empty())
+        fCycleTime = CycleTimeText(QDateTime::currentDateTime());
+    // The units of the cycle, as the fields show them.
+    const bool written = fRecorder.Write(fCycleTime, aReading, fPollInSeconds);
+    fCycleTime.clear();
+    if (written)
+        return;
+    const QString file = QString::fromStdString(fRecorder.Path());
+    const QString reason = QString::fromLocal8Bit(fRecorder.ErrorText().c_str());
+    fRecorder.Close();
+    StopRecording();
+    Log(QString::fromUtf8(line_messages::kRecordWriteFailed), {file, reason});
 }
 
 void TFormMain::cbRequestAllClick()
@@ -1163,6 +1297,7 @@ void TFormMain::PollCycleDone(const TPollReading& aReading)
 {
     if (fChart)
         fChart->AddReading(aReading, fPollInSeconds);
+    RecordReading(aReading);
     if (!fPollRoundOn) {
         const auto rearm = qScopeGuard([this] { PollCycleEnded(); });
         ShowReading(aReading, true);

@@ -19,6 +19,7 @@
 
 #include "driver_discovery.h"
 #include "line_engine.h"
+#include "reading_recorder.h"
 #include "message_boxes.h"
 #include "text_format.h"
 
@@ -27,6 +28,10 @@ class TFormChart;
 namespace Ui {
 class FormMain;
 }
+
+// The message log keeps this many newest lines, the first of them saying
+// how many older ones were dropped.
+inline constexpr int kLogLineLimit = 100000;
 
 // What the window takes from outside; tests replace each part.
 struct TFormMainOptions {
@@ -39,6 +44,8 @@ struct TFormMainOptions {
     // A port to choose at the first showing, added to the box when missing
     // (the --port option), so a script can start Tarvel on a given line.
     QString InitialPort;
+    // The lines the message log keeps (kLogLineLimit; 2 at least).
+    int LogLineLimit = kLogLineLimit;
 };
 
 // A text that should have been a number: raised by StrToInt inside a command
@@ -58,7 +65,9 @@ public:
     explicit TFormMain(TFormMainOptions aOptions = {}, QWidget* aParent = nullptr);
     ~TFormMain() override;
 
-    // Appends aText as the new last line of the message log and scrolls to it.
+    // Appends aText as the new last line of the message log and scrolls to
+    // it; beyond LogLineLimit lines the oldest go, and the first line says
+    // how many have gone.
     void Log(const QString& aText);
     // The same with aArgs filled into aFormat (%d, %s, %f: FormatLogText).
     void Log(const QString& aFormat, std::initializer_list<TLogArg> aArgs);
@@ -99,6 +108,14 @@ public slots:
     void teAddressNewChange();
     void cbRequestClick();
     void cbRequestAllClick();
+    // "Записывать показания в файл": on, a file is chosen and every poll
+    // cycle's row is appended to it (the CSV of tarvel-cli read); off, the
+    // file is closed.
+    void cbRecordClick();
+    // The message log to a text file (UTF-8) the operator chooses.
+    void btnLogSaveClick();
+    // The found sensors (address, type) to a CSV file the operator chooses.
+    void btnSaveSensorListClick();
     void tmGetDataTimer();
     // One poll cycle; queued by tmGetDataTimer so that cycles never overlap.
     // With "Опрашивать все датчики", one round: a cycle of every found
@@ -161,6 +178,11 @@ protected:
     void QuickSearchFinished(const TFoundSensors& aSensors);
     void AddressChangeDone(const TAddressChange& aChange);
     void PollCycleDone(const TPollReading& aReading);
+    // The cycle's row in the recording, when it is on; a failed write is
+    // logged and ends the recording, polling goes on.
+    void RecordReading(const TPollReading& aReading);
+    // The recording off and its file closed, the box unchecked.
+    void StopRecording();
     // The next poll cycle is due a second after this one has ended.
     void PollCycleEnded();
     // The log lines of a poll cycle; the reading fields are filled when
@@ -242,6 +264,11 @@ protected:
     };
     std::optional<TReopenCheck> fReopenCheck;
     std::uint32_t fCheckBaudRate = 0;
+    // The recording of readings, and when the cycle under way began.
+    TReadingRecorder fRecorder;
+    // Older log lines dropped since the log was last cleared.
+    long long fLogDropped = 0;
+    std::string fCycleTime;
 
     std::unique_ptr<Ui::FormMain> ui;
     QTimer* tmGetData = nullptr;
@@ -251,6 +278,8 @@ private:
     void ConnectEvents();
     void SetUpControls();
     void FitFont();
+    // aText to the file the operator chooses under aCaption; the outcome in the log.
+    void SaveTextFile(const char* aCaption, const char* aFilter, const QByteArray& aText, const char* aSavedLine);
 
     TFormMainOptions fOptions;
     bool fShown = false;

@@ -1,5 +1,6 @@
 #include "message_boxes.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 
 namespace {
@@ -48,4 +49,10 @@ QString DisplayText(const QString& aText)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     return text;
+}
+
+QString TQtMessageBoxes::SaveFileName(QWidget* aParent, const QString& aCaption, const QString& aFilter, bool aAppend)
+{
+    return QFileDialog::getSaveFileName(aParent, aCaption, QString(), aFilter, nullptr,
+                                        aAppend ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options());
 }

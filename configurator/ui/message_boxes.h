@@ -28,6 +28,11 @@ public:
     // The report of an error raised inside a command: error icon, OK button,
     // the application's name as caption.
     virtual void ErrorReport(QWidget* aParent, const QString& aText) = 0;
+    // The name of a file to write, chosen by the operator; empty when the
+    // choice was cancelled. aAppend: the file is appended to, so choosing an
+    // existing one asks nothing.
+    virtual QString SaveFileName(QWidget* aParent, const QString& aCaption, const QString& aFilter,
+                                 bool aAppend) = 0;
 };
 
 // QMessageBox on screen.
@@ -39,6 +44,7 @@ public:
                                          QMessageBox::StandardButtons aButtons,
                                          QMessageBox::StandardButton aDefault, QMessageBox::Icon aIcon) override;
     void ErrorReport(QWidget* aParent, const QString& aText) override;
+    QString SaveFileName(QWidget* aParent, const QString& aCaption, const QString& aFilter, bool aAppend) override;
 };
 
 // The text as a box shows it: Qt breaks lines only at line feeds, so a lone

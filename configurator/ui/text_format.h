@@ -14,6 +14,8 @@
 #include <string>
 #include <variant>
 
+#include "data_text.h"  // RoundToHundredths
+
 // A decimal 32-bit signed integer: leading blanks (spaces, tabs), an optional
 // sign and digits, nothing else (no trailing blanks, no grouping); nullopt for
 // anything else or out of range.
@@ -51,9 +53,6 @@ public:
 // aLocale's; no grouping. "NAN", "INF" and "-INF" for what is no number.
 QString FloatToText(double aValue, const QLocale& aLocale = QLocale());
 
-// aValue to two decimals: aValue * 100 to the nearest whole number, a half to
-// the even one, then times 0.01 (21.125 gives 21.12, 21.135 gives 21.14).
-double RoundToHundredths(double aValue);
 
 // Fills aArgs, in order, into aFormat: %d an integer in decimal, %s a text as
 // it is, %f a value in fixed notation with exactly two decimals and the

@@ -1,12 +1,15 @@
 // Polling every found sensor from the window: a round of cycles in list
 // order, the table of readings, and a silent sensor that the others outlast.
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -87,4 +90,42 @@ TEST_F(PollAllE2ETest, EverySensorIsPolledInTurnAndASilentOneCountsItsFailures)
     EXPECT_EQ(Control<QLineEdit>("teAngleX")->text(), QStringLiteral("2,5"));
     EXPECT_GE(fLine->RequestCount({.fAddress = 12, .fCommand = scGetTemperature}), 3u);
     EXPECT_TRUE(fBoxes->Shown.empty());
+}
+
+TEST_F(PollAllE2ETest, RecordingKeepsARowOfEveryCycleInListOrderThroughTheRealDrivers)
+{
+    StartLine({{sfRT40, 3}, {sfZLT, 12}, {sfRT40, 5}});
+    fLine->Freeze(SimSensor(sfRT40, 3), {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.125, .fTempY = 23.5});
+    fLine->Freeze(SimSensor(sfZLT, 12), {.fAngleX = 2.5, .fAngleY = -0.75, .fTempX = 19.0});
+    fLine->AddFault(SimSensor(sfRT40, 5), {.fKind = fkSilent});
+    OpenWindowOnLine();
+    AddFoundOnLine(3, deRT40);
+    AddFoundOnLine(12, deZLT);
+    AddFoundOnLine(5, deRT40);
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("линия.csv"));
+    fBoxes->FileNames = {file};
+    Control<QCheckBox>("cbRecord")->click();
+    ASSERT_TRUE(Control<QCheckBox>("cbRecord")->isChecked());
+    Control<QCheckBox>("cbRequestAll")->setChecked(true);
+    fForm->tmGetData->setInterval(10);
+    fForm->tmGetData->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(2).value(7).toInt() >= 2; }, kAwaitMs));
+    Control<QCheckBox>("cbRequestAll")->setChecked(false);
+    ASSERT_TRUE(AwaitLine());
+
+    QFile recorded(file);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(recorded.readAll()).replace(
+        QRegularExpression(QStringLiteral(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})")),
+        QStringLiteral("TIME"));
+    QStringList rows = text.split(u'\n');
+    ASSERT_EQ(rows.takeLast(), QString()) << "every row ends its line";
+    ASSERT_EQ(rows.takeFirst(), QStringLiteral("time,address,driver,x,y,units,temp1,temp2,result"));
+    const QStringList round = {"TIME,3," + kRT40Name + ",0.5,-1.25,deg,21.12,23.5,ОК.",
+                               "TIME,12," + kZLTName + ",2.5,-0.75,deg,19,19,ОК.",
+                               "TIME,5," + kRT40Name + ",,,deg,,," + QString::fromUtf8(CommandResultText[crNoAnswer])};
+    ASSERT_GE(rows.size(), 6);
+    for (int i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], round[i % 3]) << "row " << i;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli_drivers.h"
-#include "cli_output.h"
+#include "record_writer.h"
 #include "cli_text.h"
 #include "line_messages.h"
 

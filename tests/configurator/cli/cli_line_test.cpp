@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -61,6 +63,11 @@ const std::string kZoneEast = "TZ=<+0545>-05:45";
 const std::regex kTimeEast(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}\+05:45)");
 
 // "2026-12-16T11:18" now in that zone.
+std::string FileText(const std::string& aPath) {
+    std::ifstream file(aPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 std::string MinuteEast() {
     const std::time_t now = std::time(nullptr) + 5 * 3600 + 45 * 60;
     std::tm utc{};
@@ -519,6 +526,75 @@ TEST_F(CliLineTest, ReadAllPollsEverySensorTheScanFoundAndASilentOneKeepsItsFail
                                                            kZLT + ",1,2,deg,20,20,ОК.\n"),
                                                 "");
     EXPECT_EQ(rows, "time,address,driver,x,y,units,temp1,temp2,result\n") << "whole rows only:\n" << stopped.fOut;
+}
+
+TEST_F(CliLineTest, ReadOutputAppendsTheCsvRowsToAFileBesideTheFormatAsked) {
+    StartLine({{sfRT40, 2}, {sfZLT, 5}});
+    fLine->Freeze(Sim(sfRT40, 2), {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.5, .fTempY = 22.5});
+    fLine->Freeze(Sim(sfZLT, 5), {.fAngleX = 1.0, .fAngleY = 2.0, .fTempX = 20.0});
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvel_cli_output";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "показания.csv").string();
+    const std::string header = "time,address,driver,x,y,units,temp1,temp2,result\n";
+    const std::string round = "TIME,2," + kRT40 + ",0.5,-1.25,deg,21.5,22.5,ОК.\nTIME,5," + kZLT + ",1,2,deg,20,20,ОК.\n";
+    const std::regex time(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})");
+    const auto fileText = [&] { return std::regex_replace(FileText(file), time, "TIME"); };
+
+    // Standard output keeps its format; the file gets CSV.
+    const TCliResult text = RunCli(Args({"read", "--all", "--from", "1", "--to", "6", "--interval", "0", "--output",
+                                         file, "--format", "json"}));
+    EXPECT_EQ(text.fExit, 0) << text.fErr;
+    EXPECT_EQ(std::count(text.fOut.begin(), text.fOut.end(), '{'), 2) << text.fOut;
+    EXPECT_EQ(fileText(), header + round);
+    // The same header: appended to.
+    const TCliResult again =
+        RunCli(Args({"read", "--address", "5", "--count", "2", "--interval", "0", "--output", file, "--format", "csv"}));
+    EXPECT_EQ(again.fExit, 0) << again.fErr;
+    const std::string zltRow = "TIME," + std::string("5,") + kZLT + ",1,2,deg,20,20,ОК.\n";
+    EXPECT_EQ(std::regex_replace(again.fOut, time, "TIME"), header + zltRow + zltRow);
+    EXPECT_EQ(fileText(), header + round + zltRow + zltRow);
+
+    // Files it cannot write: refused before the port opens, with exit code 4.
+    const std::string other = (folder / "other.csv").string();
+    std::ofstream(other) << "address,driver\n5,X\n";
+    struct TCase {
+        std::string fFile;
+        std::string fNote;
+    };
+    const TCase cases[] = {
+        {other, "tarvel-cli: " + other + " holds another table: its first line is not \"" +
+                    header.substr(0, header.size() - 1) + "\"; choose another file\n"},
+        {"/dev/full", "tarvel-cli: cannot write to /dev/full: " + std::string(std::strerror(ENOSPC)) + "\n"},
+        {(folder / "no" / "a.csv").string(),
+         "tarvel-cli: cannot write to " + (folder / "no" / "a.csv").string() + ": " + std::strerror(ENOENT) + "\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fFile);
+        const TCliResult refused = RunCli(Args({"read", "--address", "5", "--output", c.fFile, "--format", "csv"}));
+        EXPECT_EQ(refused.fExit, 4);
+        EXPECT_EQ(refused.fOut, "");
+        EXPECT_EQ(refused.fErr, DriverLines() + c.fNote);
+    }
+    EXPECT_EQ(FileText(other), "address,driver\n5,X\n");
+
+    // Killed mid-run: every row it wrote out is whole in the file, and
+    // nothing but whole rows and at most the start of one more.
+    const std::string killedFile = (folder / "killed.csv").string();
+    TCliProcess endless(
+        {.fArgs = Args({"read", "--address", "2", "--count", "0", "--interval", "0", "--output", killedFile})});
+    // The file is written before standard output: a row seen is on the disk.
+    ASSERT_TRUE(endless.AwaitOutput("ОК.\n"));
+    endless.Signal(SIGKILL);
+    const TCliResult killed = endless.Finish();
+    const std::string written = FileText(killedFile);
+    const std::size_t whole = written.rfind('\n') + 1;
+    const std::regex rows("time,address,driver,x,y,units,temp1,temp2,result\n(TIME,2," + kRT40 +
+                          ",0\\.5,-1\\.25,deg,21\\.5,22\\.5,ОК\\.\n)+");
+    EXPECT_TRUE(std::regex_match(std::regex_replace(written.substr(0, whole), time, "TIME"), rows)) << written;
+    const std::string rowsOut = std::regex_replace(killed.fOut, time, "TIME");
+    EXPECT_GE(std::count(written.begin(), written.end(), '\n') - 1, std::count(rowsOut.begin(), rowsOut.end(), '\n') - 1);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(CliLineTest, APortThatDoesNotOpenEndsWithThreeAndTheReason) {

@@ -120,7 +120,8 @@ TEST_F(FormLayoutTest, TabWalksTheDescribedOrder)
         // The grown window's own controls follow the described ones.
         "cbRequestAll",     "gbSensorSettings", "cmbZeroMode",    "btnSetZeroMode", "cmbSensorBaudRate",
         "btnSetSensorBaudRate", "seFilter",  "btnSetFilter",      "btnSaveSettings", "btnFactorySettings",
-        "sgSensors",        "btnChart"};
+        "sgSensors",        "btnChart",
+        "cbRecord",      "btnLogSave",        "btnSaveSensorList"};
     QStringList chain;
     QWidget* widget = Control<QWidget>("cmbPort");
     do {

@@ -2,6 +2,10 @@
 // outcome, and how the timer drives cycles one at a time.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -9,7 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -266,4 +275,130 @@ TEST_F(FormPollTest, TheWindowGoesOnWhileAReadingIsUnderWay)
     EXPECT_EQ(fDevice.fCalls, QStringList({"X5", "Y5", "T5"}));
     EXPECT_EQ(LogLines().size(), 3) << "the cycle's two lines follow";
     EXPECT_TRUE(fForm->tmGetData->isActive());
+}
+
+TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFailsAloneWhilePollingGoesOn)
+{
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("показания.csv"));
+    const QString header = QStringLiteral("time,address,driver,x,y,units,temp1,temp2,result\n");
+    const QRegularExpression time(QStringLiteral(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})"));
+    const auto fileText = [&](const QString& aFile) {
+        QFile opened(aFile);
+        opened.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(opened.readAll()).replace(time, QStringLiteral("TIME"));
+    };
+    ReadyToPoll();
+    QCheckBox* record = Control<QCheckBox>("cbRecord");
+
+    // Cancelled: nothing recorded, nothing said.
+    record->click();
+    ASSERT_EQ(fBoxes->Shown.size(), 1u);
+    EXPECT_EQ(fBoxes->Shown[0].Kind, QStringLiteral("SaveFileName"));
+    EXPECT_EQ(fBoxes->Shown[0].Caption, QStringLiteral("Записывать показания в файл"));
+    EXPECT_FALSE(record->isChecked());
+    EXPECT_TRUE(LogLines().isEmpty());
+
+    fBoxes->FileNames = {file};
+    record->click();
+    EXPECT_TRUE(record->isChecked());
+    EXPECT_EQ(record->toolTip(), file);
+    EXPECT_EQ(LogLines(), QStringList({"Запись показаний в файл " + file + " начата."}));
+    fForm->PollSelectedSensor();
+    ASSERT_TRUE(AwaitLine());
+    Control<QRadioButton>("rgUnitsSeconds")->setChecked(true);
+    fDevice.fAngleYResult = crNoAnswer;
+    fForm->PollSelectedSensor();
+    ASSERT_TRUE(AwaitLine());
+    const QString ok = QStringLiteral("TIME,5,Датчик-М,0.5,-1.25,deg,21.12,23.5,ОК.\n");
+    const QString failedY = QStringLiteral("TIME,5,Датчик-М,1800,,arcsec,21.12,23.5,Нет ответа от устройства.\n");
+    EXPECT_EQ(fileText(file), header + ok + failedY);
+
+    // Every found sensor in turn, a row each.
+    fDevice.fAngleYResult = crOK;
+    Control<QRadioButton>("rgUnitsDegrees")->setChecked(true);
+    AddFoundSensor(6, fDevice);
+    Control<QCheckBox>("cbRequestAll")->setChecked(true);
+    fForm->PollSelectedSensor();
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_EQ(fileText(file), header + ok + failedY + ok + QString(ok).replace(QStringLiteral(",5,"), QStringLiteral(",6,")));
+    Control<QCheckBox>("cbRequestAll")->setChecked(false);
+    Control<QListWidget>("lbDevices")->setCurrentRow(0);
+    Control<QCheckBox>("cbRequest")->setChecked(true);
+
+    // Off: the file is closed and grows no more.
+    Action("acClearLog")->trigger();
+    record->click();
+    EXPECT_FALSE(record->isChecked());
+    EXPECT_EQ(LogLines(), QStringList({"Запись показаний в файл " + file + " остановлена."}));
+    const QString before = fileText(file);
+    fForm->PollSelectedSensor();
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_EQ(fileText(file), before);
+
+    // Files it cannot write: said in the log, the box stays off, polling goes on.
+    const QString other = folder.filePath(QStringLiteral("other.csv"));
+    {
+        QFile table(other);
+        table.open(QIODevice::WriteOnly);
+        table.write("address,type\n5,X\n");
+    }
+    const QString missing = folder.filePath(QStringLiteral("нет/a.csv"));
+    const struct {
+        QString File;
+        QString Line;
+    } failures[] = {
+        {other, "Файл " + other + " содержит другую таблицу (первая строка не \"" + header.chopped(1) +
+                    "\"): показания в него не записываются, выберите другой файл."},
+        {QStringLiteral("/dev/full"), "Не удалось начать запись показаний в файл /dev/full: " +
+                                          QString::fromLocal8Bit(std::strerror(ENOSPC))},
+        {missing, "Не удалось начать запись показаний в файл " + missing + ": " +
+                      QString::fromLocal8Bit(std::strerror(ENOENT))},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.File.toStdString());
+        Action("acClearLog")->trigger();
+        fBoxes->FileNames = {f.File};
+        record->click();
+        EXPECT_FALSE(record->isChecked());
+        EXPECT_EQ(LogLines(), QStringList({f.Line}));
+        fForm->PollSelectedSensor();
+        ASSERT_TRUE(AwaitLine());
+        EXPECT_EQ(LogLines().size(), 3);  // the cycle's lines follow
+    }
+    EXPECT_EQ(fileText(other), QStringLiteral("address,type\n5,X\n"));
+}
+
+TEST_F(FormPollTest, ARowThatCannotBeWrittenEndsTheRecordingAndPollingGoesOn)
+{
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("показания.csv"));
+    ReadyToPoll();
+    fBoxes->FileNames = {file};
+    QCheckBox* record = Control<QCheckBox>("cbRecord");
+    record->click();
+    ASSERT_TRUE(record->isChecked());
+    Action("acClearLog")->trigger();
+
+    // The file may not grow: the row fails as on a full disk.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(QFileInfo(file).size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    fForm->PollSelectedSensor();
+    const bool ended = AwaitLine();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldSignal);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(record->isChecked());
+    EXPECT_EQ(LogLines(),
+              QStringList({"Не удалось записать показания в файл " + file + ": " +
+                               QString::fromLocal8Bit(std::strerror(EFBIG)) +
+                               ". Запись остановлена, опрос продолжается.",
+                           "Датчик Датчик-М #5. Углы (X/Y): 0,50 / -1,25",
+                           "Успешно считано у датчика #5 значения температур (X/Y): 21,13/23,50."}));
+    EXPECT_EQ(fBoxes->Shown.size(), 1u);  // the file's choice alone
+    EXPECT_EQ(QFileInfo(file).size(), none.rlim_cur);
 }

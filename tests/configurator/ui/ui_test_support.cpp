@@ -45,6 +45,16 @@ void TRecordingMessageBoxes::ErrorReport(QWidget*, const QString& aText)
     Shown.push_back({QStringLiteral("ErrorReport"), QString(), aText, QMessageBox::Critical, QMessageBox::Ok});
 }
 
+QString TRecordingMessageBoxes::SaveFileName(QWidget*, const QString& aCaption, const QString& aFilter, bool)
+{
+    Shown.push_back({QStringLiteral("SaveFileName"), aCaption, aFilter, QMessageBox::NoIcon, QMessageBox::NoButton});
+    if (FileNames.empty())
+        return QString();
+    const QString name = FileNames.front();
+    FileNames.pop_front();
+    return name;
+}
+
 namespace {
 
 // Hands the window's boxes to a recorder that the test keeps.
@@ -67,6 +77,10 @@ public:
         return fTarget.Question(aParent, aCaption, aText, aButtons, aDefault, aIcon);
     }
     void ErrorReport(QWidget* aParent, const QString& aText) override { fTarget.ErrorReport(aParent, aText); }
+    QString SaveFileName(QWidget* aParent, const QString& aCaption, const QString& aFilter, bool aAppend) override
+    {
+        return fTarget.SaveFileName(aParent, aCaption, aFilter, aAppend);
+    }
 
 private:
     TMessageBoxes& fTarget;
@@ -170,6 +184,7 @@ TTestFormMain& TWindowTest::MakeForm(std::vector<std::string> aPorts, const QStr
     options.MessageBoxes = std::make_unique<TForwardingMessageBoxes>(*fBoxes);
     options.ListPorts = [aPorts] { return aPorts; };
     options.InitialPort = aInitialPort;
+    options.LogLineLimit = fLogLineLimit;
     fForm = std::make_unique<TTestFormMain>(std::move(options));
     return *fForm;
 }

@@ -23,7 +23,7 @@
 
 // One box as the window asked for it.
 struct TShownBox {
-    QString Kind;  // "Warning", "Information", "Question", "ErrorReport"
+    QString Kind;  // "Warning", "Information", "Question", "ErrorReport", "SaveFileName"
     QString Caption;
     QString Text;
     QMessageBox::Icon Icon;
@@ -40,9 +40,13 @@ public:
                                          QMessageBox::StandardButtons aButtons,
                                          QMessageBox::StandardButton aDefault, QMessageBox::Icon aIcon) override;
     void ErrorReport(QWidget* aParent, const QString& aText) override;
+    // Records the question as a box with its caption (icon NoIcon, text the
+    // filter) and answers with the next of FileNames (cancel when empty).
+    QString SaveFileName(QWidget* aParent, const QString& aCaption, const QString& aFilter, bool aAppend) override;
 
     std::vector<TShownBox> Shown;
     std::deque<QMessageBox::StandardButton> Answers;
+    std::deque<QString> FileNames;
 };
 
 // A pseudo-terminal whose slave path opens like a serial port.
@@ -173,6 +177,8 @@ protected:
     // showed while it was taken apart can still be read.
     std::unique_ptr<TRecordingMessageBoxes> fRecordedBoxes;
     TRecordingMessageBoxes* fBoxes = nullptr;
+    // The log's bound for the windows MakeForm makes.
+    int fLogLineLimit = kLogLineLimit;
     std::unique_ptr<TTestFormMain> fForm;
     // The device objects handed to the newest window's line.
     std::map<const TCustomInclinometerDevice*, std::int32_t> fLineDevices;

@@ -1,10 +1,10 @@
-#include "cli_output.h"
+#include "record_writer.h"
 
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
-#include "cli_text.h"
+#include "data_text.h"
 
 namespace {
 
