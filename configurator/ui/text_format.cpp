@@ -1,10 +1,10 @@
 #include "text_format.h"
 
-#include <charconv>
+#include "data_text.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
-#include <string_view>
 
 std::optional<std::int32_t> ParseInt32(QStringView aText)
 {
@@ -39,11 +39,6 @@ std::optional<std::int32_t> ParseInt32(QStringView aText)
 }
 
 namespace {
-
-// Shown readings carry at most this many significant digits.
-constexpr int kShownDigits = 15;
-// Below 10^-5 a reading is shown in scientific notation.
-constexpr int kMinFixedExponent = -5;
 
 [[noreturn]] void ThrowBadFormat(const QString& aFormat)
 {
@@ -108,49 +103,9 @@ QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aAr
 
 QString FloatToText(double aValue, const QLocale& aLocale)
 {
-    if (!std::isfinite(aValue))
-        return NonFiniteText(aValue);
-
-    // "d.dddddddddddddde+x": the value rounded to 15 significant digits.
-    char buffer[40];
-    const auto written =
-        std::to_chars(buffer, buffer + sizeof buffer, aValue, std::chars_format::scientific, kShownDigits - 1);
-    std::string_view scientific(buffer, static_cast<std::size_t>(written.ptr - buffer));
-    const bool negative = scientific.front() == '-';
-    if (negative)
-        scientific.remove_prefix(1);
-    const std::size_t exponentAt = scientific.find('e');
-    std::string digits(1, scientific[0]);
-    digits.append(scientific.substr(2, exponentAt - 2));
-    std::string_view exponentText = scientific.substr(exponentAt + 1);
-    const bool negativeExponent = exponentText.front() == '-';
-    exponentText.remove_prefix(1);  // to_chars always writes the exponent's sign
-    int exponent = 0;
-    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
-    if (negativeExponent)
-        exponent = -exponent;
-
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    if (digits == "0")
-        return QStringLiteral("0");  // -0 too
-
-    const QString separator = aLocale.decimalPoint();
-    const QString all = QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size()));
-    QString text;
-    if (exponent < kMinFixedExponent || exponent >= kShownDigits) {
-        text = all.left(1);
-        if (all.size() > 1)
-            text += separator + all.mid(1);
-        text += u'E' + QString::number(exponent);
-    } else if (exponent >= 0) {
-        const qsizetype whole = exponent + 1;
-        text = all.left(whole).leftJustified(whole, u'0');
-        if (all.size() > whole)
-            text += separator + all.mid(whole);
-    } else {
-        text = u'0' + separator + QString(-exponent - 1, u'0') + all;
-    }
-    return negative ? u'-' + text : text;
+    // The data formats' shortest text, with the user's decimal separator.
+    QString text = QString::fromStdString(NumberText(aValue));
+    text.replace(u'.', aLocale.decimalPoint());
+    return text;
 }
 
