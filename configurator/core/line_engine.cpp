@@ -159,25 +159,28 @@ TLineCommandId TLineEngine::Post(std::unique_ptr<TCommand> aCommand) {
 
 TLineCommandId TLineEngine::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
                                      std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckOpenPort;
+    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs);
     command->fPortName = aPortName;
-    command->fBaudRate = aBaudRate;
-    command->fDelayBeforeReadMs = aDelayBeforeReadMs;
-    command->fOpenReadTimeoutMs = aReadTimeoutMs;
     return Post(std::move(command));
 }
 
 TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
                                      std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckOpenPort;
+    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs);
     command->fByNumber = true;
     command->fPortNum = aPortNum;
+    return Post(std::move(command));
+}
+
+std::unique_ptr<TLineEngine::TCommand> TLineEngine::OpenCommand(std::uint32_t aBaudRate,
+                                                                std::int32_t aDelayBeforeReadMs,
+                                                                std::int32_t aReadTimeoutMs) {
+    auto command = std::make_unique<TCommand>();
+    command->fKind = lckOpenPort;
     command->fBaudRate = aBaudRate;
     command->fDelayBeforeReadMs = aDelayBeforeReadMs;
     command->fOpenReadTimeoutMs = aReadTimeoutMs;
-    return Post(std::move(command));
+    return command;
 }
 
 TLineCommandId TLineEngine::ClosePort() {

@@ -299,6 +299,9 @@ private:
     struct TCommand;
 
     TLineCommandId Post(std::unique_ptr<TCommand> aCommand);
+    // An opening's command with what both ways of naming the port share.
+    static std::unique_ptr<TCommand> OpenCommand(std::uint32_t aBaudRate, std::int32_t aDelayBeforeReadMs,
+                                                 std::int32_t aReadTimeoutMs);
     void RequireNoCommand(const char* aWhat) const;
     void ThreadBody();
     void Run(const TCommand& aCommand);
