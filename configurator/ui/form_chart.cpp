@@ -18,7 +18,11 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <QGraphicsItem>
+#include <QPainter>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "text_format.h"
@@ -84,6 +88,83 @@ private:
     double fDragX = 0;
     bool fDragging = false;
 };
+
+}  // namespace
+
+// The reduced series drawn straight onto the plot area: Qt Charts lays out
+// every point of a line series anew at each change of its points or axes
+// (most of a repaint's time with a day of readings), while a polyline of
+// the few thousand reduced points costs next to nothing. The line series
+// stay, empty, for the legend, their pens and the axes.
+class TReducedLines : public QGraphicsItem {
+public:
+    struct TLine {
+        const QLineSeries* fSeries = nullptr;  // its pen and visibility
+        const QValueAxis* fAxis = nullptr;     // the axis of its values
+        QList<QPointF> fPoints;                // (ms since the epoch, value shown)
+    };
+
+    explicit TReducedLines(QChart* aChart) : QGraphicsItem(aChart), fChart(aChart)
+    {
+        // Above the plot area and its grid, below nothing that overlaps it.
+        setZValue(100);
+        QObject::connect(aChart, &QChart::plotAreaChanged, aChart, [this](const QRectF& aPlot) {
+            prepareGeometryChange();
+            fPlot = aPlot;
+        });
+        fPlot = aChart->plotArea();
+    }
+    void SetLines(std::array<TLine, rcCount> aLines, const TTimeSpan& aSpan)
+    {
+        fLines = std::move(aLines);
+        fSpan = aSpan;
+        update();
+    }
+    const QList<QPointF>& Points(TReadingChannel aChannel) const { return fLines[aChannel].fPoints; }
+
+    QRectF boundingRect() const override { return fPlot; }
+    void paint(QPainter* aPainter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const double width = fSpan.fTill - fSpan.fFrom;
+        if (fPlot.isEmpty() || !(width > 0))
+            return;
+        aPainter->save();
+        aPainter->setClipRect(fPlot);
+        aPainter->setRenderHint(QPainter::Antialiasing, false);
+        const double sx = fPlot.width() / width;
+        QPolygonF polyline;
+        for (const TLine& line : fLines) {
+            if (line.fPoints.isEmpty() || !line.fSeries->isVisible())
+                continue;
+            const double low = line.fAxis->min(), high = line.fAxis->max();
+            const double sy = high > low ? fPlot.height() / (high - low) : 0.0;
+            polyline.resize(line.fPoints.size());
+            for (qsizetype i = 0; i < line.fPoints.size(); ++i) {
+                const QPointF& p = line.fPoints[i];
+                polyline[i] = {fPlot.left() + (p.x() - fSpan.fFrom) * sx,
+                               fPlot.bottom() - (p.y() - low) * sy};
+            }
+            // Cosmetic: the quick path for thin (and dashed) lines; it looks
+            // the same with no transform.
+            QPen pen = line.fSeries->pen();
+            pen.setCosmetic(true);
+            aPainter->setPen(pen);
+            if (polyline.size() == 1)
+                aPainter->drawPoint(polyline[0]);
+            else
+                aPainter->drawPolyline(polyline);
+        }
+        aPainter->restore();
+    }
+
+private:
+    QChart* fChart;
+    QRectF fPlot;
+    TTimeSpan fSpan;
+    std::array<TLine, rcCount> fLines;
+};
+
+namespace {
 
 QList<QPointF> PointsOf(const std::vector<TSamplePoint>& aPoints, double aZero, double aScale,
                         double& aLow, double& aHigh)
@@ -169,11 +250,21 @@ TFormChart::TFormChart(QWidget* aParent) : QWidget(aParent, Qt::Window)
     fSeriesX->setName(QStringLiteral("X"));
     fSeriesY = new QLineSeries;
     fSeriesY->setName(QStringLiteral("Y"));
-    fSeriesTemp = new QLineSeries;
-    fSeriesTemp->setName(QStringLiteral("Температура 1, °C"));
-    for (QLineSeries* series : {fSeriesX, fSeriesY, fSeriesTemp})
+    fSeriesTemp1 = new QLineSeries;
+    fSeriesTemp1->setName(QStringLiteral("Температура 1, °C"));
+    fSeriesTemp2 = new QLineSeries;
+    fSeriesTemp2->setName(QStringLiteral("Температура 2, °C"));
+    for (QLineSeries* series : {fSeriesX, fSeriesY, fSeriesTemp1, fSeriesTemp2}) {
         fChart->addSeries(series);
-    fSeriesTemp->setPen(QPen(QColor(200, 60, 40), 1, Qt::DashLine));
+        // One pixel wide: the rasteriser draws thin lines on a quick path
+        // (a day of readings repaints several times faster than with the
+        // theme's two pixels).
+        QPen pen = series->pen();
+        pen.setWidth(1);
+        series->setPen(pen);
+    }
+    fSeriesTemp1->setPen(QPen(QColor(200, 60, 40), 1, Qt::DashLine));
+    fSeriesTemp2->setPen(QPen(QColor(150, 90, 200), 1, Qt::DashLine));
     fAxisTime = new QDateTimeAxis;
     fAxisTime->setFormat(QStringLiteral("HH:mm:ss"));
     fAxisTime->setTickCount(7);
@@ -183,32 +274,35 @@ TFormChart::TFormChart(QWidget* aParent) : QWidget(aParent, Qt::Window)
     fChart->addAxis(fAxisTime, Qt::AlignBottom);
     fChart->addAxis(fAxisAngle, Qt::AlignLeft);
     fChart->addAxis(fAxisTemp, Qt::AlignRight);
-    for (QLineSeries* series : {fSeriesX, fSeriesY, fSeriesTemp})
+    for (QLineSeries* series : {fSeriesX, fSeriesY, fSeriesTemp1, fSeriesTemp2})
         series->attachAxis(fAxisTime);
     fSeriesX->attachAxis(fAxisAngle);
     fSeriesY->attachAxis(fAxisAngle);
-    fSeriesTemp->attachAxis(fAxisTemp);
+    fSeriesTemp1->attachAxis(fAxisTemp);
+    fSeriesTemp2->attachAxis(fAxisTemp);
+    fLines = new TReducedLines(fChart);
     chvReadings = new TChartView(fChart, this);
     chvReadings->setObjectName(QStringLiteral("chvReadings"));
     chvReadings->setToolTip(QStringLiteral("Колесо мыши — масштаб по времени, перетаскивание — сдвиг"));
 
     lblZero = new QLabel;
     lblZero->setObjectName(QStringLiteral("lblZero"));
-    sgStatistics = new QTableWidget(3, 6);
+    sgStatistics = new QTableWidget(rcCount, 6);
     sgStatistics->setObjectName(QStringLiteral("sgStatistics"));
     sgStatistics->setHorizontalHeaderLabels({QStringLiteral("Отсчётов"), QStringLiteral("Среднее"),
                                              QStringLiteral("СКО"), QStringLiteral("Минимум"),
                                              QStringLiteral("Максимум"), QStringLiteral("Размах")});
     sgStatistics->setVerticalHeaderLabels(
-        {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Температура 1")});
+        {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Температура 1"),
+         QStringLiteral("Температура 2")});
     sgStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgStatistics->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     sgStatistics->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     sgStatistics->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgStatistics->setFixedHeight(sgStatistics->horizontalHeader()->sizeHint().height() +
-                                 3 * sgStatistics->verticalHeader()->defaultSectionSize() +
+                                 rcCount * sgStatistics->verticalHeader()->defaultSectionSize() +
                                  2 * sgStatistics->frameWidth());
-    for (int row = 0; row < 3; ++row)
+    for (int row = 0; row < rcCount; ++row)
         for (int column = 0; column < 6; ++column) {
             auto* item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -244,12 +338,12 @@ TFormChart::TFormChart(QWidget* aParent) : QWidget(aParent, Qt::Window)
 
 TFormChart::~TFormChart() = default;
 
-void TFormChart::AddReading(const TPollReading& aReading, bool aInSeconds)
+void TFormChart::AddReading(const TPollReading& aReading)
 {
-    AddReading(aReading, aInSeconds, double(QDateTime::currentMSecsSinceEpoch()));
+    AddReading(aReading, double(QDateTime::currentMSecsSinceEpoch()));
 }
 
-void TFormChart::AddReading(const TPollReading& aReading, bool aInSeconds, double aTimeMs)
+void TFormChart::AddReading(const TPollReading& aReading, double aTimeMs)
 {
     const TKey key{aReading.fSensor.fDeviceName, aReading.fSensor.fAddress};
     auto found = fSensors.find(key);
@@ -264,22 +358,27 @@ void TFormChart::AddReading(const TPollReading& aReading, bool aInSeconds, doubl
         UpdateCaptions();
     }
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    TReadingPoint point{aTimeMs, nan, nan, nan};
+    TReadingPoint point{aTimeMs, nan, nan, nan, nan};
     if (aReading.fResultX == crOK)
         point.fX = aReading.fAngleX;
     if (aReading.fResultY == crOK)
         point.fY = aReading.fAngleY;
-    if (aReading.fResultT == crOK)
-        point.fTemp = aReading.fTemp1;
-    found->second.fSeries.Append(point);
-    if (aInSeconds != fInSeconds) {
-        fInSeconds = aInSeconds;
-        UpdateCaptions();
-        Redraw();
-        return;
+    if (aReading.fResultT == crOK) {
+        point.fTemp1 = aReading.fTemp1;
+        point.fTemp2 = aReading.fTemp2;
     }
+    found->second.fSeries.Append(point);
     if (&found->second == Selected() && Following())
         ScheduleRedraw();
+}
+
+void TFormChart::SetInSeconds(bool aInSeconds)
+{
+    if (aInSeconds == fInSeconds)
+        return;
+    fInSeconds = aInSeconds;
+    UpdateCaptions();
+    Redraw();
 }
 
 TFormChart::TSensorData* TFormChart::Selected()
@@ -289,10 +388,9 @@ TFormChart::TSensorData* TFormChart::Selected()
 
 const TFormChart::TSensorData* TFormChart::Selected() const
 {
-    const QStringList key = cmbSensor->currentData().toStringList();
-    if (key.size() != 2)
+    if (!fSelectedKey)
         return nullptr;
-    const auto found = fSensors.find({key[0].toStdString(), std::uint8_t(key[1].toUInt())});
+    const auto found = fSensors.find(*fSelectedKey);
     return found == fSensors.end() ? nullptr : &found->second;
 }
 
@@ -336,19 +434,17 @@ void TFormChart::Redraw()
     const double scale = fInSeconds ? kSecondsOfArc : 1.0;
     const int columns = std::max(100, int(fChart->plotArea().width()));
     double low = INFINITY, high = -INFINITY, tempLow = INFINITY, tempHigh = -INFINITY;
-    QList<QPointF> x, y, temp;
+    QList<QPointF> x, y, temp1, temp2;
+    TSpanSummary summary;
     if (data != nullptr) {
         const double zeroX = data->fZero ? data->fZero->first : 0.0;
         const double zeroY = data->fZero ? data->fZero->second : 0.0;
-        const TReadingSeries& series = data->fSeries;
-        x = PointsOf(series.ReduceMinMax(span, columns, rcX), zeroX, scale, low, high);
-        y = PointsOf(series.ReduceMinMax(span, columns, rcY), zeroY, scale, low, high);
-        temp = PointsOf(series.ReduceMinMax(span, columns, rcTemp), 0.0, 1.0, tempLow, tempHigh);
+        summary = data->fSeries.Summarize(span, columns);
+        x = PointsOf(summary.fReduced[rcX], zeroX, scale, low, high);
+        y = PointsOf(summary.fReduced[rcY], zeroY, scale, low, high);
+        temp1 = PointsOf(summary.fReduced[rcTemp1], 0.0, 1.0, tempLow, tempHigh);
+        temp2 = PointsOf(summary.fReduced[rcTemp2], 0.0, 1.0, tempLow, tempHigh);
     }
-    // Each change of an axis lays out its series anew: they are emptied
-    // first, so that each is laid out once, with its new points.
-    for (QLineSeries* series : {fSeriesX, fSeriesY, fSeriesTemp})
-        series->clear();
     fAxisTime->setRange(QDateTime::fromMSecsSinceEpoch(qint64(span.fFrom)),
                         QDateTime::fromMSecsSinceEpoch(qint64(span.fTill)));
     const QString format = span.fTill - span.fFrom > 3 * 3600e3 ? QStringLiteral("dd.MM HH:mm")
@@ -357,21 +453,27 @@ void TFormChart::Redraw()
         fAxisTime->setFormat(format);
     SetRange(fAxisAngle, low, high);
     SetRange(fAxisTemp, tempLow, tempHigh);
-    fSeriesX->replace(x);
-    fSeriesY->replace(y);
-    fSeriesTemp->replace(temp);
-    UpdateStatistics(data, span);
+    fLines->SetLines({TReducedLines::TLine{fSeriesX, fAxisAngle, std::move(x)},
+                      TReducedLines::TLine{fSeriesY, fAxisAngle, std::move(y)},
+                      TReducedLines::TLine{fSeriesTemp1, fAxisTemp, std::move(temp1)},
+                      TReducedLines::TLine{fSeriesTemp2, fAxisTemp, std::move(temp2)}},
+                     span);
+    UpdateStatistics(data, summary);
 }
 
-void TFormChart::UpdateStatistics(const TSensorData* aData, const TTimeSpan& aSpan)
+const QList<QPointF>& TFormChart::DrawnPoints(TReadingChannel aChannel) const
+{
+    return fLines->Points(aChannel);
+}
+
+void TFormChart::UpdateStatistics(const TSensorData* aData, const TSpanSummary& aSummary)
 {
     const double scale = fInSeconds ? kSecondsOfArc : 1.0;
-    const TReadingChannel channels[] = {rcX, rcY, rcTemp};
-    for (int row = 0; row < 3; ++row) {
+    for (int row = 0; row < rcCount; ++row) {
         TAxisStatistics s;
         if (aData != nullptr) {
-            s = aData->fSeries.Statistics(aSpan, channels[row]);
-            if (row < 2) {
+            s = aSummary.fStatistics[row];
+            if (row == rcX || row == rcY) {
                 const double zero =
                     aData->fZero ? (row == 0 ? aData->fZero->first : aData->fZero->second) : 0.0;
                 s = ShownStatistics(s, zero, scale);
@@ -380,7 +482,7 @@ void TFormChart::UpdateStatistics(const TSensorData* aData, const TTimeSpan& aSp
         const double values[] = {s.fMean, s.fDeviation, s.fMin, s.fMax, s.PeakToPeak()};
         // Degrees to the ten-thousandth, seconds of arc to the tenth, the
         // temperature to the hundredth.
-        const int decimals = row == 2 ? 2 : fInSeconds ? 1 : 4;
+        const int decimals = row == rcTemp1 || row == rcTemp2 ? 2 : fInSeconds ? 1 : 4;
         sgStatistics->item(row, 0)->setText(QString::number(s.fCount));
         for (int column = 1; column < 6; ++column)
             sgStatistics->item(row, column)->setText(
@@ -432,6 +534,10 @@ void TFormChart::PanTime(double aFraction)
 
 void TFormChart::cmbSensorChange()
 {
+    const QStringList key = cmbSensor->currentData().toStringList();
+    fSelectedKey.reset();
+    if (key.size() == 2)
+        fSelectedKey = TKey{key[0].toStdString(), std::uint8_t(key[1].toUInt())};
     UpdateCaptions();
     Redraw();
 }

@@ -24,6 +24,7 @@ class QChartView;
 class QDateTimeAxis;
 class QLineSeries;
 class QValueAxis;
+class TReducedLines;
 
 // Readings are kept a day back (and a little more: whole chunks go).
 constexpr double kChartKeepMs = 24.0 * 3600.0 * 1000.0;
@@ -38,11 +39,13 @@ public:
     explicit TFormChart(QWidget* aParent = nullptr);
     ~TFormChart() override;
 
-    // A poll cycle's reading (angles in degrees); aInSeconds: the main
-    // window shows seconds of arc. Taken at aTimeMs (ms since the epoch),
-    // now when not given.
-    void AddReading(const TPollReading& aReading, bool aInSeconds);
-    void AddReading(const TPollReading& aReading, bool aInSeconds, double aTimeMs);
+    // A poll cycle's reading (angles in degrees), taken at aTimeMs (ms since
+    // the epoch), now when not given.
+    void AddReading(const TPollReading& aReading);
+    void AddReading(const TPollReading& aReading, double aTimeMs);
+    // Shows the angles in seconds of arc (else degrees), as the main window
+    // does; redraws at once.
+    void SetInSeconds(bool aInSeconds);
 
     // The spans offered, in milliseconds, in the box's order.
     static const double kSpansMs[5];
@@ -63,6 +66,9 @@ public:
     const TReadingSeries* SeriesOf(int aIndex) const;
 
     QChartView* ChartView() const { return chvReadings; }
+    // The reduced series of aChannel as last drawn: (ms since the epoch,
+    // value in the units shown).
+    const QList<QPointF>& DrawnPoints(TReadingChannel aChannel) const;
 
 public slots:
     void cmbSensorChange();
@@ -87,10 +93,13 @@ private:
     TSensorData* Selected();
     const TSensorData* Selected() const;
     void ScheduleRedraw();
-    void UpdateStatistics(const TSensorData* aData, const TTimeSpan& aSpan);
+    void UpdateStatistics(const TSensorData* aData, const TSpanSummary& aSummary);
     void UpdateCaptions();
 
     std::map<TKey, TSensorData> fSensors;
+    // The sensor chosen in the box (looked up once a choice, not at each
+    // reading).
+    std::optional<TKey> fSelectedKey;
     bool fInSeconds = false;
     bool fPaused = false;
     bool fFollow = true;
@@ -110,9 +119,11 @@ private:
     QChartView* chvReadings = nullptr;
     QLineSeries* fSeriesX = nullptr;
     QLineSeries* fSeriesY = nullptr;
-    QLineSeries* fSeriesTemp = nullptr;
+    QLineSeries* fSeriesTemp1 = nullptr;
+    QLineSeries* fSeriesTemp2 = nullptr;
     QDateTimeAxis* fAxisTime = nullptr;
     QValueAxis* fAxisAngle = nullptr;
     QValueAxis* fAxisTemp = nullptr;
     QTimer* tmRedraw = nullptr;
+    TReducedLines* fLines = nullptr;
 };

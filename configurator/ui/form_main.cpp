@@ -1296,7 +1296,7 @@ void TFormMain::PollCycleEnded()
 void TFormMain::PollCycleDone(const TPollReading& aReading)
 {
     if (fChart)
-        fChart->AddReading(aReading, fPollInSeconds);
+        fChart->AddReading(aReading);
     RecordReading(aReading);
     if (!fPollRoundOn) {
         const auto rearm = qScopeGuard([this] { PollCycleEnded(); });
@@ -1391,8 +1391,13 @@ bool TFormMain::Lacks(const TFoundSensor& aSensor, TSensorSettingKind aKind) con
 
 void TFormMain::btnChartClick()
 {
-    if (!fChart)
+    if (!fChart) {
         fChart = new TFormChart(this);
+        fChart->SetInSeconds(ui->rgUnitsSeconds->isChecked());
+        // The chart's units follow the box at once, not with the next
+        // reading.
+        connect(ui->rgUnitsSeconds, &QRadioButton::toggled, fChart, &TFormChart::SetInSeconds);
+    }
     fChart->show();
     fChart->raise();
     fChart->activateWindow();

@@ -8,7 +8,8 @@ double ChannelValue(const TReadingPoint& aPoint, TReadingChannel aChannel)
     switch (aChannel) {
     case rcX: return aPoint.fX;
     case rcY: return aPoint.fY;
-    case rcTemp: return aPoint.fTemp;
+    case rcTemp1: return aPoint.fTemp1;
+    case rcTemp2: return aPoint.fTemp2;
     default: return std::numeric_limits<double>::quiet_NaN();
     }
 }
@@ -74,82 +75,165 @@ TIndexRange TReadingSeries::Select(const TTimeSpan& aSpan) const
     return {begin, std::max(begin, end)};
 }
 
+namespace {
+
+// The minimum and the maximum of each pixel column, fed the readings of a
+// span in time order.
+class TColumnReducer {
+public:
+    TColumnReducer(const TTimeSpan& aSpan, int aColumns, std::size_t aReadings)
+        : fFrom(aSpan.fFrom), fColumns(aColumns),
+          fPerMs(aSpan.fTill > aSpan.fFrom ? aColumns / (aSpan.fTill - aSpan.fFrom) : 0.0)
+    {
+        fOut.reserve(std::min<std::size_t>(aReadings, std::size_t(aColumns) * 2));
+    }
+    // The pixel column of a reading at aTime.
+    int ColumnOf(double aTime) const { return std::clamp(int((aTime - fFrom) * fPerMs), 0, fColumns - 1); }
+    // aIndex: the reading's place in the store, which grows along the span;
+    // aColumn: ColumnOf(aTime).
+    void Add(std::size_t aIndex, int aColumn, double aTime, double aValue)
+    {
+        if (std::isnan(aValue))
+            return;
+        if (aColumn != fColumn || !fAny) {
+            Flush();
+            fColumn = aColumn;
+            fMin = fMax = {aIndex, {aTime, aValue}};
+            fAny = true;
+        } else if (aValue < fMin.fPoint.fValue) {
+            fMin = {aIndex, {aTime, aValue}};
+        } else if (aValue > fMax.fPoint.fValue) {
+            fMax = {aIndex, {aTime, aValue}};
+        }
+    }
+    // The points in the store's order; a reading that is both the minimum
+    // and the maximum of its column appears once.
+    std::vector<TSamplePoint> Take()
+    {
+        Flush();
+        return std::move(fOut);
+    }
+
+private:
+    void Flush()
+    {
+        if (!fAny)
+            return;
+        const bool minFirst = fMin.fIndex <= fMax.fIndex;
+        const TExtreme& first = minFirst ? fMin : fMax;
+        const TExtreme& last = minFirst ? fMax : fMin;
+        fOut.push_back(first.fPoint);
+        if (last.fIndex != first.fIndex)
+            fOut.push_back(last.fPoint);
+        fAny = false;
+    }
+
+    double fFrom;
+    int fColumns;
+    double fPerMs;
+    int fColumn = -1;
+    bool fAny = false;
+    struct TExtreme {
+        std::size_t fIndex = 0;
+        TSamplePoint fPoint;
+    };
+    TExtreme fMin, fMax;
+    std::vector<TSamplePoint> fOut;
+};
+
+// Welford's running mean and sum of squared differences, taken of the
+// readings less the first one: no loss with readings far from zero, nor
+// with one reading far from the others.
+class TStatisticsSum {
+public:
+    void Add(double aReading)
+    {
+        if (std::isnan(aReading))
+            return;
+        ++fResult.fCount;
+        if (fResult.fCount == 1) {
+            fResult.fMin = fResult.fMax = fOrigin = aReading;
+        } else {
+            fResult.fMin = std::min(fResult.fMin, aReading);
+            fResult.fMax = std::max(fResult.fMax, aReading);
+        }
+        const double value = aReading - fOrigin;
+        const double delta = value - fMean;
+        fMean += delta / double(fResult.fCount);
+        fSquares += delta * (value - fMean);
+    }
+    TAxisStatistics Result() const
+    {
+        TAxisStatistics result = fResult;
+        if (result.fCount == 0)
+            return result;
+        result.fMean = fOrigin + fMean;
+        result.fDeviation = result.fCount > 1 ? std::sqrt(fSquares / double(result.fCount - 1)) : 0.0;
+        return result;
+    }
+
+private:
+    TAxisStatistics fResult;
+    double fOrigin = 0.0, fMean = 0.0, fSquares = 0.0;
+};
+
+}  // namespace
+
 std::vector<TSamplePoint> TReadingSeries::ReduceMinMax(const TTimeSpan& aSpan, int aColumns,
                                                        TReadingChannel aChannel) const
 {
-    std::vector<TSamplePoint> out;
     const TIndexRange range = Select(aSpan);
     if (range.Size() == 0 || aColumns <= 0)
-        return out;
-    const double width = aSpan.fTill - aSpan.fFrom;
-    out.reserve(std::min<std::size_t>(range.Size(), std::size_t(aColumns) * 2));
-    int column = -1;
-    std::size_t minAt = 0, maxAt = 0;
-    double minValue = 0.0, maxValue = 0.0;
-    bool any = false;
-    const auto flush = [&] {
-        if (!any)
-            return;
-        const std::size_t first = std::min(minAt, maxAt), last = std::max(minAt, maxAt);
-        out.push_back({(*this)[first].fTime, ChannelValue((*this)[first], aChannel)});
-        if (last != first)
-            out.push_back({(*this)[last].fTime, ChannelValue((*this)[last], aChannel)});
-        any = false;
-    };
+        return {};
+    TColumnReducer reducer(aSpan, aColumns, range.Size());
     for (std::size_t i = range.fBegin; i < range.fEnd; ++i) {
         const TReadingPoint& point = (*this)[i];
-        const double value = ChannelValue(point, aChannel);
-        if (std::isnan(value))
-            continue;
-        const int at = width > 0.0
-                           ? std::clamp(int((point.fTime - aSpan.fFrom) / width * aColumns), 0, aColumns - 1)
-                           : 0;
-        if (at != column) {
-            flush();
-            column = at;
-        }
-        if (!any) {
-            minAt = maxAt = i;
-            minValue = maxValue = value;
-            any = true;
-        } else if (value < minValue) {
-            minAt = i;
-            minValue = value;
-        } else if (value > maxValue) {
-            maxAt = i;
-            maxValue = value;
-        }
+        reducer.Add(i, reducer.ColumnOf(point.fTime), point.fTime, ChannelValue(point, aChannel));
     }
-    flush();
-    return out;
+    return reducer.Take();
 }
 
 TAxisStatistics TReadingSeries::Statistics(const TTimeSpan& aSpan, TReadingChannel aChannel) const
 {
-    // Welford's running mean and sum of squared differences, taken of the
-    // readings less the first one: no loss with readings far from zero.
-    TAxisStatistics result;
     const TIndexRange range = Select(aSpan);
-    double origin = 0.0, mean = 0.0, squares = 0.0;
-    for (std::size_t i = range.fBegin; i < range.fEnd; ++i) {
-        const double reading = ChannelValue((*this)[i], aChannel);
-        if (std::isnan(reading))
-            continue;
-        ++result.fCount;
-        if (result.fCount == 1) {
-            result.fMin = result.fMax = origin = reading;
-        } else {
-            result.fMin = std::min(result.fMin, reading);
-            result.fMax = std::max(result.fMax, reading);
+    TStatisticsSum sum;
+    for (std::size_t i = range.fBegin; i < range.fEnd; ++i)
+        sum.Add(ChannelValue((*this)[i], aChannel));
+    return sum.Result();
+}
+
+TSpanSummary TReadingSeries::Summarize(const TTimeSpan& aSpan, int aColumns) const
+{
+    TSpanSummary summary;
+    const TIndexRange range = Select(aSpan);
+    if (range.Size() == 0)
+        return summary;
+    const int columns = std::max(aColumns, 1);
+    std::array<TColumnReducer, rcCount> reducers{
+        TColumnReducer(aSpan, columns, range.Size()), TColumnReducer(aSpan, columns, range.Size()),
+        TColumnReducer(aSpan, columns, range.Size()), TColumnReducer(aSpan, columns, range.Size())};
+    std::array<TStatisticsSum, rcCount> sums;
+    // Chunk by chunk: the readings of a chunk lie side by side.
+    std::size_t i = range.fBegin;
+    while (i < range.fEnd) {
+        const std::size_t at = fFirst + i;
+        const TChunk& chunk = *fChunks[at / kChunkSize];
+        const std::size_t from = at % kChunkSize;
+        const std::size_t till = std::min(kChunkSize, from + (range.fEnd - i));
+        for (std::size_t k = from; k < till; ++k) {
+            const TReadingPoint& p = chunk[k];
+            const double values[rcCount] = {p.fX, p.fY, p.fTemp1, p.fTemp2};
+            const int column = reducers[0].ColumnOf(p.fTime);
+            for (int c = 0; c < rcCount; ++c) {
+                reducers[c].Add(i + (k - from), column, p.fTime, values[c]);
+                sums[c].Add(values[c]);
+            }
         }
-        const double value = reading - origin;
-        const double delta = value - mean;
-        mean += delta / double(result.fCount);
-        squares += delta * (value - mean);
+        i += till - from;
     }
-    if (result.fCount == 0)
-        return result;
-    result.fMean = origin + mean;
-    result.fDeviation = result.fCount > 1 ? std::sqrt(squares / double(result.fCount - 1)) : 0.0;
-    return result;
+    for (int c = 0; c < rcCount; ++c) {
+        summary.fReduced[c] = reducers[c].Take();
+        summary.fStatistics[c] = sums[c].Result();
+    }
+    return summary;
 }

@@ -16,11 +16,12 @@ struct TReadingPoint {
     double fTime = 0.0;
     double fX = std::numeric_limits<double>::quiet_NaN();
     double fY = std::numeric_limits<double>::quiet_NaN();
-    double fTemp = std::numeric_limits<double>::quiet_NaN();
+    double fTemp1 = std::numeric_limits<double>::quiet_NaN();
+    double fTemp2 = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The quantities a reading carries.
-enum TReadingChannel { rcX, rcY, rcTemp, rcCount };
+enum TReadingChannel { rcX, rcY, rcTemp1, rcTemp2, rcCount };
 
 double ChannelValue(const TReadingPoint& aPoint, TReadingChannel aChannel);
 
@@ -50,6 +51,13 @@ struct TAxisStatistics {
     double fMin = 0.0;
     double fMax = 0.0;
     double PeakToPeak() const { return fMax - fMin; }
+};
+
+// What the chart shows of a span: per quantity its reduced series (see
+// ReduceMinMax) and its statistics.
+struct TSpanSummary {
+    std::array<std::vector<TSamplePoint>, rcCount> fReduced;
+    std::array<TAxisStatistics, rcCount> fStatistics;
 };
 
 // The readings as shown: (value - aZero) * aScale, where aZero is the
@@ -94,6 +102,9 @@ public:
                                            TReadingChannel aChannel) const;
     // Count, mean, deviation, extremes of aChannel over aSpan, NaN left out.
     TAxisStatistics Statistics(const TTimeSpan& aSpan, TReadingChannel aChannel) const;
+    // Both of them for every quantity, in one pass over the span's readings
+    // (what a repaint needs).
+    TSpanSummary Summarize(const TTimeSpan& aSpan, int aColumns) const;
 
 private:
     using TChunk = std::array<TReadingPoint, kChunkSize>;

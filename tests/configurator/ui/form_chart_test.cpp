@@ -9,7 +9,9 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QWheelEvent>
@@ -36,6 +38,7 @@ TPollReading Reading(const std::string& aName, std::uint8_t aAddress, double aX,
     r.fAngleY = aY;
     r.fResultT = crOK;
     r.fTemp1 = aTemp;
+    r.fTemp2 = aTemp + 0.5;
     return r;
 }
 
@@ -53,12 +56,12 @@ protected:
     FormChartTest() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
     ~FormChartTest() override { QLocale::setDefault(QLocale::c()); }
 
-    // aCount readings of sensor "Д" #1 a second apart: X = i/100, Y = -i/100.
-    void Feed(int aCount, bool aInSeconds = false, int aFrom = 0)
+    // aCount readings of sensor "Д" #1 a second apart: X = i/100, Y = -i/100,
+    // temperatures 20 + i and 20.5 + i.
+    void Feed(int aCount, int aFrom = 0)
     {
         for (int i = aFrom; i < aFrom + aCount; ++i)
-            fChart.AddReading(Reading("Д", 1, i / 100.0, -i / 100.0, 20.0 + i), aInSeconds,
-                              kStart + i * 1000.0);
+            fChart.AddReading(Reading("Д", 1, i / 100.0, -i / 100.0, 20.0 + i), kStart + i * 1000.0);
         fChart.Redraw();
     }
     QString Cell(int aRow, int aColumn)
@@ -73,44 +76,95 @@ protected:
 TEST_F(FormChartTest, ReadingsAppearInTheSeriesAndFailedOnesAreLeftOut)
 {
     Feed(10);
-    fChart.AddReading(Reading("Д", 1, 0.5, 0.0, 20.0, crNoAnswer), false, kStart + 10000);
+    fChart.AddReading(Reading("Д", 1, 0.5, 0.0, 20.0, crNoAnswer), kStart + 10000);
     fChart.Redraw();
-    const QList<QPointF> x = Series(fChart, "X")->points();
+    const QList<QPointF> x = fChart.DrawnPoints(rcX);
     ASSERT_FALSE(x.empty());
     EXPECT_EQ(x.back(), QPointF(kStart + 10000, 0.5));
-    EXPECT_EQ(Series(fChart, "Y")->points().back(), QPointF(kStart + 9000, -0.09)) << "Y failed last";
-    EXPECT_EQ(Series(fChart, "Температура")->points().back().y(), 20.0);
+    EXPECT_EQ(fChart.DrawnPoints(rcY).back(), QPointF(kStart + 9000, -0.09)) << "Y failed last";
+    EXPECT_EQ(fChart.DrawnPoints(rcTemp1).back().y(), 20.0);
+    EXPECT_EQ(fChart.DrawnPoints(rcTemp2).back().y(), 20.5);
     // Statistics of the visible span: 11 X readings, 10 Y readings.
     EXPECT_EQ(Cell(0, 0), "11");
     EXPECT_EQ(Cell(1, 0), "10");
     EXPECT_EQ(Cell(1, 3), "-0,0900");  // minimum of Y
     EXPECT_EQ(Cell(0, 5), "0,5000");    // peak to peak of X
+    EXPECT_EQ(Cell(3, 0), "11");        // temperature 2
+    EXPECT_EQ(Cell(3, 4), "29,50");     // its maximum
+}
+
+TEST_F(FormChartTest, TheLinesAreDrawnWhereTheAxesPutThem)
+{
+    // X rises from 0 to 1.2 over two minutes, Y stays at -1: drawn in their
+    // pens' colours at the places the axes give, inside the plot area.
+    fChart.resize(900, 600);
+    for (int i = 0; i <= 120; ++i)
+        fChart.AddReading(Reading("Д", 1, i / 100.0, -1.0), kStart + i * 1000.0);
+    fChart.show();
+    QTest::qWait(20);
+    fChart.Redraw();
+    QChartView* view = fChart.ChartView();
+    QImage image(view->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view->render(&painter);
+    painter.end();
+
+    const QRectF plot = view->chart()->plotArea();
+    const auto* axis = static_cast<QValueAxis*>(view->chart()->axes(Qt::Vertical).front());
+    const TTimeSpan span = fChart.VisibleSpan();
+    const auto pixelAt = [&](double aTime, double aValue) {
+        return view->mapFromScene(
+            QPointF(plot.left() + (aTime - span.fFrom) / (span.fTill - span.fFrom) * plot.width(),
+                    plot.bottom() - (aValue - axis->min()) / (axis->max() - axis->min()) * plot.height()));
+    };
+    const auto colourNear = [&](QPoint aAt, QColor aColour) {
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (image.pixelColor(aAt + QPoint(dx, dy)).rgb() == aColour.rgb())
+                    return true;
+        return false;
+    };
+    const QColor colourX = Series(fChart, "X")->pen().color();
+    const QColor colourY = Series(fChart, "Y")->pen().color();
+    ASSERT_NE(colourX.rgb(), colourY.rgb());
+    for (int i : {10, 60, 110}) {
+        EXPECT_TRUE(colourNear(pixelAt(kStart + i * 1000.0, i / 100.0), colourX)) << "X at " << i;
+        EXPECT_TRUE(colourNear(pixelAt(kStart + i * 1000.0, -1.0), colourY)) << "Y at " << i;
+        EXPECT_FALSE(colourNear(pixelAt(kStart + i * 1000.0, 0.6 - i / 100.0), colourX))
+            << "nothing where X is not, at " << i;
+    }
+    // Nothing spills out of the plot area (the span starts 8 min before the
+    // first reading: the left half of the plot stays empty).
+    EXPECT_FALSE(colourNear(pixelAt(span.fFrom + (span.fTill - span.fFrom) * 0.25, 0.0), colourX));
 }
 
 TEST_F(FormChartTest, AnySensorWithReadingsCanBeChosen)
 {
     Feed(3);
-    fChart.AddReading(Reading("Е", 7, 3.0, 4.0), false, kStart + 3000);
+    fChart.AddReading(Reading("Е", 7, 3.0, 4.0), kStart + 3000);
     auto* box = fChart.findChild<QComboBox*>("cmbSensor");
     ASSERT_EQ(box->count(), 2);
     EXPECT_EQ(box->itemText(1), QStringLiteral("Е, адрес 7"));
     fChart.Redraw();
-    EXPECT_EQ(Series(fChart, "X")->points().size(), 2) << "the first sensor stays chosen";
+    EXPECT_EQ(fChart.DrawnPoints(rcX).size(), 2) << "the first sensor stays chosen";
     box->setCurrentIndex(1);
-    EXPECT_EQ(Series(fChart, "X")->points(), QList<QPointF>({{kStart + 3000, 3.0}}));
+    EXPECT_EQ(fChart.DrawnPoints(rcX), QList<QPointF>({{kStart + 3000, 3.0}}));
     EXPECT_EQ(fChart.SeriesOf(0)->Size(), 3u);
 }
 
-TEST_F(FormChartTest, UnitsFollowTheMainWindowsChoice)
+TEST_F(FormChartTest, UnitsChangeAtOnce)
 {
     Feed(5);
-    EXPECT_EQ(Series(fChart, "X")->points().back().y(), 0.04);
+    EXPECT_EQ(fChart.DrawnPoints(rcX).back().y(), 0.04);
     EXPECT_TRUE(Series(fChart, "X")->name().contains(QStringLiteral("°")));
-    Feed(1, true, 5);
+    fChart.SetInSeconds(true);
     EXPECT_TRUE(fChart.InSeconds());
+    EXPECT_DOUBLE_EQ(fChart.DrawnPoints(rcX).back().y(), 0.04 * 3600) << "no reading needed";
+    Feed(1, 5);
     EXPECT_TRUE(Series(fChart, "X")->name().contains(QStringLiteral("угл. с")));
-    EXPECT_DOUBLE_EQ(Series(fChart, "X")->points().back().y(), 0.05 * 3600);
-    EXPECT_DOUBLE_EQ(Series(fChart, "X")->points().front().y(), 0.0);
+    EXPECT_DOUBLE_EQ(fChart.DrawnPoints(rcX).back().y(), 0.05 * 3600);
+    EXPECT_DOUBLE_EQ(fChart.DrawnPoints(rcX).front().y(), 0.0);
     EXPECT_EQ(Cell(0, 4), "180,0");  // maximum of X in seconds of arc
     EXPECT_EQ(Cell(2, 4), "25,00") << "the temperature keeps its degrees Celsius";
 }
@@ -126,10 +180,10 @@ TEST_F(FormChartTest, FollowsTheNewestUntilPausedZoomedOrPanned)
     EXPECT_EQ(Cell(0, 0), "61");
 
     Click("btnPause");
-    Feed(10, false, 100);
+    Feed(10, 100);
     EXPECT_FALSE(fChart.Following());
     EXPECT_EQ(fChart.VisibleSpan().fTill, kStart + 99000) << "paused: the span stays";
-    EXPECT_EQ(Series(fChart, "X")->points().back().x(), kStart + 99000);
+    EXPECT_EQ(fChart.DrawnPoints(rcX).back().x(), kStart + 99000);
     EXPECT_EQ(fChart.findChild<QPushButton*>("btnPause")->text(), QStringLiteral("Продолжить"));
     Click("btnPause");
     EXPECT_TRUE(fChart.Following());
@@ -143,7 +197,7 @@ TEST_F(FormChartTest, FollowsTheNewestUntilPausedZoomedOrPanned)
     fChart.PanTime(-0.5);
     EXPECT_EQ(fChart.VisibleSpan().fFrom, kStart + 49000);
     EXPECT_EQ(Cell(0, 0), "31");
-    Feed(1, false, 110);
+    Feed(1, 110);
     EXPECT_EQ(fChart.VisibleSpan().fTill, kStart + 79000);
     Click("btnFollow");
     EXPECT_EQ(fChart.VisibleSpan().fTill, kStart + 110000);
@@ -194,15 +248,15 @@ TEST_F(FormChartTest, TheRelativeViewShowsReadingsAgainstTheTakenZero)
 {
     Feed(11);  // newest: X = 0.1, Y = -0.1
     Click("btnZero");
-    const QList<QPointF> x = Series(fChart, "X")->points();
+    const QList<QPointF> x = fChart.DrawnPoints(rcX);
     EXPECT_NEAR(x.back().y(), 0.0, 1e-12);
     EXPECT_NEAR(x.front().y(), -0.1, 1e-12);
-    EXPECT_NEAR(Series(fChart, "Y")->points().front().y(), 0.1, 1e-12);
+    EXPECT_NEAR(fChart.DrawnPoints(rcY).front().y(), 0.1, 1e-12);
     EXPECT_EQ(Cell(0, 4), "0,0000") << "maximum of X";
     EXPECT_EQ(Cell(0, 5), "0,1000") << "peak to peak unchanged";
     EXPECT_TRUE(fChart.findChild<QLabel*>("lblZero")->text().contains("0,1"));
     Click("btnAbsolute");
-    EXPECT_NEAR(Series(fChart, "X")->points().back().y(), 0.1, 1e-12);
+    EXPECT_NEAR(fChart.DrawnPoints(rcX).back().y(), 0.1, 1e-12);
     EXPECT_EQ(Cell(0, 4), "0,1000");
 }
 
@@ -246,6 +300,10 @@ TEST_F(FormChartWindowTest, TheButtonOpensTheChartWhichThenGetsEveryReading)
     EXPECT_GE(chart->SeriesOf(0)->Size(), 1u);
     EXPECT_EQ(chart->SeriesOf(0)->Back().fY, -0.5);
     EXPECT_EQ(chart->findChild<QComboBox*>("cmbSensor")->itemText(0), QStringLiteral("Датчик-Г, адрес 3"));
+    // The units follow the main window's box at once.
+    EXPECT_FALSE(chart->InSeconds());
+    Control<QRadioButton>("rgUnitsSeconds")->click();
+    EXPECT_TRUE(chart->InSeconds());
     chart->close();
     Control<QPushButton>("btnChart")->click();
     EXPECT_EQ(fForm->findChildren<TFormChart*>().size(), 1) << "the same window again";

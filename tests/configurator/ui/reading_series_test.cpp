@@ -162,6 +162,42 @@ TEST(ReadingSeriesReduce, KeepsEveryColumnsMinimumAndMaximum)
     }
 }
 
+TEST(ReadingSeriesSummary, OnePassGivesWhatEachQuantityGivesAlone)
+{
+    // Every quantity with its own failures, over spans that start and end
+    // inside chunks and cross their borders.
+    std::mt19937 random(1216);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::bernoulli_distribution failed(0.03);
+    TReadingSeries series;
+    const auto value = [&](double aValue) { return failed(random) ? kNaN : aValue; };
+    for (int i = 0; i < 3 * int(TReadingSeries::kChunkSize) + 100; ++i)
+        series.Append({i * 1000.0, value(noise(random)), value(noise(random) + 5),
+                       value(20 + noise(random)), value(21 + noise(random))});
+    const double end = series.Back().fTime;
+    const TTimeSpan spans[] = {kAll, {0, end}, {1234.5, end - 999.0}, {4000e3, 4200e3}, {end, end}};
+    for (const TTimeSpan& span : spans)
+        for (int columns : {1, 333, 1200}) {
+            const TSpanSummary summary = series.Summarize(span, columns);
+            for (int c = 0; c < rcCount; ++c) {
+                const auto channel = TReadingChannel(c);
+                const std::vector<TSamplePoint> alone = series.ReduceMinMax(span, columns, channel);
+                ASSERT_EQ(summary.fReduced[c].size(), alone.size()) << c << " " << columns;
+                for (std::size_t i = 0; i < alone.size(); ++i) {
+                    EXPECT_EQ(summary.fReduced[c][i].fTime, alone[i].fTime);
+                    EXPECT_EQ(summary.fReduced[c][i].fValue, alone[i].fValue);
+                }
+                const TAxisStatistics a = series.Statistics(span, channel), b = summary.fStatistics[c];
+                EXPECT_EQ(b.fCount, a.fCount);
+                EXPECT_EQ(b.fMean, a.fMean);
+                EXPECT_EQ(b.fDeviation, a.fDeviation);
+                EXPECT_EQ(b.fMin, a.fMin);
+                EXPECT_EQ(b.fMax, a.fMax);
+            }
+        }
+    EXPECT_EQ(TReadingSeries().Summarize(kAll, 100).fStatistics[rcTemp2].fCount, 0u);
+}
+
 TEST(ReadingSeriesReduce, EmptyAndDegenerateSpans)
 {
     const TReadingSeries series = SeriesOf({1, 5, 3});
