@@ -57,6 +57,11 @@ constexpr TOptionInfo kOptions[] = {
     {"--all", "", Bit(ccRead),
      "every sensor a scan of A ... B finds (--from, --to),\n"
      "instead of --address"},
+    {"--reconnect", "", Bit(ccRead),
+     "when the port is lost (adapter pulled), wait for the\n"
+     "device to come back (by its /dev/serial/by-id name\n"
+     "where it has one), reopen it and go on reading;\n"
+     "without it a lost port ends the run with exit code 3"},
     {"--new", "N", Bit(ccSetAddress), "the new address, 0 ... 255; required (0 needs --yes)"},
     {"--to", "N", Bit(ccSetSpeed),
      "the new speed in bit/s: 2400, 4800, 9600, 11400, 19200,\n"
@@ -383,7 +388,8 @@ TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
 
         if (option->fValueName.empty()) {
             if (value) throw TUsageError(std::string(name) + " takes no value", options.fCommand);
-            (name == "--all" ? options.fAll : options.fYes) = true;  // the switches besides --help
+            // The switches besides --help.
+            (name == "--all" ? options.fAll : name == "--reconnect" ? options.fReconnect : options.fYes) = true;
             continue;
         }
         if (!value) {

@@ -67,6 +67,7 @@ struct TCliOptions {
     TAngleUnits fUnits = auDegrees;
     std::string fOutput;  // read: the CSV file the rows also go to; empty for none
     bool fAll = false;  // read: every sensor a scan of --from ... --to finds
+    bool fReconnect = false;  // read: reopen a lost port once its device is back
     TZeroModeChoice fZeroMode = zmcRead;
     std::uint32_t fNewBaudRate = 0;  // set-speed --to
     std::uint32_t fFilter = 0;       // set-filter --value

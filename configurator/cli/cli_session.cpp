@@ -76,6 +76,7 @@ public:
     void LineIdle() override;
     void PortOpenDone(const TPortOpenResult& aResult) override;
     void PortClosed(const TPortCloseResult& aResult) override;
+    void PortLost(const TPortLostReport& aReport) override;
     void SearchStep(std::uint8_t aAddress) override;
     void SearchFound(const TFoundSensor& aSensor) override;
     void SearchFinished(const TFoundSensors& aSensors, bool aStopped) override;
@@ -114,6 +115,9 @@ private:
     void Perform(TLineEngine& aEngine, const std::function<void(TLineEngine&)>& aPost, bool aCancellable = true);
     // Waits aMs; false, at once, on a stop request.
     bool Pause(std::uint32_t aMs);
+    // With the port lost: waits for the line to reopen it (--reconnect);
+    // false on a stop request.
+    bool AwaitReopen();
     // True, and remembered, when a stop was asked for.
     bool CheckStop();
     bool StopAsked() const { return fEnv.fStopRequested && fEnv.fStopRequested(); }
@@ -142,6 +146,7 @@ private:
     TReadingRecorder fRecorder;  // read --output
     bool fOutputFailed = false;  // a row did not reach it
     TPortOpenResult fOpen;
+    bool fLost = false;  // the port was lost and is not open again
     TFoundSensors fFound;
     TCommandResult fChangeResult = crInternalError;
     bool fFailed = false;  // a reading failed, or a driver threw
@@ -184,6 +189,7 @@ int TCliSession::RunOnLine() {
 
     if (fOptions.fCommand == ccRead && !fOptions.fOutput.empty() && !OpenOutput()) return kExitOutputFailed;
 
+    engine.SetReopenLostPort(fOptions.fReconnect);
     Perform(engine, [this](TLineEngine& aEngine) {
         aEngine.OpenPort(fOptions.fPort, fOptions.fBaudRate, fOptions.fDelayMs, kOpenReadTimeoutMs);
     });
@@ -292,11 +298,18 @@ int TCliSession::RunRead(TLineEngine& aEngine, std::int32_t aDriverIndex) {
         if (round > 0 && !Pause(fOptions.fIntervalMs)) break;
         for (const TFoundSensor& sensor : sensors) {
             if (CheckStop()) break;
+            {
+                std::lock_guard<std::mutex> guard(fLock);
+                if (fLost && !fOptions.fReconnect) return kExitPortFailed;
+            }
+            // A lost port: the rest waits for the device to come back.
+            if (!AwaitReopen()) break;
             Perform(aEngine, [&](TLineEngine& aLine) { aLine.PollCycle(sensor); });
         }
         if (CheckStop()) break;
     }
     std::lock_guard<std::mutex> guard(fLock);
+    if (fLost && !fOptions.fReconnect) return kExitPortFailed;
     return fFailed ? kExitSensorFailed : fOutputFailed ? kExitOutputFailed : kExitDone;
 }
 
@@ -437,6 +450,18 @@ bool TCliSession::Pause(std::uint32_t aMs) {
     }
 }
 
+bool TCliSession::AwaitReopen() {
+    std::unique_lock<std::mutex> guard(fLock);
+    while (fLost) {
+        if (StopAsked()) {
+            fStopSeen = true;
+            return false;
+        }
+        fChanged.wait_for(guard, kStopCheck);
+    }
+    return true;
+}
+
 bool TCliSession::CheckStop() {
     std::lock_guard<std::mutex> guard(fLock);
     if (StopAsked()) fStopSeen = true;
@@ -516,6 +541,12 @@ void TCliSession::LineIdle() {
 void TCliSession::PortOpenDone(const TPortOpenResult& aResult) {
     std::lock_guard<std::mutex> guard(fLock);
     fOpen = aResult;
+    if (aResult.fReopened) {
+        fLost = false;
+        Log(FormatLine(lm::kPortReopened, {aResult.fPortName, aResult.fBaudRate}));
+        fChanged.notify_all();
+        return;
+    }
     if (aResult.fOpened) {
         Log(FormatLine(lm::kPortOpened, {aResult.fPortName, aResult.fBaudRate}));
     } else {
@@ -528,6 +559,16 @@ void TCliSession::PortClosed(const TPortCloseResult& aResult) {
     if (!aResult.fWasOpen) return;
     std::lock_guard<std::mutex> guard(fLock);
     Log(FormatLine(lm::kPortClosed, {aResult.fPortName}));
+}
+
+void TCliSession::PortLost(const TPortLostReport& aReport) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fLost = true;
+    const TPortLoss& loss = aReport.fLoss;
+    Log(FormatLine(lm::kPortLost, {loss.fPortName, lm::PortLossCause(loss.fSystemCode, loss.fSystemText)}));
+    if (aReport.fWillReopen) Log(FormatLine(lm::kPortReopenWait, {loss.fPortName, aReport.fReopenName}));
+    Note("lost the port " + loss.fPortName + (loss.fSystemText.empty() ? "" : ": " + loss.fSystemText));
+    fChanged.notify_all();
 }
 
 void TCliSession::SearchStep(std::uint8_t aAddress) {

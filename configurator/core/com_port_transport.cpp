@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "serial_port.h"
 
@@ -92,6 +93,8 @@ bool TComPortDeviceTransport::OpenLocked(const std::string& aName, std::int32_t 
     {
         std::lock_guard<std::mutex> infoGuard(fInfoLock);
         fLastOpenError = error;
+        fLoss.reset();
+        fLossPending = false;
     }
     fPortOpened = error.fCause == pocNone;
     return fPortOpened;
@@ -134,10 +137,11 @@ TCommandResult TComPortDeviceTransport::Exchange(TCustomDeviceCommand& aCommand)
 
     TDataStream& request = aCommand.Request();
     std::size_t written = 0;
-    if (request.Size() > 0 &&
-        fPort->Write(request.Memory(), static_cast<std::size_t>(request.Size()), written) !=
-            TSerialError::seNone)
-        return crSerialError;
+    if (request.Size() > 0) {
+        const TSerialError wrote =
+            fPort->Write(request.Memory(), static_cast<std::size_t>(request.Size()), written);
+        if (wrote != TSerialError::seNone) return LineFailed(wrote);
+    }
 
     std::this_thread::sleep_for(std::chrono::milliseconds(fDelayBeforeRead.load()));
 
@@ -146,8 +150,8 @@ TCommandResult TComPortDeviceTransport::Exchange(TCustomDeviceCommand& aCommand)
     std::uint8_t* const buffer = response.Memory();
 
     std::size_t got = 0;
-    if (fPort->Read(buffer, static_cast<std::size_t>(headSize), got) != TSerialError::seNone)
-        return crSerialError;
+    const TSerialError head = fPort->Read(buffer, static_cast<std::size_t>(headSize), got);
+    if (head != TSerialError::seNone) return LineFailed(head);
     if (got < static_cast<std::size_t>(headSize)) return crNoAnswer;
 
     const std::int64_t rest =
@@ -157,13 +161,42 @@ TCommandResult TComPortDeviceTransport::Exchange(TCustomDeviceCommand& aCommand)
     // buffer's end and rejected.
     const std::int64_t room = kResponseBufferSize - headSize;
     const auto toRead = static_cast<std::size_t>(std::min(rest, room));
-    if (toRead > 0 && (fPort->Read(buffer + headSize, toRead, got) != TSerialError::seNone ||
-                       got < toRead))
-        return crIncorrectAnswer;
+    if (toRead > 0) {
+        const TSerialError tail = fPort->Read(buffer + headSize, toRead, got);
+        if (tail != TSerialError::seNone) {
+            // A device gone in mid-answer loses the port as at any other time.
+            LineFailed(tail);
+            return fPortOpened ? crIncorrectAnswer : crSerialError;
+        }
+        if (got < toRead) return crIncorrectAnswer;
+    }
     if (rest > room) return crIncorrectAnswer;
 
     response.SetSize(headSize + static_cast<std::int32_t>(rest));
     return crOK;
+}
+
+TCommandResult TComPortDeviceTransport::LineFailed(TSerialError aError) {
+    if (aError != TSerialError::seIo && aError != TSerialError::seNotFound) return crSerialError;
+    TPortLoss loss;
+    loss.fPortName = PortName();
+    loss.fPortNum = fPortNum;
+    loss.fSystemCode = fPort->LastIoCode();
+    loss.fSystemText = fPort->LastIoText();
+    fPortOpened = false;
+    fPort->Close();
+    {
+        std::lock_guard<std::mutex> infoGuard(fInfoLock);
+        fLoss = std::move(loss);
+    }
+    fLossPending = true;
+    return crSerialError;
+}
+
+std::optional<TPortLoss> TComPortDeviceTransport::TakePortLoss() {
+    std::lock_guard<std::mutex> infoGuard(fInfoLock);
+    fLossPending = false;
+    return std::exchange(fLoss, std::nullopt);
 }
 
 std::int32_t TComPortDeviceTransport::DelayBeforeRead() const { return fDelayBeforeRead; }

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "device_command.h"
 
 class TSerialPort;  // per-OS backend (serial_port.h)
+enum class TSerialError;
 
 // Why the last OpenPort failed.
 enum TPortOpenCause : std::uint8_t {
@@ -25,6 +27,15 @@ enum TPortOpenCause : std::uint8_t {
     pocSpeedRefused,  // the port refused the line speed (or 8N1 itself)
     pocAlreadyOpen,   // this transport has a port open already, which stays as it is
     pocOther,         // anything else; fSystemText tells what
+};
+
+// The port's device went away while open: unplugged, powered off, the other
+// end of a pseudo-terminal closed.
+struct TPortLoss {
+    std::string fPortName;         // as PortName showed it
+    std::int32_t fPortNum = 0;
+    std::int32_t fSystemCode = 0;  // errno (EIO, ENODEV ...); 0 when the system gave none
+    std::string fSystemText;       // the system's words for fSystemCode
 };
 
 struct TPortOpenError {
@@ -53,6 +64,12 @@ struct TPortOpenError {
 //   crOK               the whole answer; Response.Size is its length
 // Pending input is never discarded: bytes that come after an exchange ended
 // are the start of the next exchange's answer.
+//
+// A write or read that fails because the device is gone (an I/O error or
+// hang-up, no such device) loses the port: the exchange ends with
+// crSerialError, the transport closes the port at once (an adapter that
+// comes back gets its old name only once nobody holds the old one) and
+// keeps what happened for TakePortLoss.
 //
 // Read timing is that of a Windows port: each read ends when its bytes have
 // come, when kInterByteGapMs pass without a byte once the first one came, or
@@ -115,6 +132,11 @@ public:
     std::uint32_t BaudRate() const;
     // Why the last OpenPort failed; fCause is pocNone after one that opened.
     TPortOpenError LastOpenError() const;
+    // The loss of the port, once: set when an exchange found the device
+    // gone, cleared by this call and by the next OpenPort.
+    std::optional<TPortLoss> TakePortLoss();
+    // Whether a loss waits to be taken. Never waits for an exchange.
+    bool PortLossPending() const { return fLossPending; }
 
 private:
     // A mutex that hands over in the order of asking, so that a close is not
@@ -134,6 +156,9 @@ private:
     bool OpenLocked(const std::string& aName, std::int32_t aNumber, std::uint32_t aBaudRate,
                     std::int32_t aTimeout);
     TCommandResult Exchange(TCustomDeviceCommand& aCommand);
+    // A failed write or read: when it says the device is gone, closes the
+    // port and keeps the loss. Returns crSerialError.
+    TCommandResult LineFailed(TSerialError aError);
 
     TTurnLock fLock;  // one exchange, open or close at a time
     std::unique_ptr<TSerialPort> fPort;
@@ -144,4 +169,6 @@ private:
     mutable std::mutex fInfoLock;  // guards fPortName and fLastOpenError only
     std::string fPortName;
     TPortOpenError fLastOpenError;
+    std::optional<TPortLoss> fLoss;  // guarded by fInfoLock
+    std::atomic<bool> fLossPending{false};
 };

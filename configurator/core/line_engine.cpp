@@ -6,6 +6,7 @@
 #include "driver_discovery.h"
 #include "inclinometer_drivers.h"
 #include "inclinometer_items.h"
+#include "serial_port.h"
 
 // One posted command with its arguments; each kind reads its own.
 struct TLineEngine::TCommand {
@@ -39,6 +40,7 @@ TFoundSensor SensorOf(const TInclinometerItem& aItem) {
 }  // namespace
 
 void TLineListener::CommandStarted(TLineCommandId, TLineCommandKind) {}
+void TLineListener::PortLost(const TPortLostReport&) {}
 void TLineListener::CommandFailed(TLineCommandId, TLineCommandKind, const std::string&) {}
 void TLineListener::LineIdle() {}
 void TLineListener::PortOpenDone(const TPortOpenResult&) {}
@@ -254,22 +256,38 @@ void TLineEngine::CancelAll() {
 void TLineEngine::ThreadBody() {
     for (;;) {
         std::unique_ptr<TCommand> command;
+        bool reopen = false;
         {
             std::unique_lock<std::mutex> guard(fLock);
-            fWake.wait(guard, [this] { return fQuit || !fQueue.empty() || fIdleOwed; });
+            const auto due = [this] { return fQuit || !fQueue.empty() || fIdleOwed; };
+            // A lost port waiting to be reopened wakes the thread when its
+            // next try is due.
+            if (fNextReopen)
+                fWake.wait_until(guard, *fNextReopen, due);
+            else
+                fWake.wait(guard, due);
             if (fQuit) return;
             if (!fQueue.empty()) {
                 command = std::move(fQueue.front());
                 fQueue.pop_front();
                 fRunning = true;
-            } else {
+            } else if (fIdleOwed) {
                 fIdleOwed = false;
+            } else if (fNextReopen && std::chrono::steady_clock::now() >= *fNextReopen) {
+                reopen = true;
+            } else {
+                continue;
             }
         }
         if (command) {
             Run(*command);
+            ReportPortLoss();
             std::lock_guard<std::mutex> guard(fLock);
             fRunning = false;
+            continue;
+        }
+        if (reopen) {
+            TryReopen();
             continue;
         }
         try {
@@ -340,6 +358,8 @@ TFoundSensors TLineEngine::Snapshot() const {
 // --- Commands -----------------------------------------------------------------
 
 void TLineEngine::RunOpenPort(const TCommand& aCommand) {
+    // An opening asked for ends the wait for a lost one.
+    StopReopening();
     // The delay stays in force even when the port then fails to open.
     fTransport->SetDelayBeforeRead(aCommand.fDelayBeforeReadMs);
     TPortOpenResult result;
@@ -351,10 +371,64 @@ void TLineEngine::RunOpenPort(const TCommand& aCommand) {
     result.fPortNum = fTransport->PortNum();
     result.fBaudRate = fTransport->BaudRate();
     result.fError = fTransport->LastOpenError();
+    if (result.fOpened) {
+        // The device's lasting name, where it has one: an adapter that comes
+        // back after a loss may get another ttyUSB number.
+        const std::string lasting = SerialPortLastingName(result.fPortName);
+        fLastOpening = TOpening{lasting.empty() ? result.fPortName : lasting, result.fBaudRate,
+                                aCommand.fOpenReadTimeoutMs};
+    }
     fListener.PortOpenDone(result);
 }
 
+void TLineEngine::StopReopening() {
+    std::lock_guard<std::mutex> guard(fLock);
+    fNextReopen.reset();
+}
+
+void TLineEngine::ReportPortLoss() {
+    std::optional<TPortLoss> loss = fTransport->TakePortLoss();
+    if (!loss) return;
+    TPortLostReport report;
+    report.fLoss = std::move(*loss);
+    report.fWillReopen = fReopenLost && fLastOpening.has_value();
+    if (report.fWillReopen) {
+        report.fReopenName = fLastOpening->fName;
+        std::lock_guard<std::mutex> guard(fLock);
+        fNextReopen = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReopenIntervalMs);
+    }
+    try {
+        fListener.PortLost(report);
+    } catch (...) {
+        // The line goes on; nothing else is left to tell.
+    }
+}
+
+void TLineEngine::TryReopen() {
+    StopReopening();
+    if (!fLastOpening || fTransport->PortOpened()) return;
+    if (!fTransport->OpenPort(fLastOpening->fName, fLastOpening->fBaudRate, fLastOpening->fReadTimeoutMs)) {
+        // Not back yet: the next try in a while, quietly.
+        std::lock_guard<std::mutex> guard(fLock);
+        fNextReopen = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReopenIntervalMs);
+        return;
+    }
+    TPortOpenResult result;
+    result.fOpened = true;
+    result.fReopened = true;
+    result.fPortName = fTransport->PortName();
+    result.fPortNum = fTransport->PortNum();
+    result.fBaudRate = fTransport->BaudRate();
+    result.fError = fTransport->LastOpenError();
+    try {
+        fListener.PortOpenDone(result);
+    } catch (...) {
+        // As for a loss: the line goes on.
+    }
+}
+
 void TLineEngine::RunClosePort() {
+    StopReopening();
     TPortCloseResult result;
     result.fWasOpen = fTransport->PortOpened();
     fTransport->ClosePort();
@@ -379,13 +453,15 @@ void TLineEngine::ServeCloseIfNext() {
 void TLineEngine::RunSearch(const TCommand& aCommand) {
     // It stays in force for every later exchange, polling included.
     fTransport->SetReadTimeout(aCommand.fReadTimeoutMs);
+    if (fLastOpening) fLastOpening->fReadTimeoutMs = static_cast<std::int32_t>(aCommand.fReadTimeoutMs);
     fItems->Clear();
     bool stopped = false;
     try {
         // An unsigned loop variable wider than the address: 255 must not wrap.
         for (unsigned address = aCommand.fFrom; address <= aCommand.fTill; ++address) {
             fListener.SearchStep(static_cast<std::uint8_t>(address));
-            if (SearchStopped(aCommand.fId)) {
+            // A lost port ends the search as a stop does.
+            if (SearchStopped(aCommand.fId) || fTransport->PortLossPending()) {
                 stopped = true;
                 break;
             }
@@ -421,12 +497,14 @@ TInclinometerItem* TLineEngine::ProbeAddress(const TCommand& aCommand, std::uint
 
 void TLineEngine::RunQuickSearch(const TCommand& aCommand) {
     fTransport->SetReadTimeout(aCommand.fReadTimeoutMs);
+    if (fLastOpening) fLastOpening->fReadTimeoutMs = static_cast<std::int32_t>(aCommand.fReadTimeoutMs);
     fItems->Clear();
     try {
         // Every sensor answers at address 0 with its own address: with one
         // sensor on the line, the first driver that gets an answer found it.
         for (TInclinometerDriver* driver = DriverAt(aCommand.fDriverIndex);
-             driver != nullptr && !Cancelled(aCommand.fId); driver = driver->GetNext()) {
+             driver != nullptr && !Cancelled(aCommand.fId) && !fTransport->PortLossPending();
+             driver = driver->GetNext()) {
             TQuickSearchTry attempt;
             attempt.fDeviceName = driver->DriverObject()->DeviceName();
             attempt.fResult = driver->DriverObject()->GetSensorAddress(0, attempt.fAddress);
@@ -488,17 +566,19 @@ void TLineEngine::RunPollCycle(const TCommand& aCommand) {
     TCustomInclinometerDevice* device = item->DriverObject();
     const std::uint8_t address = item->Address();
     reading.fSensor = SensorOf(*item);
-    // One cycle is one unbroken conversation with the sensor.
+    // One cycle is one unbroken conversation with the sensor. A lost port
+    // ends it at once, unreported: PortLost tells what happened.
     reading.fResultX = device->GetSensorAngleX(address, reading.fAngleX);
-    if (!Pause(aCommand.fId, kPollPauseMs)) return;
+    if (fTransport->PortLossPending() || !Pause(aCommand.fId, kPollPauseMs)) return;
     reading.fResultY = device->GetSensorAngleY(address, reading.fAngleY);
-    if (!Pause(aCommand.fId, kPollPauseMs)) return;
+    if (fTransport->PortLossPending() || !Pause(aCommand.fId, kPollPauseMs)) return;
     std::exception_ptr temperatureError;
     try {
         reading.fResultT = device->GetSensorTemperature(address, reading.fTemp1, reading.fTemp2);
     } catch (...) {
         temperatureError = std::current_exception();
     }
+    if (fTransport->PortLossPending()) return;
     fListener.PollCycleDone(reading);
     if (temperatureError) std::rethrow_exception(temperatureError);
 }

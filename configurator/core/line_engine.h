@@ -24,6 +24,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -90,6 +91,19 @@ struct TPortOpenResult {
     std::int32_t fPortNum = 0;
     std::uint32_t fBaudRate = 0;
     TPortOpenError fError;  // why it failed; fCause is pocNone when it opened
+    // The engine reopened a lost port by itself (no command asked).
+    bool fReopened = false;
+};
+
+// The port was lost: its device went away (TComPortDeviceTransport's
+// TPortLoss). The port is closed by then.
+struct TPortLostReport {
+    TPortLoss fLoss;
+    // Whether the engine waits for the device to come back and reopens it
+    // (SetReopenLostPort); it then tries every kReopenIntervalMs, by the
+    // name in fReopenName.
+    bool fWillReopen = false;
+    std::string fReopenName;
 };
 
 struct TPortCloseResult {
@@ -163,6 +177,11 @@ public:
 
     virtual void PortOpenDone(const TPortOpenResult& aResult);
     virtual void PortClosed(const TPortCloseResult& aResult);
+    // The port's device went away during the command under way, after
+    // which the command has ended early (a search as stopped, a poll cycle
+    // without PollCycleDone). When the engine reopens the lost port by
+    // itself, PortOpenDone reports it (fReopened true).
+    virtual void PortLost(const TPortLostReport& aReport);
 
     // Range search: once per address before its probe; after each find;
     // last, the found sensors, also after a stop or a driver's throw.
@@ -233,6 +252,14 @@ public:
     // Sets the delay before read at once (the transport keeps it apart from
     // the port, for the next exchange); values below its floor are raised.
     void SetDelayBeforeRead(std::int32_t aValue) { fTransport->SetDelayBeforeRead(aValue); }
+    // How often a lost port is tried again.
+    static constexpr std::int32_t kReopenIntervalMs = 1000;
+    // Whether a lost port is reopened by itself once its device is back
+    // (off at start): tried every kReopenIntervalMs, by its
+    // /dev/serial/by-id name where it has one, with the settings it was
+    // opened with, until it opens or a command opens or closes a port.
+    // Any thread; applies to the next loss.
+    void SetReopenLostPort(bool aReopen) { fReopenLost = aReopen; }
 
     // --- Commands: queued, answered through the listener --------------------
 
@@ -314,6 +341,11 @@ private:
     void RunSetAddress(const TCommand& aCommand);
     void RunPollCycle(const TCommand& aCommand);
     void RunSensorSetting(const TCommand& aCommand);
+    void StopReopening();
+    // After each command: reports a loss of the port, and arms the reopening.
+    void ReportPortLoss();
+    // One try to reopen the lost port.
+    void TryReopen();
 
     // Asks the chosen driver(s) at aAddress; on the first crOK appends a new
     // found sensor and returns it.
@@ -345,6 +377,17 @@ private:
     // Searches and commands numbered below these are stopped or cancelled.
     std::atomic<TLineCommandId> fStopBefore{0};
     std::atomic<TLineCommandId> fCancelBefore{0};
+
+    // The last port opened, for reopening it after a loss (engine thread).
+    struct TOpening {
+        std::string fName;  // the name to reopen by
+        std::uint32_t fBaudRate = 0;
+        std::int32_t fReadTimeoutMs = 0;
+    };
+    std::optional<TOpening> fLastOpening;
+    std::atomic<bool> fReopenLost{false};
+    // Armed by a loss; guarded by fLock.
+    std::optional<std::chrono::steady_clock::time_point> fNextReopen;
 
     std::thread fThread;  // last: starts once everything above exists
 };

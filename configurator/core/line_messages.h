@@ -4,6 +4,10 @@
 // fills them with its own formatter.
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
 namespace line_messages {
 
 inline constexpr const char* kDriverAdded = "Добавлен совместимый драйвер датчика \"%s\"";
@@ -12,6 +16,29 @@ inline constexpr const char* kDriverAdded = "Добавлен совместим
 inline constexpr const char* kPortOpened = "Порт %s успешно открыть на скорости %d бод.";
 inline constexpr const char* kPortOpenFailed = "Ошибка открытия порта %s!";
 inline constexpr const char* kPortClosed = "Порт %s успешно закрыт.";
+// The port's device went away (%s the port, %s why): the port is closed.
+inline constexpr const char* kPortLost = "Связь с портом %s потеряна: %s. Порт закрыт.";
+// %s the port, %s the name it is reopened by.
+inline constexpr const char* kPortReopenWait =
+    "Порт %s будет открыт снова, как только устройство вернётся (%s); опрос продолжится.";
+inline constexpr const char* kPortReopened = "Порт %s снова открыт на скорости %d бод.";
+// Why a port was lost, by the system's code: the words for the %s of
+// kPortLost ("ошибка N: …" with the system's own words for any other code).
+inline constexpr const char* kLossIo = "ошибка ввода-вывода, устройство отключено или обесточено";
+inline constexpr const char* kLossNoDevice = "устройство отключено";
+inline constexpr const char* kLossUnknown = "устройство не отвечает";
+
+// The words for kPortLost's cause from the system's code and words.
+inline std::string PortLossCause(std::int32_t aSystemCode, const std::string& aSystemText) {
+    switch (aSystemCode) {
+    case 0: return kLossUnknown;
+    case EIO: return kLossIo;
+    case ENODEV:
+    case ENXIO:
+    case ENOENT: return kLossNoDevice;
+    default: return "ошибка " + std::to_string(aSystemCode) + ": " + aSystemText;
+    }
+}
 
 inline constexpr const char* kTimeoutOutOfRange = "Таймаут должен быть в пределах от 5мс до 30000мс.";
 

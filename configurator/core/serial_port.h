@@ -80,8 +80,15 @@ public:
     // Reads up to aCount bytes with the read timing above; receiving fewer
     // (none included) is not an error. A hang-up is a failed read.
     TSerialError Read(std::uint8_t* aData, std::size_t aCount, std::size_t& aRead);
+    // The system's code and words for the last failed Read or Write (errno;
+    // EIO for a hang-up); 0 and empty where the backend does not tell.
+    std::int32_t LastIoCode() const { return fIoCode; }
+    const std::string& LastIoText() const { return fIoText; }
 
 private:
+    // Keeps aSystemCode as the last I/O failure and returns aError.
+    TSerialError IoFailure(std::int32_t aSystemCode, TSerialError aError);
+
     // The file descriptor or the Windows HANDLE; -1 (also the value of
     // INVALID_HANDLE_VALUE) while closed.
     std::intptr_t fHandle = -1;
@@ -89,6 +96,8 @@ private:
     // them in the driver.
     TSerialTimeouts fTimeouts;
     TSerialOpenFailure fOpenFailure;
+    std::int32_t fIoCode = 0;
+    std::string fIoText;
 };
 
 // Port names. Windows: "COMn" (n = 1 ... 255). Elsewhere: device paths; the
@@ -101,6 +110,11 @@ std::string CanonicalSerialPortName(const std::string& aName);
 std::string SerialPortNameFromNumber(std::int32_t aNumber);
 // The number that maps back to the canonical name aName, or 0.
 std::int32_t SerialPortNumberFromName(const std::string& aName);
+// A name of the device behind the port aName that stays the same when it is
+// unplugged and plugged in again, where the system gives one (Linux: the
+// /dev/serial/by-id link that leads to it; aName itself when it is one);
+// "" otherwise (Windows keeps a COM number per adapter anyway).
+std::string SerialPortLastingName(const std::string& aName);
 // The canonical names of every serial port that can be opened now (present
 // and not held by anyone), in a stable order.
 std::vector<std::string> ListOpenableSerialPorts();

@@ -248,14 +248,14 @@ TSerialError TSerialPort::Write(const std::uint8_t* aData, std::size_t aCount,
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return ErrorFromErrno(errno);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return IoFailure(errno, ErrorFromErrno(errno));
         // The output queue is full: wait for room until the write timeout.
         pollfd pfd{fd, POLLOUT, 0};
         const int ready = ::poll(&pfd, 1, PollTimeoutMs(deadline));
-        if (ready < 0 && errno != EINTR) return ErrorFromErrno(errno);
+        if (ready < 0 && errno != EINTR) return IoFailure(errno, ErrorFromErrno(errno));
         if (ready > 0 && (pfd.revents & POLLNVAL)) return TSerialError::seNotOpen;
         if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR)) && !(pfd.revents & POLLOUT))
-            return TSerialError::seIo;
+            return IoFailure(EIO, TSerialError::seIo);
         if (Passed(deadline)) return TSerialError::seNone;  // a timeout is no failure
     }
     return TSerialError::seNone;
@@ -276,7 +276,7 @@ TSerialError TSerialPort::Read(std::uint8_t* aData, std::size_t aCount, std::siz
         const int ready = ::poll(&pfd, 1, PollTimeoutMs(deadline));
         if (ready < 0) {
             if (errno == EINTR) continue;  // the deadlines still hold
-            return ErrorFromErrno(errno);
+            return IoFailure(errno, ErrorFromErrno(errno));
         }
         if (ready == 0) continue;
         if (pfd.revents & POLLNVAL) return TSerialError::seNotOpen;
@@ -289,11 +289,17 @@ TSerialError TSerialPort::Read(std::uint8_t* aData, std::size_t aCount, std::siz
             continue;
         }
         if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-            return ErrorFromErrno(errno);
+            return IoFailure(errno, ErrorFromErrno(errno));
         // Nothing to read although poll woke us: a hang-up, or a byte that
         // someone else took.
-        if (pfd.revents & (POLLHUP | POLLERR)) return TSerialError::seIo;
+        if (pfd.revents & (POLLHUP | POLLERR)) return IoFailure(EIO, TSerialError::seIo);
     }
+}
+
+TSerialError TSerialPort::IoFailure(std::int32_t aSystemCode, TSerialError aError) {
+    fIoCode = aSystemCode;
+    fIoText = std::generic_category().message(aSystemCode);
+    return aError;
 }
 
 std::vector<std::string> ListOpenableSerialPorts(const std::string& aDevDir,
@@ -306,6 +312,10 @@ std::vector<std::string> ListOpenableSerialPorts(const std::string& aDevDir,
         ports.push_back(path);
     }
     return ports;
+}
+
+std::string SerialPortLastingName(const std::string& aName) {
+    return SerialByIdLink(aName, kSerialByIdDir);
 }
 
 std::vector<std::string> ListOpenableSerialPorts() {

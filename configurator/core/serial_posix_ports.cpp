@@ -105,3 +105,24 @@ std::int32_t SerialPortNumberFromName(const std::string& aName) {
     const std::int32_t index = PlainDecimal(aName.substr(prefix.size()));
     return index >= 0 ? index + 1 : 0;
 }
+
+std::string SerialByIdLink(const std::string& aPath, const std::string& aByIdDir) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(aByIdDir, error);
+    if (error) return {};
+    const fs::path device = fs::canonical(aPath, error);
+    if (error) return {};
+    if (fs::path(aPath).parent_path() == fs::path(aByIdDir)) return aPath;
+    // The links sorted by name: the same answer every time when two lead to
+    // one device.
+    std::vector<fs::path> links;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        links.push_back(it->path());
+    std::sort(links.begin(), links.end());
+    for (const fs::path& link : links) {
+        const fs::path target = fs::canonical(link, error);
+        if (!error && target == device) return (fs::path(aByIdDir) / link.filename()).string();
+    }
+    return {};
+}

@@ -7,6 +7,7 @@
 
 inline constexpr const char* kSerialDevDir = "/dev";
 inline constexpr const char* kSerialSysClassTtyDir = "/sys/class/tty";
+inline constexpr const char* kSerialByIdDir = "/dev/serial/by-id";
 
 // The device paths of the serial ports that exist as hardware, in a stable
 // order: aDevDir/<name> for every <name> in aSysClassTtyDir (Linux's
@@ -26,3 +27,8 @@ std::vector<std::string> ListOpenableSerialPorts(const std::string& aDevDir,
 // Orders names as ListSerialPortCandidates does: by the text before the
 // trailing number, then by the number.
 bool SerialPortNameLess(const std::string& aLeft, const std::string& aRight);
+
+// The link in aByIdDir (udev's /dev/serial/by-id) that leads to the same
+// device as aPath, as aByIdDir/<link>; aPath itself when it lies in aByIdDir;
+// "" when none does (a pseudo-terminal, a port without a USB serial number).
+std::string SerialByIdLink(const std::string& aPath, const std::string& aByIdDir);

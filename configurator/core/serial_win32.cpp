@@ -236,6 +236,8 @@ std::string SerialPortNameFromNumber(std::int32_t aNumber) {
 
 std::int32_t SerialPortNumberFromName(const std::string& aName) { return ComNumber(aName); }
 
+std::string SerialPortLastingName(const std::string&) { return {}; }
+
 std::vector<std::string> ListOpenableSerialPorts() {
     std::vector<std::string> ports;
     for (std::int32_t n = 1; n <= kLastPortNumber; ++n) {

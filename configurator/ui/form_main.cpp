@@ -174,6 +174,10 @@ public:
     {
         Queue([this, aResult] { fForm.PortClosed(aResult); });
     }
+    void PortLost(const TPortLostReport& aReport) override
+    {
+        Queue([this, aReport] { fForm.PortLost(aReport); });
+    }
     void SearchStep(std::uint8_t) override
     {
         Queue([this] { fForm.StepProgress(); });
@@ -381,6 +385,9 @@ void TFormMain::ConnectEvents()
         connect(button, &QPushButton::clicked, this,
                 [this, handler = handler] { RunCommand([this, handler] { (this->*handler)(); }); });
     }
+    // Applies to the next loss of the port, whenever it is ticked.
+    connect(ui->cbReopenPort, &QCheckBox::toggled, this,
+            [this](bool aOn) { fEngine->SetReopenLostPort(aOn); });
     connect(ui->gbSensorSettings, &QGroupBox::toggled, this,
             [this] { RunCommand([this] { gbSensorSettingsToggle(); }); });
     // A newly selected sensor shows its zero mode (with the settings on).
@@ -510,6 +517,7 @@ void TFormMain::LoadSettings()
 
     ui->teTimeout->setText(QString::number(stored.ComPortTimeout.value_or(kDefaultComPortTimeoutMs)));
     ui->cedDelayPauseRead->setText(QString::number(stored.DelayPauseRead.value_or(kDefaultDelayPauseReadMs)));
+    ui->cbReopenPort->setChecked(stored.ReopenLostPort.value_or(0) != 0);
 }
 
 void TFormMain::SaveSettings()
@@ -525,6 +533,7 @@ void TFormMain::SaveSettings()
     values.ComPortBaudRate = ParseInt32(ui->cmbBaudRate->currentText());
     values.ComPortTimeout = ParseInt32(ui->teTimeout->text());
     values.DelayPauseRead = ParseInt32(ui->cedDelayPauseRead->text());
+    values.ReopenLostPort = ui->cbReopenPort->isChecked() ? 1 : 0;
     WriteSettings(*OpenSettings(), values);
 }
 
@@ -872,6 +881,16 @@ void TFormMain::PostOpenPort()
 
 void TFormMain::PortOpenDone(const TPortOpenResult& aResult)
 {
+    if (aResult.fReopened) {
+        // The line reopened a lost port by itself: no command of ours ends,
+        // and polling goes on at the next tick.
+        fPortOpen = true;
+        fPortName = aResult.fPortName;
+        fPortNum = aResult.fPortNum;
+        Log(Text(line_messages::kPortReopened), {PortLogName(), aResult.fBaudRate});
+        UpdateControls();
+        return;
+    }
     CommandEnded();
     fPortOpen = aResult.fOpened;
     fPortName = aResult.fPortName;
@@ -906,6 +925,19 @@ void TFormMain::PortClosed(const TPortCloseResult& aResult)
     fPortOpen = false;
     if (aResult.fWasOpen)
         Log(Text(line_messages::kPortClosed), {PortLogName()});
+    UpdateControls();
+}
+
+void TFormMain::PortLost(const TPortLostReport& aReport)
+{
+    // Controls as after a close; the command under way has ended early (a
+    // search reports its end, a poll cycle nothing), and LineIdle follows.
+    fPortOpen = false;
+    Log(Text(line_messages::kPortLost),
+        {PortLogName(), QString::fromStdString(line_messages::PortLossCause(aReport.fLoss.fSystemCode,
+                                                                            aReport.fLoss.fSystemText))});
+    if (aReport.fWillReopen)
+        Log(Text(line_messages::kPortReopenWait), {PortLogName(), QString::fromStdString(aReport.fReopenName)});
     UpdateControls();
 }
 

@@ -174,6 +174,7 @@ protected:
     void CommandEnded();
     void PortOpenDone(const TPortOpenResult& aResult);
     void PortClosed(const TPortCloseResult& aResult);
+    void PortLost(const TPortLostReport& aReport);
     void QuickSearchTried(const TQuickSearchTry& aTry);
     void QuickSearchFinished(const TFoundSensors& aSensors);
     void AddressChangeDone(const TAddressChange& aChange);

@@ -9,6 +9,7 @@ const QString kComPortName = QStringLiteral("ComPortName");
 const QString kComPortBaudRate = QStringLiteral("ComPortBaudRate");
 const QString kComPortTimeout = QStringLiteral("ComPortTimeout");
 const QString kDelayPauseRead = QStringLiteral("DelayPauseRead");
+const QString kReopenLostPort = QStringLiteral("ReopenLostPort");
 
 std::optional<std::int32_t> ReadInt32(const QSettings& aStore, const QString& aName)
 {
@@ -68,6 +69,7 @@ TStoredSettings ReadSettings(const QSettings& aStore)
     values.ComPortBaudRate = ReadInt32(aStore, kComPortBaudRate);
     values.ComPortTimeout = ReadInt32(aStore, kComPortTimeout);
     values.DelayPauseRead = ReadInt32(aStore, kDelayPauseRead);
+    values.ReopenLostPort = ReadInt32(aStore, kReopenLostPort);
     return values;
 }
 
@@ -78,6 +80,7 @@ void WriteSettings(QSettings& aStore, const TStoredSettings& aValues)
         aStore.setValue(kComPortName, *aValues.ComPortName);
     WriteInt32(aStore, kComPortBaudRate, aValues.ComPortBaudRate);
     WriteInt32(aStore, kComPortTimeout, aValues.ComPortTimeout);
+    WriteInt32(aStore, kReopenLostPort, aValues.ReopenLostPort);
     WriteInt32(aStore, kDelayPauseRead, aValues.DelayPauseRead);
     aStore.sync();
 }

@@ -18,6 +18,8 @@ struct TStoredSettings {
     std::optional<std::int32_t> ComPortBaudRate;
     std::optional<std::int32_t> ComPortTimeout;
     std::optional<std::int32_t> DelayPauseRead;
+    // "Переподключать порт": 1 on, 0 off.
+    std::optional<std::int32_t> ReopenLostPort;
 };
 
 inline constexpr std::int32_t kDefaultBaudRate = 9600;

@@ -2,6 +2,7 @@
 // really taking (and keeping) their new addresses.
 #include <QAction>
 #include <QCheckBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -80,6 +81,9 @@ TEST_F(AddressE2ETest, BothFamiliesTakeTheirNewAddressesAndAnswerThere)
     fLine->Freeze(zlt, {.fAngleX = -0.5, .fAngleY = 3.0, .fTempX = 19.0});
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     Control<QCheckBox>("cbRequest")->setChecked(true);
+    // The test polls each sensor itself: the timer's own cycles, due a second
+    // after each, would come in between on a slow machine.
+    fForm->tmGetData->setInterval(3600 * 1000);
     Action("acClearLog")->trigger();
     for (int row : {0, 1}) {
         Control<QListWidget>("lbDevices")->setCurrentRow(row);

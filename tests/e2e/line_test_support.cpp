@@ -19,20 +19,28 @@ std::string TLineWindowTest::DriverFolder() const
     return folder.toStdString() + "/";
 }
 
-void TLineWindowTest::StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors)
+void TLineWindowTest::StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
+                                const std::string& aLinkPath)
 {
     DestroyForm();
     fLine.reset();
+    PlugLine(aSensors, aLinkPath);
+}
+
+void TLineWindowTest::PlugLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
+                               const std::string& aLinkPath)
+{
     std::vector<linesim::TSensorConfig> sensors;
     for (const auto& [family, address] : aSensors)
         sensors.push_back({.fFamily = family, .fAddress = address, .fBaudRate = kLineBaudRate});
-    fLine = std::make_unique<linesim::TLineSim>(sensors);
+    fLine = std::make_unique<linesim::TLineSim>(sensors, linesim::TLineOptions{.fLinkPath = aLinkPath});
+    fLinkPath = aLinkPath;
     fLine->Start();
 }
 
 void TLineWindowTest::OpenWindowOnLine()
 {
-    const QString path = QString::fromStdString(fLine->ClientPath());
+    const QString path = QString::fromStdString(fLinkPath.empty() ? fLine->ClientPath() : fLinkPath);
     ShowForm({}, path);
     auto* drivers = Control<QComboBox>("cmbDriver");
     ASSERT_EQ(drivers->count(), 3);

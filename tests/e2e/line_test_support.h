@@ -38,8 +38,16 @@ protected:
     // The program's own folder, with Lib_TiltRT40 and Lib_TiltZLT.
     std::string DriverFolder() const override;
 
-    // A running line with these sensors, every one at kLineBaudRate.
-    void StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors);
+    // A running line with these sensors, every one at kLineBaudRate; with
+    // aLinkPath also reachable (and opened by the window) through a symbolic
+    // link there, a name that outlives the line as a by-id name outlives
+    // an adapter.
+    void StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
+                   const std::string& aLinkPath = {});
+    // A new line behind the same link, the window left as it is (an adapter
+    // plugged in again).
+    void PlugLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
+                  const std::string& aLinkPath = {});
     // Shows the window with the real drivers and opens the line through the
     // port command at kLineBaudRate and kDelayMs; the read timeout is
     // kReadTimeoutMs, as a search would leave it. The log is empty then.
@@ -62,4 +70,5 @@ protected:
     QString SelectedEntry() const;
 
     std::unique_ptr<linesim::TLineSim> fLine;
+    std::string fLinkPath;
 };

@@ -21,6 +21,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -730,3 +731,85 @@ TEST(CliPorts, ListsTheOpenablePortsInEachFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line behind a link of its own (a name that outlives the line, as a
+// by-id name outlives an adapter), and a second line plugged in behind it.
+class CliLostPortTest : public CliLineTest {
+protected:
+    void PlugLine(std::uint8_t aAddress) {
+        fLine = std::make_unique<linesim::TLineSim>(
+            std::vector<linesim::TSensorConfig>{{.fFamily = sfRT40, .fAddress = aAddress, .fBaudRate = kLineBaudRate}},
+            linesim::TLineOptions{.fLinkPath = fLink});
+        fLine->Start();
+    }
+    std::vector<std::string> ReadArgs(std::initializer_list<std::string> aExtra) const {
+        std::vector<std::string> args = Args({"read", "--address", "3", "--count", "0", "--interval", "0",
+                                              "--format", "csv"});
+        for (std::size_t i = 0; i < args.size(); ++i)
+            if (args[i] == "--port") args[i + 1] = fLink;
+        args.insert(args.end(), aExtra);
+        return args;
+    }
+    static std::size_t Rows(const std::string& aOut) {
+        return static_cast<std::size_t>(std::count(aOut.begin(), aOut.end(), '\n'));
+    }
+
+    const std::string fLink = (std::filesystem::temp_directory_path() /
+                               ("tarvel-cli-" + std::to_string(::getpid()) + "-lost"))
+                                  .string();
+};
+
+}  // namespace
+
+TEST_F(CliLostPortTest, ALostPortEndsTheReadingWithThreeAndTheCause) {
+    PlugLine(3);
+    TCliProcess cli({.fArgs = ReadArgs({})});
+    ASSERT_TRUE(cli.AwaitOutput(",ОК.\n"));
+    fLine.reset();  // pulled
+    const TCliResult result = cli.Finish();
+    EXPECT_EQ(result.fExit, 3);
+    EXPECT_NE(result.fErr.find(Line(lm::kPortLost, {fLink, std::string(lm::kLossIo)})), std::string::npos)
+        << result.fErr;
+    EXPECT_NE(result.fErr.find("tarvel-cli: lost the port " + fLink + ": Input/output error"), std::string::npos);
+    EXPECT_EQ(result.fErr.find("Ошибка"), std::string::npos) << "no failed reading for the cycle cut short";
+    EXPECT_GE(Rows(result.fOut), 2u) << "the header and the rows read before";
+}
+
+TEST_F(CliLostPortTest, WithReconnectItWaitsForTheDeviceAndGoesOnReading) {
+    const std::string file = fLink + ".csv";
+    std::filesystem::remove(file);
+    const auto rowsInFile = [&file] {
+        std::ifstream in(file);
+        return static_cast<std::size_t>(
+            std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+    };
+    const auto awaitRows = [&](std::size_t aRows) {
+        const auto deadline = std::chrono::steady_clock::now() + kCliAwait;
+        while (rowsInFile() < aRows && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return rowsInFile() >= aRows;
+    };
+    PlugLine(3);
+    TCliProcess cli({.fArgs = ReadArgs({"--reconnect", "--output", file})});
+    ASSERT_TRUE(awaitRows(3));
+    fLine.reset();
+    // Away for a while: the reading waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::size_t before = rowsInFile();
+    PlugLine(3);
+    EXPECT_TRUE(awaitRows(before + 2)) << "reading goes on once the device is back";
+    cli.Signal(SIGINT);
+    const TCliResult result = cli.Finish();
+    std::filesystem::remove(file);
+    EXPECT_EQ(result.fExit, 130);
+    const std::size_t lost = result.fErr.find(Line(lm::kPortLost, {fLink, std::string(lm::kLossIo)}));
+    const std::size_t waiting = result.fErr.find(Line(lm::kPortReopenWait, {fLink, fLink}));
+    const std::size_t reopened = result.fErr.find(Line(lm::kPortReopened, {fLink, kLineBaudRate}));
+    ASSERT_NE(lost, std::string::npos) << result.fErr;
+    ASSERT_NE(waiting, std::string::npos) << result.fErr;
+    ASSERT_NE(reopened, std::string::npos) << result.fErr;
+    EXPECT_LT(lost, waiting);
+    EXPECT_LT(waiting, reopened);
+}

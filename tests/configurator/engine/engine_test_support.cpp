@@ -78,7 +78,18 @@ void TRecordingListener::Write(const std::string& aEntry) {
         fThreads.push_back(std::this_thread::get_id());
     }
     fJournal.Add(aEntry);
-    if (OnEntry) OnEntry(aEntry);
+    std::function<void(const std::string&)> onEntry;
+    {
+        // Taken under the lock: a test may set it while the line reports.
+        std::lock_guard<std::mutex> guard(fLock);
+        onEntry = fOnEntry;
+    }
+    if (onEntry) onEntry(aEntry);
+}
+
+void TRecordingListener::SetOnEntry(std::function<void(const std::string& aEntry)> aOnEntry) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fOnEntry = std::move(aOnEntry);
 }
 
 void TRecordingListener::CommandStarted(TLineCommandId aId, TLineCommandKind aKind) {
@@ -100,12 +111,17 @@ void TRecordingListener::PortOpenDone(const TPortOpenResult& aResult) {
         std::lock_guard<std::mutex> guard(fLock);
         fOpens.push_back(aResult);
     }
-    Write(aResult.fOpened ? "open " + aResult.fPortName + " " + std::to_string(aResult.fBaudRate)
+    Write(aResult.fOpened ? (aResult.fReopened ? "reopen " : "open ") + aResult.fPortName + " " +
+                                std::to_string(aResult.fBaudRate)
                           : "open failed " + std::to_string(aResult.fError.fCause));
 }
 
 void TRecordingListener::PortClosed(const TPortCloseResult& aResult) {
     Write(aResult.fWasOpen ? "close " + aResult.fPortName : "close nothing");
+}
+
+void TRecordingListener::PortLost(const TPortLostReport& aReport) {
+    Write("lost " + aReport.fLoss.fPortName + (aReport.fWillReopen ? " reopen " + aReport.fReopenName : ""));
 }
 
 void TRecordingListener::SearchStep(std::uint8_t aAddress) { Write("step " + std::to_string(aAddress)); }

@@ -48,8 +48,9 @@ private:
 
 // Writes every event into the journal:
 //   "start <kind>", "fail <kind>: <message>", "idle",
-//   "open <name> <baud>" or "open failed <cause>", "close <name>" or
-//   "close nothing", "step <address>", "found <sensor>",
+//   "open <name> <baud>" or "open failed <cause>" ("reopen <name> <baud>"
+//   when the engine reopened a lost port by itself), "close <name>" or
+//   "close nothing", "lost <name>" (+ " reopen <name>"), "step <address>", "found <sensor>",
 //   "finish <sensors>" (+ " stopped"), "try <device> <result> <address>",
 //   "quick <sensors>",
 //   "address <old>-><new> <changed> <saved or -> <sensors>",
@@ -65,6 +66,7 @@ public:
     void LineIdle() override;
     void PortOpenDone(const TPortOpenResult& aResult) override;
     void PortClosed(const TPortCloseResult& aResult) override;
+    void PortLost(const TPortLostReport& aReport) override;
     void SearchStep(std::uint8_t aAddress) override;
     void SearchFound(const TFoundSensor& aSensor) override;
     void SearchFinished(const TFoundSensors& aSensors, bool aStopped) override;
@@ -74,8 +76,8 @@ public:
     void PollCycleDone(const TPollReading& aReading) override;
     void SensorSettingDone(const TSensorSetting& aSetting) override;
 
-    // Runs on the engine's thread right after an entry is written.
-    std::function<void(const std::string& aEntry)> OnEntry;
+    // aOnEntry runs on the engine's thread right after each entry is written.
+    void SetOnEntry(std::function<void(const std::string& aEntry)> aOnEntry);
 
     std::vector<std::thread::id> Threads() const;
     std::vector<TPortOpenResult> Opens() const;
@@ -87,6 +89,7 @@ public:
 
 private:
     void Write(const std::string& aEntry);
+    std::function<void(const std::string& aEntry)> fOnEntry;  // guarded by fLock
 
     TJournal& fJournal;
     mutable std::mutex fLock;

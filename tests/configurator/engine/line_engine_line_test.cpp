@@ -12,6 +12,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "engine_test_support.h"
@@ -44,12 +45,11 @@ class LineEngineOnLineTest : public ::testing::Test {
 protected:
     // A running line with these sensors, all at kLineBaudRate, and an engine
     // with the program's drivers loaded.
-    void StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors) {
-        std::vector<linesim::TSensorConfig> sensors;
-        for (const auto& [family, address] : aSensors)
-            sensors.push_back({.fFamily = family, .fAddress = address, .fBaudRate = kLineBaudRate});
-        fLine = std::make_unique<linesim::TLineSim>(sensors);
-        fLine->Start();
+    // aLinkPath: also reachable through a symbolic link there (a name that
+    // outlives the pseudo-terminal, as a by-id name outlives an adapter).
+    void StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
+                   const std::string& aLinkPath = {}) {
+        StartSimulator(aSensors, aLinkPath);
         fEngine = std::make_unique<TLineEngine>(fListener);
         const char* folder = std::getenv("TARVEL_BIN_DIR");
         ASSERT_NE(folder, nullptr) << "TARVEL_BIN_DIR names the program's folder";
@@ -61,11 +61,21 @@ protected:
         EXPECT_EQ(fEngine->DriverNames(), names);
     }
 
-    // Opens the line; the journal starts after it.
-    void OpenLine() {
-        fEngine->OpenPort(fLine->ClientPath(), kLineBaudRate, kDelayMs, 1000);
+    void StartSimulator(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
+                        const std::string& aLinkPath = {}) {
+        std::vector<linesim::TSensorConfig> sensors;
+        for (const auto& [family, address] : aSensors)
+            sensors.push_back({.fFamily = family, .fAddress = address, .fBaudRate = kLineBaudRate});
+        fLine = std::make_unique<linesim::TLineSim>(sensors, linesim::TLineOptions{.fLinkPath = aLinkPath});
+        fLine->Start();
+    }
+
+    // Opens the line (by aPath, else its own path); the journal starts after it.
+    void OpenLine(const std::string& aPath = {}) {
+        const std::string path = aPath.empty() ? fLine->ClientPath() : aPath;
+        fEngine->OpenPort(path, kLineBaudRate, kDelayMs, 1000);
         ASSERT_TRUE(AwaitIdle());
-        ASSERT_EQ(fJournal.Entries(), (TEntries{"start open", "open " + fLine->ClientPath() + " 115200", "idle"}));
+        ASSERT_EQ(fJournal.Entries(), (TEntries{"start open", "open " + path + " 115200", "idle"}));
         fJournal.Clear();
         fIdles = 0;
     }
@@ -133,9 +143,9 @@ TEST_F(LineEngineOnLineTest, ClosingThePortDuringASearchLetsItRunOutOnTheClosedP
     StartLine({{sfRT40, 2}, {sfZLT, 9}});
     OpenLine();
     std::size_t requestsAtClose = 0;
-    fListener.OnEntry = [&](const std::string& aEntry) {
+    fListener.SetOnEntry([&](const std::string& aEntry) {
         if (aEntry.rfind("close ", 0) == 0) requestsAtClose = fLine->RequestCount();
-    };
+    });
     // Long enough that the search is far from its end when the close comes.
     fEngine->StartSearch(kEveryDriver, 1, 30, kReadTimeoutMs);
     ASSERT_TRUE(fLine->WaitForRequests(1, {.fAddress = 5}, kAwait));
@@ -253,10 +263,10 @@ TEST_F(LineEngineOnLineTest, PollCycleReadsAnglesAndTemperaturesAndTellsASilentA
 
     TClock::time_point started;
     TClock::time_point done;
-    fListener.OnEntry = [&](const std::string& aEntry) {
+    fListener.SetOnEntry([&](const std::string& aEntry) {
         if (aEntry == "start poll") started = TClock::now();
         if (aEntry.rfind("poll ", 0) == 0) done = TClock::now();
-    };
+    });
     fEngine->PollCycle(found[0]);
     ASSERT_TRUE(AwaitIdle());
     const auto took = done - started;
@@ -428,6 +438,98 @@ TEST_F(LineEngineOnLineTest, DestroyingTheEngineDuringASearchEndsItAndLetsGoOfTh
     // The port is free for anyone again.
     TComPortDeviceTransport next;
     EXPECT_TRUE(next.OpenPort(fLine->ClientPath(), kLineBaudRate, 100));
+}
+
+// A path for the line's link, unique to this test process.
+std::string LinkPath(const char* aName) {
+    return (std::filesystem::temp_directory_path() /
+            ("tarvel-engine-" + std::to_string(::getpid()) + "-" + aName))
+        .string();
+}
+
+TEST_F(LineEngineOnLineTest, ALostPortEndsThePollCycleAndTheSearchUnderWayAndIsToldOnce) {
+    const std::string link = LinkPath("lost");
+    StartLine({{sfRT40, 2}}, link);
+    OpenLine(link);
+    const TFoundSensors found = Search(kRT40Driver, 2, 2);
+    ASSERT_EQ(found.size(), 1u);
+    fJournal.Clear();
+    fIdles = 0;
+
+    fLine.reset();  // the adapter is pulled: the line hangs up
+    fEngine->PollCycle(found[0]);
+    ASSERT_TRUE(AwaitIdle());
+    // No reading reported for the cycle the loss cut short.
+    EXPECT_EQ(fJournal.Entries(), (TEntries{"start poll", "lost " + link, "idle"}));
+    EXPECT_FALSE(fEngine->Transport().PortOpened());
+
+    // The port stays closed: a search now runs out on it as after a close,
+    // with no second loss.
+    fJournal.Clear();
+    fIdles = 0;
+    fEngine->StartSearch(kRT40Driver, 1, 3, kReadTimeoutMs);
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(fJournal.Count("lost " + link), 0u);
+}
+
+TEST_F(LineEngineOnLineTest, ALossInMidSearchStopsItWithWhatItFound) {
+    const std::string link = LinkPath("search");
+    StartLine({{sfRT40, 2}}, link);
+    OpenLine(link);
+    fEngine->StartSearch(kRT40Driver, 1, 100, kReadTimeoutMs);
+    ASSERT_TRUE(fJournal.Await("found 2" + kRT40));
+    fLine.reset();
+    ASSERT_TRUE(AwaitIdle());
+    const TEntries entries = fJournal.Entries();
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries[entries.size() - 3], "finish 2" + kRT40 + " stopped");
+    EXPECT_EQ(entries[entries.size() - 2], "lost " + link);
+    EXPECT_LT(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& aEntry) { return aEntry.rfind("step ", 0) == 0; }),
+              100)
+        << "the search stopped instead of running out";
+}
+
+TEST_F(LineEngineOnLineTest, ALostPortIsReopenedOnceItsDeviceIsBackAndPollingGoesOn) {
+    const std::string link = LinkPath("reopen");
+    StartLine({{sfZLT, 3}}, link);
+    fEngine->SetReopenLostPort(true);
+    OpenLine(link);
+    const TFoundSensors found = Search(kZLTDriver, 3, 3);
+    ASSERT_EQ(found.size(), 1u);
+    fJournal.Clear();
+
+    fLine.reset();
+    fEngine->PollCycle(found[0]);
+    ASSERT_TRUE(fJournal.Await("lost " + link + " reopen " + link));
+    // Tried again and again while the device is away; nothing is reported
+    // for the tries.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * TLineEngine::kReopenIntervalMs + 200));
+    EXPECT_FALSE(fEngine->Transport().PortOpened());
+    EXPECT_EQ(fJournal.Count("reopen " + link + " 115200"), 0u);
+
+    StartSimulator({{sfZLT, 3}}, link);  // plugged in again
+    ASSERT_TRUE(fJournal.Await("reopen " + link + " 115200"));
+    EXPECT_TRUE(fEngine->Transport().PortOpened());
+    fEngine->PollCycle(found[0]);
+    ASSERT_TRUE(fJournal.Await("poll 3" + kZLT + " 0 0 0"));
+}
+
+TEST_F(LineEngineOnLineTest, ClosingThePortEndsTheWaitForALostOne) {
+    const std::string link = LinkPath("close");
+    StartLine({{sfRT40, 2}}, link);
+    fEngine->SetReopenLostPort(true);
+    OpenLine(link);
+    const TFoundSensors found = Search(kRT40Driver, 2, 2);
+    ASSERT_EQ(found.size(), 1u);
+    fLine.reset();
+    fEngine->PollCycle(found[0]);
+    ASSERT_TRUE(fJournal.Await("lost " + link + " reopen " + link));
+    fEngine->ClosePort();
+    ASSERT_TRUE(fJournal.Await("close nothing"));
+    StartSimulator({{sfRT40, 2}}, link);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * TLineEngine::kReopenIntervalMs + 200));
+    EXPECT_FALSE(fEngine->Transport().PortOpened()) << "the operator closed it: it stays closed";
 }
 
 }  // namespace

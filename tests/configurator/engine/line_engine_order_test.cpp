@@ -289,9 +289,9 @@ TEST(LineEngineOrder, AThrowEndsItsCommandWithAnErrorEventAndTheEngineGoesOn) {
 TEST(LineEngineOrder, AListenerThatThrowsEndsOnlyItsCommand) {
     TBench bench;
     bench.AddFake("A", {3, 4});
-    bench.fListener.OnEntry = [](const std::string& aEntry) {
+    bench.fListener.SetOnEntry([](const std::string& aEntry) {
         if (aEntry == "found 3A") throw std::runtime_error("log full");
-    };
+    });
     bench.fEngine->StartSearch(0, 2, 5, kTimeoutMs);
     ASSERT_TRUE(bench.AwaitIdle());
     bench.fEngine->QuickSearch(kNoSuchDriver, kTimeoutMs);

@@ -86,8 +86,9 @@ std::vector<TExchangeCase> ExchangeCases() {
         {"AnswerLongerThanTheBuffer", kFirstFamily, {{0, tooLong}}, crIncorrectAnswer, {}},
         {"AnswerOneByteLongerThanTheBuffer", {62, -3}, {{0, Answer(62, 5, 2)}}, crIncorrectAnswer,
          {}},
+        // The device gone in mid-answer: the port is lost (transport_loss_test).
         {"HangUpAfterHead", kFirstFamily, {{0, Slice(first, 0, 2)}, {kLateHangUpMs, {}, true}},
-         crIncorrectAnswer, {}},
+         crSerialError, {}},
 
         {"HangUpBeforeAnswer", kFirstFamily, {{0, {}, true}}, crSerialError, {}},
     };
