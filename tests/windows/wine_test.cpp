@@ -1,5 +1,6 @@
 // The Windows build under Wine: its test program (program/) for the driver
-// DLLs, discovery and the COM port against the simulated line. One Wine
+// DLLs, discovery and the COM port, and tarvel-cli.exe against the simulated
+// line, whose output must be what this build's tarvel-cli prints. One Wine
 // session (wine_session.h) serves the whole run.
 #include <gtest/gtest.h>
 
@@ -123,6 +124,51 @@ TEST_F(WindowsBuildUnderWine, ComPortOnTheSimulatedLine) {
         }
     }
     for (const linesim::TRequestRecord& record : requests) EXPECT_NE(kNonStandardBaudRate, record.fLineBaudRate);
+}
+
+// The two programs' output, with the lines' ends, the port's name and the
+// times made alike.
+std::string Comparable(std::string aText, const std::string& aPort) {
+    aText = std::regex_replace(aText, std::regex("\r\n"), "\n");
+    aText = std::regex_replace(aText, std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})"), "TIME");
+    for (std::size_t at = aText.find(aPort); at != std::string::npos; at = aText.find(aPort, at))
+        aText.replace(at, aPort.size(), "PORT");
+    return aText;
+}
+
+TEST_F(WindowsBuildUnderWine, CliScanAndReadPrintWhatTheLinuxProgramPrints) {
+    constexpr std::uint32_t kBaudRate = 115200;
+    fLine = std::make_unique<linesim::TLineSim>(std::vector<linesim::TSensorConfig>{
+        {.fFamily = sfRT40, .fAddress = 1, .fBaudRate = kBaudRate}, {.fFamily = sfZLT, .fAddress = 2, .fBaudRate = kBaudRate}});
+    fLine->Freeze(Sim(sfRT40, 1), {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.5, .fTempY = 22.5});
+    fLine->Freeze(Sim(sfZLT, 2), {.fAngleX = 1.0, .fAngleY = 2.0, .fTempX = 20.0});
+    fLine->Start();
+    const TWineComPort port(*gSession, 201, fLine->ClientPath());
+
+    const std::vector<std::string> line = {"--baud", std::to_string(kBaudRate), "--delay", "100", "--timeout", "200"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"scan", "--to", "3"},
+        {"read", "--all", "--from", "1", "--to", "2", "--count", "2", "--interval", "0", "--format", "csv"},
+    };
+    for (std::vector<std::string> command : commands) {
+        SCOPED_TRACE(command[0]);
+        command.insert(command.end(), line.begin(), line.end());
+        std::vector<std::string> linuxArgs = command;
+        linuxArgs.insert(linuxArgs.end(), {"--port", fLine->ClientPath()});
+        std::vector<std::string> windowsArgs = command;
+        windowsArgs.insert(windowsArgs.end(), {"--port", port.Name()});
+
+        const TCliResult onLinux = RunCli(linuxArgs);
+        const TCliResult onWindows = gSession->Run(kWindowsBin / "tarvel-cli.exe", windowsArgs);
+
+        ASSERT_EQ(0, onLinux.fExit) << onLinux.fErr;
+        // Both sensors were found and read, so equal output means something.
+        EXPECT_NE(std::string::npos, onLinux.fOut.find("Инклинометр цифровой ВЕКТ РТ40")) << onLinux.fOut;
+        EXPECT_NE(std::string::npos, onLinux.fOut.find("Инклинометр цифровой ВЕКТ. ЗЛТ")) << onLinux.fOut;
+        EXPECT_EQ(onLinux.fExit, onWindows.fExit) << onWindows.fErr;
+        EXPECT_EQ(Comparable(onLinux.fOut, fLine->ClientPath()), Comparable(onWindows.fOut, port.Name()));
+        EXPECT_EQ(Comparable(onLinux.fErr, fLine->ClientPath()), Comparable(onWindows.fErr, port.Name()));
+    }
 }
 
 }  // namespace
