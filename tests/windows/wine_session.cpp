@@ -24,6 +24,9 @@ namespace {
 // under test are console programs.
 const char* const kDllOverrides = "WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=";
 
+// Far longer than any pause between two programs of a run.
+constexpr int kServerLingerS = 300;
+
 // The environment with aOwn replacing variables of the same name.
 std::vector<std::string> Merged(const std::vector<std::string>& aOwn) {
     const auto named = [](std::string_view aEntry) { return aEntry.substr(0, aEntry.find('=') + 1); };
@@ -49,11 +52,13 @@ TWineSession::TWineSession() {
 }
 
 bool TWineSession::Start(std::string& aError) {
-    // A server of our own that stays until we end it: the session, and with
-    // it the COM ports as set up here, lasts for the whole run, and each
-    // program starts in a quarter of a second instead of several.
+    // A server of our own that stays between programs until we end it: the
+    // session, and with it the COM ports as set up here, lasts for the whole
+    // run, and each program starts in a quarter of a second instead of
+    // several. Should this program die before it ends the server, the server
+    // goes by itself once no program has run in it for kServerLingerS.
     fServerStarted = true;
-    if (!RunTool({TARVEL_WINESERVER, "-p"})) {
+    if (!RunTool({TARVEL_WINESERVER, "-p" + std::to_string(kServerLingerS)})) {
         aError = "wineserver -p failed";
     } else if (!RunTool({TARVEL_WINE64, "wineboot", "-i"})) {
         aError = "wineboot -i failed";
