@@ -14,6 +14,20 @@ function(tarvel_add_driver name)
   if(NOT WIN32 AND NOT APPLE)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
+  tarvel_link_compiler_runtime_statically(${name})
+endfunction()
+
+# tarvel_link_compiler_runtime_statically(<target>)
+#
+# MinGW: links the compiler's own libraries (libstdc++, libgcc, winpthread)
+# into <target>, so that a driver DLL or tarvel-cli.exe runs from its folder
+# with no DLL of the compiler beside it. The C runtime (msvcrt.dll) stays the
+# system's: one heap for the program and every driver. Tarvel.exe is left
+# alone: it goes out with Qt's DLLs, which bring the runtime DLLs along.
+function(tarvel_link_compiler_runtime_statically target)
+  if(MINGW)
+    target_link_options(${target} PRIVATE -static)
+  endif()
 endfunction()
 
 # tarvel_add_driver_objects(<name> <sources>...)

@@ -26,6 +26,19 @@ struct TSerialTimeouts {
     std::uint32_t fWriteTotalConstantMs = 0;
 };
 
+// A UART receives reliably with both ends off by up to about 2 % in total, so
+// a port that can only come this close still counts as running at the speed.
+inline constexpr std::uint32_t kSerialSpeedTolerancePercent = 2;
+
+// Whether the speed a port reports counts as the speed asked. Both backends
+// read the speed back after setting it: drivers answer an impossible speed by
+// keeping the old one or taking another they can do, without an error.
+inline constexpr bool SerialSpeedMatches(std::uint32_t aAsked, std::uint32_t aReported) {
+    if (aReported == 0) return false;
+    const std::uint64_t diff = aAsked > aReported ? aAsked - aReported : aReported - aAsked;
+    return diff * 100 <= static_cast<std::uint64_t>(aAsked) * kSerialSpeedTolerancePercent;
+}
+
 // What went wrong, mapped from errno or GetLastError by one function in each
 // backend.
 enum class TSerialError {

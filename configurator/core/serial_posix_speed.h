@@ -5,20 +5,11 @@
 
 #include <cstdint>
 
+#include "serial_port.h"  // SerialSpeedMatches
+
 // Sets input and output speed to aBaudRate, also a speed without a B
 // constant (11400) where the system allows it, and reads the speed back.
 // Returns 0, EINVAL when the port refuses the speed (it reports a speed more
 // than kSerialSpeedTolerancePercent away, or 0 was asked, which would mean
 // hang-up), or the errno of the failed call.
 int SetPosixLineSpeed(int aFd, std::uint32_t aBaudRate);
-
-// A UART receives reliably with both ends off by up to about 2 % in total, so
-// a port that can only come this close still counts as running at the speed.
-inline constexpr std::uint32_t kSerialSpeedTolerancePercent = 2;
-
-// Whether the speed a port reports counts as the speed asked.
-inline constexpr bool SerialSpeedMatches(std::uint32_t aAsked, std::uint32_t aReported) {
-    if (aReported == 0) return false;
-    const std::uint64_t diff = aAsked > aReported ? aAsked - aReported : aReported - aAsked;
-    return diff * 100 <= static_cast<std::uint64_t>(aAsked) * kSerialSpeedTolerancePercent;
-}

@@ -121,6 +121,10 @@ COMMTIMEOUTS ToCommTimeouts(const TSerialTimeouts& aTimeouts) {
 // checking, CTS/DSR flow control, DTR and RTS control, DSR sensitivity,
 // continue-on-XOFF, XON/XOFF, error-character replacement, null stripping
 // and abort-on-error all off. The rest of the block stays as the port had it.
+// Then the speed is read back, as the POSIX backend does: a driver may take a
+// speed it cannot do without an error and run at another (Wine sets a
+// pseudo-terminal asked for 11400 bit/s to 38400), where no sensor would
+// hear us. That is a refused speed, with no system error to tell.
 bool ApplyLineSettings(HANDLE aPort, std::uint32_t aBaudRate) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -143,7 +147,15 @@ bool ApplyLineSettings(HANDLE aPort, std::uint32_t aBaudRate) {
     dcb.fRtsControl = RTS_CONTROL_DISABLE;
     dcb.fAbortOnError = FALSE;
     dcb.fDummy2 = 0;
-    return ::SetCommState(aPort, &dcb) != FALSE;
+    if (!::SetCommState(aPort, &dcb)) return false;
+    DCB actual{};
+    actual.DCBlength = sizeof actual;
+    if (!::GetCommState(aPort, &actual)) return false;
+    if (!SerialSpeedMatches(aBaudRate, actual.BaudRate)) {
+        ::SetLastError(ERROR_SUCCESS);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TCliProcess::TCliProcess(const TCliStart& aStart) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errWrite, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> argv{const_cast<char*>(kProgram)};
+    const std::string program = aStart.fProgram.empty() ? std::string(kProgram) : aStart.fProgram;
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : aStart.fArgs) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     // The given variables replace any of the same name.
@@ -64,7 +65,7 @@ TCliProcess::TCliProcess(const TCliStart& aStart) {
         if (!given(*entry)) env.push_back(*entry);
     for (const std::string& entry : aStart.fEnvironment) env.push_back(const_cast<char*>(entry.c_str()));
     env.push_back(nullptr);
-    const int error = ::posix_spawn(&fPid, kProgram, &actions, nullptr, argv.data(), env.data());
+    const int error = ::posix_spawn(&fPid, program.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(errWrite);
@@ -72,7 +73,7 @@ TCliProcess::TCliProcess(const TCliStart& aStart) {
     fErr = errRead;
     if (error != 0) {
         fPid = -1;
-        throw std::runtime_error("cannot start " + std::string(kProgram));
+        throw std::runtime_error("cannot start " + program);
     }
 }
 

@@ -1,4 +1,4 @@
-// tarvel-cli run as a subprocess: its standard output and standard error
+// tarvel-cli (or another program) run as a subprocess: its standard output and standard error
 // captured (standard error on a pipe, or on a pseudo-terminal to look like a
 // terminal), signals sent while it runs, its exit code.
 #pragma once
@@ -20,6 +20,9 @@ struct TCliResult {
 
 struct TCliStart {
     std::vector<std::string> fArgs;
+    // The program to run; empty: tarvel-cli of this build. (The Wine tests
+    // run wine64 with the Windows build's programs.)
+    std::string fProgram{};
     // Added to the environment, "NAME=value".
     std::vector<std::string> fEnvironment{};
     // Standard error on a pseudo-terminal instead of a pipe.
