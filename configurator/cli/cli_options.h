@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "mqtt_options.h"
 #include "record_writer.h"
 
 enum TCliCommand : std::uint8_t {
@@ -67,6 +68,7 @@ struct TCliOptions {
     TAngleUnits fUnits = auDegrees;
     std::string fOutput;  // read: the CSV file the rows also go to; empty for none
     bool fAll = false;  // read: every sensor a scan of --from ... --to finds
+    TMqttOptions fMqtt;  // read --mqtt: the broker the readings are also published to
     TZeroModeChoice fZeroMode = zmcRead;
     std::uint32_t fNewBaudRate = 0;  // set-speed --to
     std::uint32_t fFilter = 0;       // set-filter --value

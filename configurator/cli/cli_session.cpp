@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "inclinometer_drivers.h"
 #include "line_engine.h"
 #include "line_messages.h"
+#include "mqtt_publisher.h"
 #include "reading_recorder.h"
 #include "record_writer.h"
 
@@ -95,6 +97,10 @@ private:
     int RunCommand(TLineEngine& aEngine, std::int32_t aDriverIndex);
     // read --output: the file opened, or why not told; before the port opens.
     bool OpenOutput();
+    // read --mqtt: the publisher started, or why not told; before the port opens.
+    bool StartMqtt();
+    // The run's exit code once the publisher has finished (aCode without one).
+    int FinishMqtt(int aCode);
     // The sensor at --address, asked through the chosen driver(s) as a range
     // search asks one address.
     std::optional<TFoundSensor> Locate(TLineEngine& aEngine, std::int32_t aDriverIndex);
@@ -116,7 +122,10 @@ private:
     bool Pause(std::uint32_t aMs);
     // True, and remembered, when a stop was asked for.
     bool CheckStop();
-    bool StopAsked() const { return fEnv.fStopRequested && fEnv.fStopRequested(); }
+    // A broker that refuses the connection ends the run as a stop does.
+    bool StopAsked() const {
+        return (fEnv.fStopRequested && fEnv.fStopRequested()) || (fMqtt && fMqtt->Refused());
+    }
 
     // Output; the callers hold fLock.
     void Log(const std::string& aLine);
@@ -149,6 +158,8 @@ private:
     std::optional<TSensorSetting> fSetting;  // the last settings operation's report
     std::size_t fBarDone = 0;
     std::string fBarShown;  // the bar's text while it is on the terminal
+    // Last: it reports through this session until it is gone.
+    std::unique_ptr<TMqttPublisher> fMqtt;  // read --mqtt
 };
 
 // --- The run ------------------------------------------------------------------
@@ -183,15 +194,42 @@ int TCliSession::RunOnLine() {
     }
 
     if (fOptions.fCommand == ccRead && !fOptions.fOutput.empty() && !OpenOutput()) return kExitOutputFailed;
+    if (fOptions.fCommand == ccRead && fOptions.fMqtt.fEnabled && !StartMqtt()) return kExitMqttFailed;
 
     Perform(engine, [this](TLineEngine& aEngine) {
         aEngine.OpenPort(fOptions.fPort, fOptions.fBaudRate, fOptions.fDelayMs, kOpenReadTimeoutMs);
     });
-    if (!fOpen.fOpened) return kExitPortFailed;
+    if (!fOpen.fOpened) return FinishMqtt(kExitPortFailed);
     const int code = CheckStop() ? kExitStopped : RunCommand(engine, driverIndex);
     // A single step, and the last one: a stop now need not cancel it.
     Perform(engine, [](TLineEngine& aEngine) { aEngine.ClosePort(); }, false);
-    return fStopSeen ? kExitStopped : code;
+    return FinishMqtt(fStopSeen ? kExitStopped : code);
+}
+
+bool TCliSession::StartMqtt() {
+    TMqttReport report{[this](const std::string& aLine) {
+                           std::lock_guard<std::mutex> guard(fLock);
+                           Log(aLine);
+                       },
+                       [this](const std::string& aText) {
+                           std::lock_guard<std::mutex> guard(fLock);
+                           Note(aText);
+                       }};
+    try {
+        fMqtt = std::make_unique<TMqttPublisher>(fOptions.fMqtt, fOptions.fPort, std::move(report));
+        return true;
+    } catch (const TMqttSetupError& error) {
+        std::lock_guard<std::mutex> guard(fLock);
+        Note(error.what());
+        return false;
+    }
+}
+
+int TCliSession::FinishMqtt(int aCode) {
+    if (!fMqtt) return aCode;
+    const std::uint64_t lost = fMqtt->Finish();
+    if (fMqtt->Refused()) return kExitMqttFailed;
+    return aCode == kExitDone && lost > 0 ? kExitMqttUndelivered : aCode;
 }
 
 bool TCliSession::OpenOutput() {
@@ -631,6 +669,7 @@ void TCliSession::PollCycleDone(const TPollReading& aReading) {
         if (!fOutputFailed) Note("cannot write to " + fOptions.fOutput + ": " + fRecorder.ErrorText());
         fOutputFailed = true;
     }
+    if (fMqtt) fMqtt->Publish(fCycleTime, aReading, arcSeconds);
     Data(fWriter->Row(values));
 }
 
