@@ -302,7 +302,11 @@ void TMqttPublisher::TImpl::Run() {
 
 std::string TMqttPublisher::TImpl::FailureText(int aCode, int aErrno) {
     if (aCode == MOSQ_ERR_ERRNO) return SystemError(aErrno);
-    if (aCode != MOSQ_ERR_TLS) return mosquitto_strerror(aCode);
+    if (aCode != MOSQ_ERR_TLS) {
+        std::string text = mosquitto_strerror(aCode);  // "Lookup error."
+        if (text.ends_with('.')) text.pop_back();
+        return text;
+    }
     std::lock_guard<std::mutex> guard(fLibraryErrorLock);
     return "TLS failed" + (fLibraryError.empty() ? std::string() : ": " + fLibraryError);
 }
