@@ -12,6 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   clang libclang-rt-14-dev
   wine64
+  libmosquitto-dev mosquitto openssl
 )
 if [[ "${1:-}" == "--gui" ]]; then
   # Only for showing the window on a machine without a display (and for

@@ -83,6 +83,31 @@ constexpr TOptionInfo kOptions[] = {
     {"--output", "FILE", Bit(ccRead),
      "also write the rows to FILE in CSV, each synced to the disk\n"
      "as it comes; a file with the same header is appended to"},
+    {"--mqtt", "URL", Bit(ccRead),
+     "also publish each reading to the MQTT broker at URL:\n"
+     "mqtt://HOST[:PORT] (default port 1883) or\n"
+     "mqtts://HOST[:PORT] (TLS, 8883); a user and password\n"
+     "come from TARVEL_MQTT_USERNAME and TARVEL_MQTT_PASSWORD\n"
+     "or --mqtt-credentials, never from the command line"},
+    {"--topic", "PREFIX", Bit(ccRead),
+     "with --mqtt: each reading goes to PREFIX/PORT/ADDRESS\n"
+     "(PORT: the port's name, ttyUSB0, pts-3), the line's\n"
+     "status (online, offline; retained) to PREFIX/PORT/status\n"
+     "(default tarvel)"},
+    {"--qos", "Q", Bit(ccRead),
+     "with --mqtt: 1, each reading kept until the broker\n"
+     "confirms it, or 0, without confirmation (default 1)"},
+    {"--client-id", "ID", Bit(ccRead), "with --mqtt: the client's identifier\n(default tarvel-HOSTNAME-PORT)"},
+    {"--mqtt-queue", "N", Bit(ccRead),
+     "with --mqtt: readings kept while the broker is away,\n"
+     "10 ... 10000000; past it the oldest go (default 100000)"},
+    {"--mqtt-credentials", "FILE", Bit(ccRead),
+     "with --mqtt: the user name on the first line of FILE,\n"
+     "the password on the second; FILE readable by its\n"
+     "owner alone"},
+    {"--mqtt-cafile", "FILE", Bit(ccRead),
+     "with mqtts://: the CA certificates to check the broker\n"
+     "by (default: the system's, /etc/ssl/certs)"},
     {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
     {"--help", "", kEveryCommand, "this text"},
 };
@@ -141,14 +166,19 @@ constexpr TCommandInfo kCommands[] = {
      "read --port PATH (--address A | --all [--from A] [--to B])\n"
      "           [--driver NAME|auto] [--count N] [--interval MS]\n"
      "           [--units deg|arcsec] [--baud N] [--timeout MS] [--delay MS]\n"
-     "           [--format F] [--output FILE]",
+     "           [--format F] [--output FILE]\n"
+     "           [--mqtt URL [--topic PREFIX] [--qos 0|1] [--client-id ID]\n"
+     "            [--mqtt-queue N] [--mqtt-credentials FILE] [--mqtt-cafile FILE]]",
      "Reads the sensor at address A in poll cycles: angle X, 50 ms, angle Y,\n"
      "50 ms, temperatures. The sensor is first asked at A through the chosen\n"
      "driver, or through every driver in turn, to know which driver serves it.\n"
      "With --all, the addresses A ... B are scanned first (a progress bar on a\n"
      "terminal), then each sensor found is read in turn, one cycle each a\n"
      "round; a sensor that fails stays in the rounds. With --output, the rows\n"
-     "also go to FILE in CSV (standard output keeps the format asked).\n",
+     "also go to FILE in CSV (standard output keeps the format asked). With\n"
+     "--mqtt, each reading is also published to the broker as a JSON object\n"
+     "of the same fields; readings made while the broker is away wait in a\n"
+     "queue (--mqtt-queue) and go when it is back.\n",
      "Columns: time (when the cycle began, local time with its UTC offset),\n"
      "address, driver, x, y (in the units asked), units, temp1, temp2 (degrees\n"
      "Celsius to hundredths), result (the text of the first failed reading, or\n"
@@ -156,7 +186,11 @@ constexpr TCommandInfo kCommands[] = {
      "Exit status: 0 every reading answered; 1 no sensor at A (none found\n"
      "with --all), or a reading failed; 2 wrong usage; 3 the port did not\n"
      "open; 4 FILE of --output could not be written (reading goes on without\n"
-     "the rows that failed); 130 stopped (the cycles read are written).\n"},
+     "the rows that failed); 5 the MQTT broker refused the connection (user\n"
+     "name, password, authorisation), or the credentials or CA file of --mqtt\n"
+     "cannot be used; 6 readings that never reached the MQTT broker (dropped\n"
+     "past --mqtt-queue, or still queued when the run ended); 130 stopped\n"
+     "(the cycles read are written).\n"},
     {ccZeroMode, "zero-mode",
      "zero-mode --port PATH --address A [absolute|relative]\n"
      "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
@@ -266,7 +300,9 @@ std::uint32_t BaudRate(std::string_view aOption, std::string_view aText, TCliCom
 // Stores the value of one option into aOptions.
 void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view aValue) {
     const TCliCommand command = aOptions.fCommand;
-    if (aName == "--format") {
+    if (IsMqttOption(aName)) {
+        TakeMqttOption(aOptions.fMqtt, aName, aValue);
+    } else if (aName == "--format") {
         const std::optional<TOutputFormat> format = OutputFormatFromName(aValue);
         if (!format) throw TUsageError("--format: " + Quoted(aValue) + " is not one of text, csv, json", command);
         aOptions.fFormat = *format;
@@ -421,6 +457,7 @@ TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
     } else if ((Bit(options.fCommand) & kSensorCommands) != 0) {
         require("--address");
     }
+    if (options.fCommand == ccRead) CheckMqttOptions(options.fMqtt, given);
     if (options.fCommand == ccSetAddress) require("--new");
     if (options.fCommand == ccSetSpeed) require("--to");
     if (options.fCommand == ccSetFilter) require("--value");
@@ -484,7 +521,12 @@ std::string HelpText(TCliCommand aCommand) {
         if ((option.fCommands & Bit(aCommand)) == 0) continue;
         std::string head = "  " + std::string(option.fName);
         if (!option.fValueName.empty()) head += " " + std::string(option.fValueName);
-        head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+        // A name too long for the column stands on a line of its own.
+        if (head.size() + 1 > kHelpColumn) {
+            text += head + "\n";
+            head.clear();
+        }
+        head.resize(kHelpColumn, ' ');
         std::string_view help = option.fHelp;
         bool firstLine = true;
         while (!help.empty()) {

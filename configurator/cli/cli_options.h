@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "mqtt_options.h"
 #include "record_writer.h"
 
 enum TCliCommand : std::uint8_t {
@@ -68,6 +69,7 @@ struct TCliOptions {
     std::string fOutput;  // read: the CSV file the rows also go to; empty for none
     bool fAll = false;  // read: every sensor a scan of --from ... --to finds
     bool fReconnect = false;  // read: reopen a lost port once its device is back
+    TMqttOptions fMqtt;  // read --mqtt: the broker the readings are also published to
     TZeroModeChoice fZeroMode = zmcRead;
     std::uint32_t fNewBaudRate = 0;  // set-speed --to
     std::uint32_t fFilter = 0;       // set-filter --value

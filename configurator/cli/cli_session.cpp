@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "inclinometer_drivers.h"
 #include "line_engine.h"
 #include "line_messages.h"
+#include "mqtt_publisher.h"
 #include "reading_recorder.h"
 #include "record_writer.h"
 
@@ -96,6 +98,10 @@ private:
     int RunCommand(TLineEngine& aEngine, std::int32_t aDriverIndex);
     // read --output: the file opened, or why not told; before the port opens.
     bool OpenOutput();
+    // read --mqtt: the publisher started, or why not told; before the port opens.
+    bool StartMqtt();
+    // The run's exit code once the publisher has finished (aCode without one).
+    int FinishMqtt(int aCode);
     // The sensor at --address, asked through the chosen driver(s) as a range
     // search asks one address.
     std::optional<TFoundSensor> Locate(TLineEngine& aEngine, std::int32_t aDriverIndex);
@@ -120,7 +126,10 @@ private:
     bool AwaitReopen();
     // True, and remembered, when a stop was asked for.
     bool CheckStop();
-    bool StopAsked() const { return fEnv.fStopRequested && fEnv.fStopRequested(); }
+    // A broker that refuses the connection ends the run as a stop does.
+    bool StopAsked() const {
+        return (fEnv.fStopRequested && fEnv.fStopRequested()) || (fMqtt && fMqtt->Refused());
+    }
 
     // Output; the callers hold fLock.
     void Log(const std::string& aLine);
@@ -154,6 +163,8 @@ private:
     std::optional<TSensorSetting> fSetting;  // the last settings operation's report
     std::size_t fBarDone = 0;
     std::string fBarShown;  // the bar's text while it is on the terminal
+    // Last: it reports through this session until it is gone.
+    std::unique_ptr<TMqttPublisher> fMqtt;  // read --mqtt
 };
 
 // --- The run ------------------------------------------------------------------
@@ -188,16 +199,43 @@ int TCliSession::RunOnLine() {
     }
 
     if (fOptions.fCommand == ccRead && !fOptions.fOutput.empty() && !OpenOutput()) return kExitOutputFailed;
+    if (fOptions.fCommand == ccRead && fOptions.fMqtt.fEnabled && !StartMqtt()) return kExitMqttFailed;
 
     engine.SetReopenLostPort(fOptions.fReconnect);
     Perform(engine, [this](TLineEngine& aEngine) {
         aEngine.OpenPort(fOptions.fPort, fOptions.fBaudRate, fOptions.fDelayMs, kOpenReadTimeoutMs);
     });
-    if (!fOpen.fOpened) return kExitPortFailed;
+    if (!fOpen.fOpened) return FinishMqtt(kExitPortFailed);
     const int code = CheckStop() ? kExitStopped : RunCommand(engine, driverIndex);
     // A single step, and the last one: a stop now need not cancel it.
     Perform(engine, [](TLineEngine& aEngine) { aEngine.ClosePort(); }, false);
-    return fStopSeen ? kExitStopped : code;
+    return FinishMqtt(fStopSeen ? kExitStopped : code);
+}
+
+bool TCliSession::StartMqtt() {
+    TMqttReport report{[this](const std::string& aLine) {
+                           std::lock_guard<std::mutex> guard(fLock);
+                           Log(aLine);
+                       },
+                       [this](const std::string& aText) {
+                           std::lock_guard<std::mutex> guard(fLock);
+                           Note(aText);
+                       }};
+    try {
+        fMqtt = std::make_unique<TMqttPublisher>(fOptions.fMqtt, fOptions.fPort, std::move(report));
+        return true;
+    } catch (const TMqttSetupError& error) {
+        std::lock_guard<std::mutex> guard(fLock);
+        Note(error.what());
+        return false;
+    }
+}
+
+int TCliSession::FinishMqtt(int aCode) {
+    if (!fMqtt) return aCode;
+    const std::uint64_t lost = fMqtt->Finish();
+    if (fMqtt->Refused()) return kExitMqttFailed;
+    return aCode == kExitDone && lost > 0 ? kExitMqttUndelivered : aCode;
 }
 
 bool TCliSession::OpenOutput() {
@@ -672,6 +710,7 @@ void TCliSession::PollCycleDone(const TPollReading& aReading) {
         if (!fOutputFailed) Note("cannot write to " + fOptions.fOutput + ": " + fRecorder.ErrorText());
         fOutputFailed = true;
     }
+    if (fMqtt) fMqtt->Publish(fCycleTime, aReading, arcSeconds);
     Data(fWriter->Row(values));
 }
 

@@ -24,6 +24,12 @@ inline constexpr int kExitSensorFailed = 1;  // no sensor answered, or one refus
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPortFailed = 3;
 inline constexpr int kExitOutputFailed = 4;  // read --output: the file could not be written
+// read --mqtt: the broker refused the connection, or the credentials or CA
+// file cannot be used.
+inline constexpr int kExitMqttFailed = 5;
+// read --mqtt: readings never reached the broker (dropped past the queue's
+// bound, or still queued at the end).
+inline constexpr int kExitMqttUndelivered = 6;
 inline constexpr int kExitStopped = 130;
 
 struct TCliEnvironment {

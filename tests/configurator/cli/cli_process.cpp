@@ -115,6 +115,14 @@ bool TCliProcess::AwaitOutput(const std::string& aText) {
     return true;
 }
 
+bool TCliProcess::Await(const std::function<bool(const TCliResult&)>& aDone) {
+    const auto deadline = TClock::now() + kCliAwait;
+    while (!aDone(fResult)) {
+        if (TClock::now() >= deadline || !Pump(100)) return false;
+    }
+    return true;
+}
+
 void TCliProcess::Signal(int aSignal) { ::kill(fPid, aSignal); }
 
 TCliResult TCliProcess::Finish() {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     // Reads until standard output holds aText; false when the process ended
     // or the time ran out first.
     bool AwaitOutput(const std::string& aText);
+    // Reads until aDone holds for what both streams gave so far; false when
+    // the process ended or the time ran out first.
+    bool Await(const std::function<bool(const TCliResult&)>& aDone);
+    // What both streams gave so far.
+    const TCliResult& SoFar() const { return fResult; }
     void Signal(int aSignal);
     // Reads both streams to their end and waits for the exit.
     TCliResult Finish();

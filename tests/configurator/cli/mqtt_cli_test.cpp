@@ -1,0 +1,332 @@
+// tarvel-cli read --mqtt as a program: the simulated line polled, Debian's
+// mosquitto broker run by the test on a free port of 127.0.0.1, and a
+// subscriber of the test's own that checks the topics, the JSON of each
+// reading (the read's own JSON row), the line's retained status and its last
+// will; the broker stopped and started again mid-run, a queue that
+// overflows, credentials the broker refuses or that are kept carelessly, and
+// TLS.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli_process.h"
+#include "cli_text.h"
+#include "line_messages.h"
+#include "linesim.h"
+#include "mqtt_broker.h"
+#include "mqtt_options.h"
+#include "mqtt_publisher.h"
+
+namespace {
+
+namespace lm = line_messages;
+namespace mm = mqtt_messages;
+using linesim::sfRT40;
+using linesim::sfZLT;
+
+constexpr std::uint32_t kLineBaudRate = 115200;
+
+std::vector<std::string> Lines(const std::string& aText) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = aText.find('\n'); end != std::string::npos; end = aText.find('\n', start)) {
+        lines.push_back(aText.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool Holds(const std::string& aText, const std::string& aPart) { return aText.find(aPart) != std::string::npos; }
+
+std::size_t CountOf(const std::string& aText, const std::string& aPart) {
+    std::size_t count = 0;
+    for (std::size_t at = aText.find(aPart); at != std::string::npos; at = aText.find(aPart, at + 1)) ++count;
+    return count;
+}
+
+class MqttCliTest : public ::testing::Test {
+protected:
+    void StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors) {
+        std::vector<linesim::TSensorConfig> sensors;
+        for (const auto& [family, address] : aSensors)
+            sensors.push_back({.fFamily = family, .fAddress = address, .fBaudRate = kLineBaudRate});
+        fLine = std::make_unique<linesim::TLineSim>(sensors);
+        fLine->Start();
+    }
+
+    // read with these arguments after the line's own.
+    std::vector<std::string> Read(std::initializer_list<std::string> aArgs) const {
+        std::vector<std::string> args{"read", "--port", fLine->ClientPath(), "--baud", std::to_string(kLineBaudRate),
+                                      "--delay", "100", "--timeout", "20"};
+        args.insert(args.end(), aArgs);
+        return args;
+    }
+
+    // The topic of a reading at aAddress, and of the line's status, under aPrefix.
+    std::string Topic(const std::string& aPrefix, const std::string& aLast) const {
+        return aPrefix + "/" + MqttPortLevel(fLine->ClientPath()) + "/" + aLast;
+    }
+
+    // The readings published under aPrefix, in the order received.
+    std::vector<std::string> Readings(const std::vector<TMqttReceived>& aMessages, const std::string& aPrefix) const {
+        std::vector<std::string> payloads;
+        for (const TMqttReceived& message : aMessages)
+            if (message.fTopic.rfind(aPrefix + "/", 0) == 0 && message.fTopic != Topic(aPrefix, "status"))
+                payloads.push_back(message.fPayload);
+        return payloads;
+    }
+
+    // What a new subscriber to aTopic gets at once: its retained message.
+    static std::string Retained(std::uint16_t aPort, const std::string& aTopic) {
+        TMqttSubscriber fresh({.fPort = aPort, .fFilter = aTopic});
+        fresh.Await([](const auto& aGot) { return !aGot.empty(); }, std::chrono::seconds(5));
+        const std::vector<TMqttReceived> got = fresh.Received();
+        if (got.empty()) return "(none)";
+        return got.front().fRetained ? got.front().fPayload : "(not retained)";
+    }
+
+    std::unique_ptr<linesim::TLineSim> fLine;
+};
+
+TEST_F(MqttCliTest, EachReadingIsPublishedAsItsJsonRowAndTheLinesStatusIsRetained) {
+    StartLine({{sfRT40, 2}, {sfZLT, 4}});
+    TMqttBroker broker;
+    broker.Start();
+    for (const std::string qos : {"1", "0"}) {
+        SCOPED_TRACE("QoS " + qos);
+        const std::string prefix = "site/qos" + qos;
+        TMqttSubscriber watcher({.fPort = broker.Port(), .fFilter = prefix + "/#"});
+        const std::string file = broker.Folder() + "/readings" + qos + ".csv";
+        const TCliResult result = RunCli(Read({"--all", "--to", "5", "--count", "2", "--interval", "0", "--format",
+                                               "json", "--output", file, "--mqtt", broker.Url(), "--topic", prefix,
+                                               "--qos", qos}));
+        EXPECT_EQ(result.fExit, 0) << result.fErr;
+        const std::vector<std::string> rows = Lines(result.fOut);
+        ASSERT_EQ(rows.size(), 4u);
+        const std::string status = Topic(prefix, "status");
+        ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return PayloadsOn(aGot, status).size() >= 2; }));
+        const std::vector<TMqttReceived> got = watcher.Received();
+        // The same objects as standard output's JSON rows, in the same order,
+        // each at its sensor's topic.
+        EXPECT_EQ(Readings(got, prefix), rows);
+        ASSERT_EQ(PayloadsOn(got, Topic(prefix, "2")).size(), 2u);
+        ASSERT_EQ(PayloadsOn(got, Topic(prefix, "4")).size(), 2u);
+        EXPECT_EQ(PayloadsOn(got, Topic(prefix, "4"))[1], rows[3]);
+        EXPECT_TRUE(std::regex_match(rows[0], std::regex("\\{\"time\":\"[^\"]+\",\"address\":2,\"driver\":\"[^\"]+\","
+                                                         "\"x\":-?[0-9.]+,\"y\":-?[0-9.]+,\"units\":\"deg\","
+                                                         "\"temp1\":-?[0-9.]+,\"temp2\":-?[0-9.]+,\"result\":\"ОК.\"\\}")))
+            << rows[0];
+        EXPECT_EQ(PayloadsOn(got, status), (std::vector<std::string>{"online", "offline"}));
+        EXPECT_EQ(Retained(broker.Port(), status), "offline");
+        // --output got the same cycles: each row's time, in the same order.
+        std::ifstream csv(file);
+        std::string header;
+        std::getline(csv, header);
+        for (const std::string& row : rows) {
+            std::string line;
+            std::getline(csv, line);
+            const std::string time = row.substr(9, row.find('"', 9) - 9);
+            EXPECT_EQ(line.rfind(time + ",", 0), 0u) << line;
+        }
+        EXPECT_EQ(CountOf(result.fErr, FormatLine(mm::kConnected, {broker.Url()})), 1u)
+            << result.fErr;
+    }
+}
+
+TEST_F(MqttCliTest, ARunThatDiesLeavesItsStatusOfflineThroughItsLastWill) {
+    StartLine({{sfZLT, 7}});
+    TMqttBroker broker;
+    broker.Start();
+    const std::string status = Topic("tarvel", "status");
+    TMqttSubscriber watcher({.fPort = broker.Port(), .fFilter = "tarvel/#"});
+    TCliProcess program({.fArgs = Read({"--address", "7", "--count", "0", "--interval", "0", "--format", "json",
+                                        "--mqtt", broker.Url()})});
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return !PayloadsOn(aGot, Topic("tarvel", "7")).empty(); }));
+    EXPECT_EQ(Retained(broker.Port(), status), "online");
+    program.Signal(SIGKILL);
+    program.Finish();
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return PayloadsOn(aGot, status).size() >= 2; }));
+    EXPECT_EQ(PayloadsOn(watcher.Received(), status), (std::vector<std::string>{"online", "offline"}));
+    EXPECT_EQ(Retained(broker.Port(), status), "offline");
+}
+
+TEST_F(MqttCliTest, ReadingsMadeWhileTheBrokerIsAwayAreSentWhenItIsBack) {
+    StartLine({{sfRT40, 3}});
+    TMqttBroker broker;
+    broker.Start();
+    // Durable: what is published while it is away waits for it at the broker.
+    TMqttSubscriber watcher({.fPort = broker.Port(), .fFilter = "tarvel/#", .fClientId = "test-watcher"});
+    TCliProcess program({.fArgs = Read({"--address", "3", "--count", "0", "--interval", "0", "--format", "json",
+                                        "--mqtt", broker.Url(), "--mqtt-queue", "1000"})});
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return Readings(aGot, "tarvel").size() >= 2; }));
+    broker.Stop();
+    // Cycles go on meanwhile, their readings queued.
+    const std::string away = FormatLine(mm::kUnavailable, {broker.Url(), 1000});
+    ASSERT_TRUE(program.Await([&](const TCliResult& aSoFar) { return Holds(aSoFar.fErr, away); }));
+    const std::size_t before = Lines(program.SoFar().fOut).size();
+    ASSERT_TRUE(program.Await([&](const TCliResult& aSoFar) { return Lines(aSoFar.fOut).size() >= before + 3; }));
+    broker.Start();
+    const std::string connected = FormatLine(mm::kConnected, {broker.Url()});
+    ASSERT_TRUE(program.Await([&](const TCliResult& aSoFar) { return CountOf(aSoFar.fErr, connected) == 2; }));
+    const std::size_t printed = Lines(program.SoFar().fOut).size();
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) {
+        const std::vector<std::string> got = Readings(aGot, "tarvel");
+        return std::set<std::string>(got.begin(), got.end()).size() >= printed;
+    }));
+    program.Signal(SIGTERM);
+    const TCliResult result = program.Finish();
+    EXPECT_EQ(result.fExit, 130);
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) {
+        const std::vector<std::string> statuses = PayloadsOn(aGot, Topic("tarvel", "status"));
+        return statuses.size() >= 3 && statuses.back() == "offline";
+    }));
+    const std::vector<std::string> got = Readings(watcher.Received(), "tarvel");
+    const std::set<std::string> received(got.begin(), got.end());
+    for (const std::string& row : Lines(result.fOut)) EXPECT_EQ(received.count(row), 1u) << "lost: " << row;
+    EXPECT_EQ(received.size(), Lines(result.fOut).size());
+    // Online, then again after the broker's restart, offline at the end.
+    const std::vector<std::string> statuses = PayloadsOn(watcher.Received(), Topic("tarvel", "status"));
+    EXPECT_EQ(statuses.front(), "online");
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "online"), 2);
+    EXPECT_EQ(statuses.back(), "offline");
+    EXPECT_EQ(CountOf(result.fErr, away), 1u) << result.fErr;
+    EXPECT_FALSE(Holds(result.fErr, std::string(mm::kDropped).substr(0, 30)));
+}
+
+TEST_F(MqttCliTest, PastTheQueuesBoundTheOldestReadingsGoAndTheirNumberIsToldOnce) {
+    StartLine({{sfZLT, 5}});
+    TMqttBroker broker;
+    broker.Start();
+    TMqttSubscriber watcher({.fPort = broker.Port(), .fFilter = "tarvel/#", .fClientId = "test-watcher"});
+    broker.Stop();
+    TCliProcess program({.fArgs = Read({"--address", "5", "--count", "0", "--interval", "0", "--format", "json",
+                                        "--mqtt", broker.Url(), "--mqtt-queue", "10"})});
+    ASSERT_TRUE(program.Await([](const TCliResult& aSoFar) { return Lines(aSoFar.fOut).size() >= 14; }));
+    broker.Start();
+    // Told when the broker is back: "... удалено старых показаний: N."
+    const std::string droppedStart = FormatLine(mm::kDropped, {0}).substr(0, FormatLine(mm::kDropped, {0}).size() - 2);
+    ASSERT_TRUE(program.Await([&](const TCliResult& aSoFar) {
+        const std::size_t at = aSoFar.fErr.find(droppedStart);
+        return at != std::string::npos && aSoFar.fErr.find('\n', at) != std::string::npos;
+    }));
+    const std::string err = program.SoFar().fErr;
+    EXPECT_LT(err.find(FormatLine(mm::kConnected, {broker.Url()})), err.find(droppedStart)) << err;
+    const std::size_t drops = std::stoul(err.substr(err.find(droppedStart) + droppedStart.size()));
+    EXPECT_GE(drops, 4u);
+    const std::size_t printed = Lines(program.SoFar().fOut).size();
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) {
+        const std::vector<std::string> got = Readings(aGot, "tarvel");
+        return std::set<std::string>(got.begin(), got.end()).size() >= printed - drops;
+    }));
+    program.Signal(SIGTERM);
+    const TCliResult result = program.Finish();
+    EXPECT_EQ(result.fExit, 130);
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return PayloadsOn(aGot, Topic("tarvel", "status")).size() >= 2; }));
+    const std::vector<std::string> got = Readings(watcher.Received(), "tarvel");
+    const std::set<std::string> received(got.begin(), got.end());
+    const std::vector<std::string> rows = Lines(result.fOut);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(received.count(rows[i]), i < drops ? 0u : 1u) << "row " << i << " of " << drops << " dropped";
+    // Told once, when the outage ended.
+    EXPECT_EQ(CountOf(result.fErr, droppedStart), 1u) << result.fErr;
+    EXPECT_EQ(CountOf(result.fErr, "tarvel-cli: the MQTT queue was full: its oldest " + std::to_string(drops) +
+                                       " readings dropped\n"),
+              1u);
+}
+
+TEST_F(MqttCliTest, CredentialsComeFromTheEnvironmentOrAPrivateFileAndARefusalEndsTheRunWithFive) {
+    StartLine({{sfRT40, 1}});
+    TMqttBroker broker({"allow_anonymous false", "password_file %FOLDER%/passwords"});
+    const std::string password = "s3cret-Pa55";
+    ASSERT_EQ(std::system(("mosquitto_passwd -b -c " + broker.Folder() + "/passwords sensor " + password).c_str()), 0);
+    broker.Start();
+    TMqttSubscriber watcher({.fPort = broker.Port(), .fFilter = "tarvel/#", .fUser = "sensor", .fPassword = password});
+    const std::string own = broker.Folder() + "/own";
+    const std::string shared = broker.Folder() + "/shared";
+    for (const auto& [file, mode] : {std::pair{own, 0600}, std::pair{shared, 0644}}) {
+        std::ofstream(file) << "sensor\n" << password << "\n";
+        ::chmod(file.c_str(), static_cast<mode_t>(mode));
+    }
+    const std::string refused = FormatLine(mm::kRefused, {broker.Url()}) + "\n";
+    struct TCase {
+        const char* fName;
+        std::vector<std::string> fEnvironment;
+        std::vector<std::string> fArgs;
+        int fExit;
+        std::string fSaid;
+    };
+    const TCase cases[] = {
+        {"no user", {}, {"--count", "0"}, 5, "refused the connection: not authorised (no user name was given"},
+        {"a wrong password", {"TARVEL_MQTT_USERNAME=sensor", "TARVEL_MQTT_PASSWORD=wrong-Pa55"}, {"--count", "0"}, 5,
+         refused},
+        {"a file others may read", {}, {"--mqtt-credentials", shared, "--count", "0"}, 5,
+         "tarvel-cli: the credentials file " + shared + " may be read by other users (mode 0644)"},
+        {"a password without a user", {"TARVEL_MQTT_PASSWORD=" + password}, {"--count", "0"}, 5,
+         "TARVEL_MQTT_PASSWORD is set but TARVEL_MQTT_USERNAME is not"},
+        {"the environment", {"TARVEL_MQTT_USERNAME=sensor", "TARVEL_MQTT_PASSWORD=" + password}, {"--count", "1"}, 0,
+         FormatLine(mm::kConnected, {broker.Url()})},
+        {"a file of its owner's", {}, {"--mqtt-credentials", own, "--count", "1"}, 0,
+         FormatLine(mm::kConnected, {broker.Url()})},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fName);
+        std::vector<std::string> args = Read({"--address", "1", "--interval", "0", "--mqtt", broker.Url()});
+        args.insert(args.end(), c.fArgs.begin(), c.fArgs.end());
+        const TCliResult result = TCliProcess({.fArgs = args, .fEnvironment = c.fEnvironment}).Finish();
+        EXPECT_EQ(result.fExit, c.fExit) << result.fErr;
+        EXPECT_TRUE(Holds(result.fErr, c.fSaid)) << result.fErr;
+        EXPECT_FALSE(Holds(result.fErr + result.fOut, "Pa55")) << "a password shown";
+    }
+    // Nothing reached the port of a run whose credentials file was refused,
+    // and the two that logged in published their reading.
+    EXPECT_TRUE(watcher.Await([&](const auto& aGot) { return Readings(aGot, "tarvel").size() >= 2; }));
+    EXPECT_EQ(Readings(watcher.Received(), "tarvel").size(), 2u);
+}
+
+TEST_F(MqttCliTest, MqttsChecksTheBrokersCertificateAgainstTheCaGiven) {
+    StartLine({{sfRT40, 1}});
+    TMqttBroker broker({"listener %PORT2% 127.0.0.1", "cafile %FOLDER%/ca.crt", "certfile %FOLDER%/server.crt",
+                        "keyfile %FOLDER%/server.key"});
+    // A throwaway CA and a certificate of 127.0.0.1 signed by it.
+    const std::string dir = broker.Folder();
+    const std::string make =
+        "cd " + dir + " && exec >openssl.log 2>&1 && "
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj /CN=Tarvel-test-CA && "
+        "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1 && "
+        "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' >server.ext && "
+        "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2 "
+        "-extfile server.ext";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "see " << dir << "/openssl.log";
+    broker.Start();
+    TMqttSubscriber watcher({.fPort = broker.Port(), .fFilter = "tarvel/#"});
+    const std::string url = "mqtts://127.0.0.1:" + std::to_string(broker.Port2());
+
+    const TCliResult checked =
+        RunCli(Read({"--address", "1", "--mqtt", url, "--mqtt-cafile", dir + "/ca.crt", "--format", "json"}));
+    EXPECT_EQ(checked.fExit, 0) << checked.fErr;
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return !Readings(aGot, "tarvel").empty(); }));
+    EXPECT_EQ(Readings(watcher.Received(), "tarvel"), Lines(checked.fOut));
+
+    // The system's CAs do not know this one: no connection, the reading is
+    // not delivered, and the run says so.
+    const TCliResult unknown = RunCli(Read({"--address", "1", "--mqtt", url}));
+    EXPECT_EQ(unknown.fExit, 6) << unknown.fErr;
+    EXPECT_TRUE(Holds(unknown.fErr, "certificate verify failed")) << unknown.fErr;
+    EXPECT_TRUE(Holds(unknown.fErr, FormatLine(mm::kUndelivered, {1}) + "\n")) << unknown.fErr;
+    EXPECT_EQ(Readings(watcher.Received(), "tarvel").size(), 1u);
+}
+
+}  // namespace
