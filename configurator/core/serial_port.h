@@ -51,7 +51,7 @@ struct TSerialOpenFailure {
 
 // One open serial port: 8 data bits, no parity, one stop bit, no flow
 // control, raw transfer. Not thread-safe: TComPortDeviceTransport serialises
-// its use. Pending input is never discarded.
+// its use. Pending input is discarded only by DiscardInput.
 class TSerialPort {
 public:
     TSerialPort() = default;
@@ -80,6 +80,12 @@ public:
     // Reads up to aCount bytes with the read timing above; receiving fewer
     // (none included) is not an error. A hang-up is a failed read.
     TSerialError Read(std::uint8_t* aData, std::size_t aCount, std::size_t& aRead);
+    // Drops whatever was received and not read yet.
+    TSerialError DiscardInput();
+    // Asks the port's driver to hand received bytes on at once where it can
+    // be asked (Linux: the serial flag ASYNC_LOW_LATENCY); a driver without
+    // it (a pseudo-terminal) is no failure. Close undoes it.
+    void RequestLowLatency();
 
 private:
     // The file descriptor or the Windows HANDLE; -1 (also the value of
@@ -89,6 +95,8 @@ private:
     // them in the driver.
     TSerialTimeouts fTimeouts;
     TSerialOpenFailure fOpenFailure;
+    // RequestLowLatency switched the driver's flag on (POSIX).
+    bool fLowLatencyRaised = false;
 };
 
 // Port names. Windows: "COMn" (n = 1 ... 255). Elsewhere: device paths; the
@@ -104,3 +112,10 @@ std::int32_t SerialPortNumberFromName(const std::string& aName);
 // The canonical names of every serial port that can be opened now (present
 // and not held by anyone), in a stable order.
 std::vector<std::string> ListOpenableSerialPorts();
+
+// The latency timer of the USB adapter that port aName sits on, in ms, and
+// the file it was read from: Linux's usb-serial drivers that have one (FTDI)
+// show it as aSysClassTtyDir/<tty>/device/latency_timer. False where there
+// is none (other drivers, pseudo-terminals, Windows).
+bool ReadSerialLatencyTimer(const std::string& aName, const std::string& aSysClassTtyDir,
+                            std::int32_t& aMs, std::string& aPath);
