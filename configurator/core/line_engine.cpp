@@ -18,6 +18,7 @@ struct TLineEngine::TCommand {
     std::uint32_t fBaudRate = 0;
     std::int32_t fDelayBeforeReadMs = 0;
     std::int32_t fOpenReadTimeoutMs = 0;
+    TPortOptions fPortOptions;
     // lckSearch, lckQuickSearch
     std::int32_t fDriverIndex = -1;
     std::uint8_t fFrom = 0;
@@ -159,14 +160,26 @@ TLineCommandId TLineEngine::Post(std::unique_ptr<TCommand> aCommand) {
 
 TLineCommandId TLineEngine::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
                                      std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
-    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs);
+    return OpenPort(aPortName, aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, TPortOptions{});
+}
+
+TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
+                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
+    return OpenPort(aPortNum, aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, TPortOptions{});
+}
+
+TLineCommandId TLineEngine::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
+                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
+                                     const TPortOptions& aOptions) {
+    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, aOptions);
     command->fPortName = aPortName;
     return Post(std::move(command));
 }
 
 TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
-                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
-    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs);
+                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
+                                     const TPortOptions& aOptions) {
+    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, aOptions);
     command->fByNumber = true;
     command->fPortNum = aPortNum;
     return Post(std::move(command));
@@ -174,12 +187,14 @@ TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudR
 
 std::unique_ptr<TLineEngine::TCommand> TLineEngine::OpenCommand(std::uint32_t aBaudRate,
                                                                 std::int32_t aDelayBeforeReadMs,
-                                                                std::int32_t aReadTimeoutMs) {
+                                                                std::int32_t aReadTimeoutMs,
+                                                                const TPortOptions& aOptions) {
     auto command = std::make_unique<TCommand>();
     command->fKind = lckOpenPort;
     command->fBaudRate = aBaudRate;
     command->fDelayBeforeReadMs = aDelayBeforeReadMs;
     command->fOpenReadTimeoutMs = aReadTimeoutMs;
+    command->fPortOptions = aOptions;
     return command;
 }
 
@@ -343,14 +358,16 @@ void TLineEngine::RunOpenPort(const TCommand& aCommand) {
     // The delay stays in force even when the port then fails to open.
     fTransport->SetDelayBeforeRead(aCommand.fDelayBeforeReadMs);
     TPortOpenResult result;
+    const TPortOptions& options = aCommand.fPortOptions;
     result.fOpened =
         aCommand.fByNumber
-            ? fTransport->OpenPort(aCommand.fPortNum, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs)
-            : fTransport->OpenPort(aCommand.fPortName, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs);
+            ? fTransport->OpenPort(aCommand.fPortNum, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs, options)
+            : fTransport->OpenPort(aCommand.fPortName, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs, options);
     result.fPortName = fTransport->PortName();
     result.fPortNum = fTransport->PortNum();
     result.fBaudRate = fTransport->BaudRate();
     result.fError = fTransport->LastOpenError();
+    if (result.fOpened) result.fLatencyTimer = fTransport->LatencyTimer();
     fListener.PortOpenDone(result);
 }
 
@@ -380,6 +397,9 @@ void TLineEngine::RunSearch(const TCommand& aCommand) {
     // It stays in force for every later exchange, polling included.
     fTransport->SetReadTimeout(aCommand.fReadTimeoutMs);
     fItems->Clear();
+    // Silent addresses are the rule here: a wait after each would double
+    // the search. The reported address guards against late answers instead.
+    fTransport->SetLateAnswerWait(false);
     bool stopped = false;
     try {
         // An unsigned loop variable wider than the address: 255 must not wrap.
@@ -396,6 +416,7 @@ void TLineEngine::RunSearch(const TCommand& aCommand) {
         // The search ends with what it found so far, and says so last.
         ReportFailure(aCommand, std::current_exception());
     }
+    fTransport->SetLateAnswerWait(true);
     fListener.SearchFinished(Snapshot(), stopped);
 }
 
@@ -405,10 +426,18 @@ TInclinometerItem* TLineEngine::ProbeAddress(const TCommand& aCommand, std::uint
         // No exchange starts while a close waits, and a close that came
         // during one is served before anything of it is reported.
         ServeCloseIfNext();
-        // The probed address is the sensor's; the one it reports is not used.
+        // The probed address is the sensor's; the one it reports is not used,
+        // but on a fast line it tells a late answer of the address before.
         std::uint8_t reportedAddress = 0;
-        const TCommandResult result = driver->DriverObject()->GetSensorAddress(aAddress, reportedAddress);
+        TCommandResult result = driver->DriverObject()->GetSensorAddress(aAddress, reportedAddress);
         ServeCloseIfNext();
+        if (result == crOK && fTransport->FastExchange() && reportedAddress != aAddress) {
+            // The answer to this probe came behind the late one, and went
+            // with the input discarded before the next request: ask again.
+            result = driver->DriverObject()->GetSensorAddress(aAddress, reportedAddress);
+            ServeCloseIfNext();
+            if (reportedAddress != aAddress) result = crIncorrectAnswer;
+        }
         if (result == crOK) {
             auto item = std::make_unique<TInclinometerItem>(aAddress, driver);
             fItems->Add(item.get());
@@ -488,11 +517,13 @@ void TLineEngine::RunPollCycle(const TCommand& aCommand) {
     TCustomInclinometerDevice* device = item->DriverObject();
     const std::uint8_t address = item->Address();
     reading.fSensor = SensorOf(*item);
-    // One cycle is one unbroken conversation with the sensor.
+    // One cycle is one unbroken conversation with the sensor. The fast
+    // exchange keeps its guard between requests itself.
+    const std::int32_t pauseMs = fTransport->FastExchange() ? 0 : kPollPauseMs;
     reading.fResultX = device->GetSensorAngleX(address, reading.fAngleX);
-    if (!Pause(aCommand.fId, kPollPauseMs)) return;
+    if (!Pause(aCommand.fId, pauseMs)) return;
     reading.fResultY = device->GetSensorAngleY(address, reading.fAngleY);
-    if (!Pause(aCommand.fId, kPollPauseMs)) return;
+    if (!Pause(aCommand.fId, pauseMs)) return;
     std::exception_ptr temperatureError;
     try {
         reading.fResultT = device->GetSensorTemperature(address, reading.fTemp1, reading.fTemp2);

@@ -48,6 +48,9 @@ protected:
         std::vector<linesim::TSensorConfig> sensors;
         for (const auto& [family, address] : aSensors)
             sensors.push_back({.fFamily = family, .fAddress = address, .fBaudRate = kLineBaudRate});
+        StartLine(sensors);
+    }
+    void StartLine(const std::vector<linesim::TSensorConfig>& sensors) {
         fLine = std::make_unique<linesim::TLineSim>(sensors);
         fLine->Start();
         fEngine = std::make_unique<TLineEngine>(fListener);
@@ -62,8 +65,8 @@ protected:
     }
 
     // Opens the line; the journal starts after it.
-    void OpenLine() {
-        fEngine->OpenPort(fLine->ClientPath(), kLineBaudRate, kDelayMs, 1000);
+    void OpenLine(std::int32_t aDelayMs = kDelayMs, const TPortOptions& aOptions = {}) {
+        fEngine->OpenPort(fLine->ClientPath(), kLineBaudRate, aDelayMs, 1000, aOptions);
         ASSERT_TRUE(AwaitIdle());
         ASSERT_EQ(fJournal.Entries(), (TEntries{"start open", "open " + fLine->ClientPath() + " 115200", "idle"}));
         fJournal.Clear();
@@ -284,6 +287,45 @@ TEST_F(LineEngineOnLineTest, PollCycleReadsAnglesAndTemperaturesAndTellsASilentA
     // Three exchanges, each at least the delay, and the two pauses.
     EXPECT_GE(took, std::chrono::milliseconds(3 * kDelayMs + 2 * TLineEngine::kPollPauseMs));
     EXPECT_EQ(fLine->RequestCount({.fAddress = 3, .fCommand = linesim::scGetTemperature}), 1u);
+}
+
+// On a fast line a sensor that answers later than the answer wait gives
+// failures, never another request's reading: the late answer to a probe of
+// a range search names its own address and finds no sensor at the next one;
+// the late answer to angle X is dropped before angle Y is asked (the first
+// family's angle answers do not say which axis they carry).
+TEST_F(LineEngineOnLineTest, FastLateAnswersAreNotTakenForTheNextRequests) {
+    constexpr std::int32_t kWaitMs = 200;
+    StartLine({{.fFamily = sfRT40, .fAddress = 5, .fBaudRate = kLineBaudRate},
+               {.fFamily = sfRT40, .fAddress = 3, .fBaudRate = kLineBaudRate,
+                .fTurnaround = std::chrono::milliseconds(kWaitMs / 2)}});
+    OpenLine(kWaitMs, {.fFastExchange = true});
+    const std::size_t simAt5 = *fLine->FindSensor(sfRT40, 5);
+    // Its address answer comes in the middle of the next probe's wait.
+    fLine->AddFault(simAt5, {.fKind = linesim::fkDelay, .fCommand = scGetAddress, .fValue = kWaitMs * 3 / 2});
+    EXPECT_TRUE(Search(kRT40Driver, 5, 6).empty());
+    fLine->ClearFaults(simAt5);
+    ASSERT_TRUE(fLine->WaitIdle(std::chrono::milliseconds(kAwait)));
+    const TFoundSensors found = Search(kRT40Driver, 5, 6);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].fAddress, 5);
+
+    // Sensor 3 answers half the wait after a request; its X answer comes
+    // another wait later, while the cycle would already be asking for Y.
+    const std::size_t simAt3 = *fLine->FindSensor(sfRT40, 3);
+    fLine->Freeze(simAt3, {.fAngleX = 1.5, .fAngleY = -2.25, .fTempX = 21.0, .fTempY = 22.0});
+    fLine->AddFault(simAt3, {.fKind = linesim::fkDelay, .fCommand = linesim::scGetAngleX, .fValue = kWaitMs});
+    const TFoundSensors at3 = Search(kRT40Driver, 3, 3);
+    ASSERT_EQ(at3.size(), 1u);
+    fEngine->PollCycle(at3[0]);
+    ASSERT_TRUE(AwaitIdle());
+    ASSERT_EQ(fListener.Readings().size(), 1u);
+    const TPollReading reading = fListener.Readings()[0];
+    EXPECT_EQ(reading.fResultX, crNoAnswer);
+    EXPECT_EQ(reading.fResultY, crOK);
+    EXPECT_NEAR(reading.fAngleY, -2.25, 0.005) << "the late X answer taken for Y";
+    EXPECT_EQ(reading.fResultT, crOK);
+    EXPECT_EQ(reading.fTemp1, 21.0);
 }
 
 // Each family's own settings as its driver and the simulated sensor have
