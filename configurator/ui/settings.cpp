@@ -9,6 +9,8 @@ const QString kComPortName = QStringLiteral("ComPortName");
 const QString kComPortBaudRate = QStringLiteral("ComPortBaudRate");
 const QString kComPortTimeout = QStringLiteral("ComPortTimeout");
 const QString kDelayPauseRead = QStringLiteral("DelayPauseRead");
+const QString kFastExchange = QStringLiteral("FastExchange");
+const QString kPollInterval = QStringLiteral("PollInterval");
 
 std::optional<std::int32_t> ReadInt32(const QSettings& aStore, const QString& aName)
 {
@@ -68,6 +70,8 @@ TStoredSettings ReadSettings(const QSettings& aStore)
     values.ComPortBaudRate = ReadInt32(aStore, kComPortBaudRate);
     values.ComPortTimeout = ReadInt32(aStore, kComPortTimeout);
     values.DelayPauseRead = ReadInt32(aStore, kDelayPauseRead);
+    values.FastExchange = ReadInt32(aStore, kFastExchange);
+    values.PollInterval = ReadInt32(aStore, kPollInterval);
     return values;
 }
 
@@ -79,5 +83,7 @@ void WriteSettings(QSettings& aStore, const TStoredSettings& aValues)
     WriteInt32(aStore, kComPortBaudRate, aValues.ComPortBaudRate);
     WriteInt32(aStore, kComPortTimeout, aValues.ComPortTimeout);
     WriteInt32(aStore, kDelayPauseRead, aValues.DelayPauseRead);
+    WriteInt32(aStore, kFastExchange, aValues.FastExchange);
+    WriteInt32(aStore, kPollInterval, aValues.PollInterval);
     aStore.sync();
 }

@@ -41,8 +41,9 @@ protected:
     // A running line with these sensors, every one at kLineBaudRate.
     void StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors);
     // Shows the window with the real drivers and opens the line through the
-    // port command at kLineBaudRate and kDelayMs; the read timeout is
-    // kReadTimeoutMs, as a search would leave it. The log is empty then.
+    // port command at kLineBaudRate and kDelayMs (with "Быстрый обмен" as
+    // fFastExchange says); the read timeout is kReadTimeoutMs, as a search
+    // would leave it. The log is empty then.
     void OpenWindowOnLine();
     // The index of the simulated sensor of aFamily that now has aAddress.
     std::size_t SimSensor(linesim::TSensorFamily aFamily, std::uint8_t aAddress) const;
@@ -62,4 +63,5 @@ protected:
     QString SelectedEntry() const;
 
     std::unique_ptr<linesim::TLineSim> fLine;
+    bool fFastExchange = false;
 };

@@ -121,7 +121,7 @@ TEST_F(FormLayoutTest, TabWalksTheDescribedOrder)
         "cbRequestAll",     "gbSensorSettings", "cmbZeroMode",    "btnSetZeroMode", "cmbSensorBaudRate",
         "btnSetSensorBaudRate", "seFilter",  "btnSetFilter",      "btnSaveSettings", "btnFactorySettings",
         "sgSensors",        "btnChart",
-        "cbRecord",      "btnLogSave",        "btnSaveSensorList"};
+        "cbRecord",      "btnLogSave",        "btnSaveSensorList", "cbFastExchange", "tePollInterval"};
     QStringList chain;
     QWidget* widget = Control<QWidget>("cmbPort");
     do {
