@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QTimer>
 
 #include <optional>
 
@@ -81,6 +82,9 @@ TEST_F(AddressE2ETest, BothFamiliesTakeTheirNewAddressesAndAnswerThere)
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     Control<QCheckBox>("cbRequest")->setChecked(true);
     Action("acClearLog")->trigger();
+    // The cycles are the test's own: a tick of the timer meanwhile (a busy
+    // machine stretches the cycles) would add one.
+    fForm->tmGetData->stop();
     for (int row : {0, 1}) {
         Control<QListWidget>("lbDevices")->setCurrentRow(row);
         fForm->PollSelectedSensor();
