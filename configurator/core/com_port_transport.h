@@ -72,8 +72,8 @@ struct TLatencyTimer {
 //   crInternalError    the command's ReceiveLenPos lies outside the buffer;
 //                      nothing is sent
 //   crOK               the whole answer; Response.Size is its length
-// Pending input is never discarded: bytes that come after an exchange ended
-// are the start of the next exchange's answer.
+// The classic exchange never discards pending input: bytes that come after
+// an exchange ended are the start of the next exchange's answer.
 //
 // The fast exchange (TPortOptions::fFastExchange) stops waiting once the
 // answer is in. Its results and the reads of head and rest are those above;
@@ -185,9 +185,9 @@ public:
     void SetLateAnswerWait(bool aOn);
     // The mode of the last opening asked (the port open now, if one is).
     bool FastExchange() const;
-    // The adapter's latency timer read at the last fast opening that
-    // succeeded, where the port sits on a USB adapter that has one; none
-    // otherwise (and on Windows).
+    // The adapter's latency timer as the last opening read it: only a fast
+    // one that succeeded reads it, on a USB adapter that has one (Linux);
+    // none otherwise.
     std::optional<TLatencyTimer> LatencyTimer() const;
     bool PortOpened() const;
     std::int32_t PortNum() const;
