@@ -8,6 +8,9 @@
 #   scripts/bench.sh window-poll [CYCLES] [--search FROM TILL]
 #                                                   the window's thread while it polls a sensor and searches
 #   scripts/bench.sh chart [REPAINTS]               the chart window repainting a day of readings of 8 sensors
+#   scripts/bench.sh fast-cycle [CYCLES]            one poll cycle, classic and fast exchange, 115200 and 9600 bit/s
+#   scripts/bench.sh fast-scan [CLASSIC_TILL]       a search of 1 ... 255 with both drivers, classic and fast
+#   scripts/bench.sh fast-cpu [SECONDS]             CPU while polling back to back, classic and fast
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,9 +21,12 @@ case "$what" in
   window-search) target=bench_window_search; folder=search ;;
   window-poll) target=bench_window_poll; folder=search ;;
   chart) target=bench_chart; folder=chart ;;
-  *) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  fast-cycle|fast-scan|fast-cpu) target=bench_fast; folder=fast; run=${what#fast-} ;;
+  *) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac
 shift
+# bench_fast takes what to run as its first argument.
+if [[ -n "${run:-}" ]]; then set -- "$run" "$@"; fi
 
 scripts/deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BUILD_TESTS=ON >/dev/null

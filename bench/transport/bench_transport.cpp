@@ -14,8 +14,9 @@
 // the floor is the longer of the two, not their sum. A second run holds each
 // answer back until the read is under way (the line's delay fault), so that
 // its bytes come in at the line's pace while the transport waits for them;
-// its floor is the hold-back plus the answer's wire time (the simulated line
-// does not pace requests).
+// its floor is the request's wire time, the hold-back and the answer's wire
+// time. The simulated sensor answers with no turnaround of its own here, so
+// the floors are what the line itself takes.
 #include <time.h>
 
 #include <algorithm>
@@ -75,7 +76,8 @@ void PrintRow(const char* aName, const std::vector<TSample>& aSamples, double TS
 // Returns false when an exchange failed. aHoldBackMs > 0 delays each answer
 // by that much on the line.
 bool RunAtSpeed(std::uint32_t aBaudRate, int aHoldBackMs, int aExchanges, bool aVerbose) {
-    linesim::TLineSim line({{linesim::sfRT40, kSensorAddress, aBaudRate}});
+    linesim::TLineSim line(
+        {{.fFamily = linesim::sfRT40, .fAddress = kSensorAddress, .fBaudRate = aBaudRate, .fTurnaround = {}}});
     if (aHoldBackMs > 0) line.AddFault(0, {.fKind = linesim::fkDelay, .fValue = aHoldBackMs});
     line.Start();
     TComPortDeviceTransport transport;
@@ -87,9 +89,7 @@ bool RunAtSpeed(std::uint32_t aBaudRate, int aHoldBackMs, int aExchanges, bool a
     const double delayMs = transport.DelayBeforeRead();
     const double msPerByte = kBitsPerByte * 1e3 / aBaudRate;
     const double wireMs = static_cast<double>(kRequest.size() + kAnswerSize) * msPerByte;
-    const double floorMs = aHoldBackMs > 0
-                               ? std::max(delayMs, aHoldBackMs + static_cast<double>(kAnswerSize) * msPerByte)
-                               : std::max(delayMs, wireMs);
+    const double floorMs = aHoldBackMs > 0 ? std::max(delayMs, aHoldBackMs + wireMs) : std::max(delayMs, wireMs);
 
     // Not counted: the line notices a new client only at its next look.
     TAngleRequest warmUp;

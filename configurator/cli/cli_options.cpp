@@ -44,7 +44,13 @@ constexpr TOptionInfo kOptions[] = {
      "38400 or 115200 (default 9600)"},
     {"--delay", "MS", kLineCommands,
      "pause before each answer is read, 0 ... 30000 ms;\n"
-     "below 100 counts as 100 (default 500)"},
+     "below 100 counts as 100 (default 500); with --fast the\n"
+     "longest wait for an answer to begin, below 5 counts as 5"},
+    {"--fast", "", kLineCommands,
+     "the fast exchange: each answer is read the moment it\n"
+     "comes, with no pause before it (--delay is the longest\n"
+     "wait for it), and a poll cycle has no 50 ms pauses;\n"
+     "pending input is dropped before each request"},
     {"--timeout", "MS", kLineCommands, "read timeout, 5 ... 30000 ms (default 150)"},
     {"--driver", "NAME", kLineCommands,
      "the driver to ask: its device name as the window shows\n"
@@ -134,7 +140,7 @@ constexpr TCommandInfo kCommands[] = {
      "Exit status: 0.\n"},
     {ccScan, "scan",
      "scan --port PATH [--baud N] [--from A] [--to B]\n"
-     "           [--driver NAME|auto] [--timeout MS] [--delay MS] [--format F]",
+     "           [--driver NAME|auto] [--timeout MS] [--delay MS] [--fast] [--format F]",
      "Searches the addresses A ... B for sensors: each address is asked through\n"
      "the chosen driver, or through every driver in turn until one answers.\n"
      "Each sensor is written when it is found; on a terminal, standard error\n"
@@ -144,7 +150,7 @@ constexpr TCommandInfo kCommands[] = {
      "open; 130 stopped (what was found is written).\n"},
     {ccFind, "find",
      "find --port PATH [--baud N] [--driver NAME|auto]\n"
-     "           [--timeout MS] [--delay MS] [--format F]",
+     "           [--timeout MS] [--delay MS] [--fast] [--format F]",
      "Quick search for the one sensor on the line: asks address 0, which every\n"
      "sensor answers with its own address, through the chosen driver or\n"
      "through every driver in turn until one answers.\n",
@@ -154,7 +160,7 @@ constexpr TCommandInfo kCommands[] = {
     {ccSetAddress, "set-address",
      "set-address --port PATH --address A --new N [--yes]\n"
      "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
-     "           [--format F]",
+     "           [--fast] [--format F]",
      "Gives the sensor at address A the new address N, then has it store its\n"
      "settings. The sensor is first asked at A through the chosen driver, or\n"
      "through every driver in turn, to know which driver serves it.\n",
@@ -166,12 +172,13 @@ constexpr TCommandInfo kCommands[] = {
      "read --port PATH (--address A | --all [--from A] [--to B])\n"
      "           [--driver NAME|auto] [--count N] [--interval MS]\n"
      "           [--units deg|arcsec] [--baud N] [--timeout MS] [--delay MS]\n"
-     "           [--format F] [--output FILE]\n"
+     "           [--fast] [--reconnect] [--format F] [--output FILE]\n"
      "           [--mqtt URL [--topic PREFIX] [--qos 0|1] [--client-id ID]\n"
      "            [--mqtt-queue N] [--mqtt-credentials FILE] [--mqtt-cafile FILE]]",
      "Reads the sensor at address A in poll cycles: angle X, 50 ms, angle Y,\n"
-     "50 ms, temperatures. The sensor is first asked at A through the chosen\n"
-     "driver, or through every driver in turn, to know which driver serves it.\n"
+     "50 ms, temperatures (with --fast one right after the other). The sensor\n"
+     "is first asked at A through the chosen driver, or through every driver\n"
+     "in turn, to know which driver serves it.\n"
      "With --all, the addresses A ... B are scanned first (a progress bar on a\n"
      "terminal), then each sensor found is read in turn, one cycle each a\n"
      "round; a sensor that fails stays in the rounds. With --output, the rows\n"
@@ -194,7 +201,7 @@ constexpr TCommandInfo kCommands[] = {
     {ccZeroMode, "zero-mode",
      "zero-mode --port PATH --address A [absolute|relative]\n"
      "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
-     "           [--format F]",
+     "           [--fast] [--format F]",
      "Reads the zero mode of the sensor at address A; with a mode, sets it\n"
      "first, then reads it back. Relative: the angles are counted from the\n"
      "sensor's position when it is set. The sensor is first asked at A to\n"
@@ -203,7 +210,7 @@ constexpr TCommandInfo kCommands[] = {
     {ccSetSpeed, "set-speed",
      "set-speed --port PATH --address A --to N\n"
      "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
-     "           [--format F]",
+     "           [--fast] [--format F]",
      "Gives the sensor at address A the line speed N. It answers only at N\n"
      "afterwards: the port is reopened at N and the sensor asked there;\n"
      "standard error says whether it answers. Some families take a new speed\n"
@@ -216,19 +223,19 @@ constexpr TCommandInfo kCommands[] = {
     {ccSetFilter, "set-filter",
      "set-filter --port PATH --address A --value N\n"
      "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
-     "           [--format F]",
+     "           [--fast] [--format F]",
      "Sets the filter constant of the sensor at address A (its family judges\n"
      "the value: a refused one is sent to no sensor).\n",
      SETTING_COLUMNS "Value: the constant asked for.\n" SETTING_EXIT},
     {ccSave, "save",
      "save --port PATH --address A [--driver NAME|auto] [--baud N]\n"
-     "           [--timeout MS] [--delay MS] [--format F]",
+     "           [--timeout MS] [--delay MS] [--fast] [--format F]",
      "Has the sensor at address A store its settings, so that they outlast\n"
      "a power cycle. A family that stores each setting at once lacks it.\n",
      SETTING_COLUMNS "Value: none (- in text, empty in CSV, null in JSON).\n" SETTING_EXIT},
     {ccFactoryReset, "factory-reset",
      "factory-reset --port PATH --address A --yes [--driver NAME|auto]\n"
-     "           [--baud N] [--timeout MS] [--delay MS] [--format F]",
+     "           [--baud N] [--timeout MS] [--delay MS] [--fast] [--format F]",
      "Brings back the factory settings of the sensor at address A. Its\n"
      "address and speed may change: scan the line again afterwards.\n",
      SETTING_COLUMNS "Value: none (- in text, empty in CSV, null in JSON).\n" SETTING_EXIT},
@@ -425,7 +432,10 @@ TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
         if (option->fValueName.empty()) {
             if (value) throw TUsageError(std::string(name) + " takes no value", options.fCommand);
             // The switches besides --help.
-            (name == "--all" ? options.fAll : name == "--reconnect" ? options.fReconnect : options.fYes) = true;
+            (name == "--all"         ? options.fAll
+             : name == "--reconnect" ? options.fReconnect
+             : name == "--fast"      ? options.fFast
+                                     : options.fYes) = true;
             continue;
         }
         if (!value) {

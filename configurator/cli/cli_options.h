@@ -56,6 +56,7 @@ struct TCliOptions {
     std::string fPort;
     std::uint32_t fBaudRate = kDefaultBaudRate;
     std::int32_t fDelayMs = kDefaultDelayMs;
+    bool fFast = false;  // the transport's fast exchange
     std::int32_t fTimeoutMs = kDefaultTimeoutMs;
     std::uint8_t fFrom = 1;
     std::uint8_t fTo = 255;

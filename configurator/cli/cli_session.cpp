@@ -115,6 +115,13 @@ private:
     // Closes the port and opens it again at aBaudRate with the command's
     // timeout as the read timeout; false when it did not open.
     bool Reopen(TLineEngine& aEngine, std::uint32_t aBaudRate);
+    // How the port is opened: --fast, and where sysfs is.
+    TPortOptions PortOptions() const {
+        TPortOptions options;
+        options.fFastExchange = fOptions.fFast;
+        options.fSysClassTtyDir = fEnv.fSysClassTtyDir;
+        return options;
+    }
 
     // Posts through aPost and waits until the line is idle again. A stop
     // request meanwhile cancels everything once (unless aCancellable is false).
@@ -156,6 +163,7 @@ private:
     bool fOutputFailed = false;  // a row did not reach it
     TPortOpenResult fOpen;
     bool fLost = false;  // the port was lost and is not open again
+    bool fLatencyTold = false;  // the adapter's latency timer was logged (once a run)
     TFoundSensors fFound;
     TCommandResult fChangeResult = crInternalError;
     bool fFailed = false;  // a reading failed, or a driver threw
@@ -203,7 +211,7 @@ int TCliSession::RunOnLine() {
 
     engine.SetReopenLostPort(fOptions.fReconnect);
     Perform(engine, [this](TLineEngine& aEngine) {
-        aEngine.OpenPort(fOptions.fPort, fOptions.fBaudRate, fOptions.fDelayMs, kOpenReadTimeoutMs);
+        aEngine.OpenPort(fOptions.fPort, fOptions.fBaudRate, fOptions.fDelayMs, kOpenReadTimeoutMs, PortOptions());
     });
     if (!fOpen.fOpened) return FinishMqtt(kExitPortFailed);
     const int code = CheckStop() ? kExitStopped : RunCommand(engine, driverIndex);
@@ -432,7 +440,7 @@ TCommandResult TCliSession::Setting(TLineEngine& aEngine, const TFoundSensor& aS
 bool TCliSession::Reopen(TLineEngine& aEngine, std::uint32_t aBaudRate) {
     Perform(aEngine, [&](TLineEngine& aLine) {
         aLine.ClosePort();
-        aLine.OpenPort(fOptions.fPort, aBaudRate, fOptions.fDelayMs, fOptions.fTimeoutMs);
+        aLine.OpenPort(fOptions.fPort, aBaudRate, fOptions.fDelayMs, fOptions.fTimeoutMs, PortOptions());
     });
     std::lock_guard<std::mutex> guard(fLock);
     return fOpen.fOpened;
@@ -587,6 +595,13 @@ void TCliSession::PortOpenDone(const TPortOpenResult& aResult) {
     }
     if (aResult.fOpened) {
         Log(FormatLine(lm::kPortOpened, {aResult.fPortName, aResult.fBaudRate}));
+        // What the adapter's latency timer costs the fast exchange, once.
+        if (aResult.fLatencyTimer && aResult.fLatencyTimer->fMs > lm::kLatencyTimerGoodMs && !fLatencyTold) {
+            fLatencyTold = true;
+            const std::int32_t ms = aResult.fLatencyTimer->fMs;
+            Log(FormatLine(lm::kLatencyTimer,
+                           {aResult.fPortName, ms, lm::kExchangesPerPollCycle * ms, aResult.fLatencyTimer->fPath}));
+        }
     } else {
         Log(FormatLine(lm::kPortOpenFailed, {aResult.fPortName}));
         Note(PortOpenFailureText(aResult.fPortName, aResult.fBaudRate, aResult.fError));

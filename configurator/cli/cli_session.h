@@ -38,6 +38,9 @@ struct TCliEnvironment {
     std::FILE* fErr = stderr;     // the log
     bool fProgressBar = false;    // a scan draws its progress on fErr (a terminal)
     std::function<bool()> fStopRequested;
+    // Where --fast reads a USB adapter's latency timer (Linux sysfs; empty:
+    // /sys/class/tty).
+    std::string fSysClassTtyDir;
 };
 
 // Runs aOptions' command (not its help) and returns the exit code. Throws

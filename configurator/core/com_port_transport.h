@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,25 @@ struct TPortOpenError {
     std::string fDeviceGroup;      // pocNoPermission, POSIX: the device's group ("dialout")
 };
 
+// How a port is opened. The defaults give the classic exchange.
+struct TPortOptions {
+    // The fast exchange (below) instead of the classic one, for as long as
+    // the port stays open.
+    bool fFastExchange = false;
+    // Linux: where the tty class of sysfs lies (empty: /sys/class/tty), to
+    // read a USB adapter's latency timer from; a test hands a fake tree.
+    std::string fSysClassTtyDir{};
+};
+
+// A USB serial adapter's latency timer: how long the adapter holds received
+// bytes back before it sends them on to the computer (Linux sysfs).
+struct TLatencyTimer {
+    std::int32_t fMs = 0;
+    std::string fPath;  // the file that holds it, to write 1 into
+
+    bool operator==(const TLatencyTimer&) const = default;
+};
+
 // One exchange: write the request, sleep DelayBeforeRead, size the response
 // to 64, read the head up to the length byte, read the rest, size the
 // response to the answer. Results:
@@ -62,8 +82,42 @@ struct TPortOpenError {
 //   crInternalError    the command's ReceiveLenPos lies outside the buffer;
 //                      nothing is sent
 //   crOK               the whole answer; Response.Size is its length
-// Pending input is never discarded: bytes that come after an exchange ended
-// are the start of the next exchange's answer.
+// The classic exchange never discards pending input: bytes that come after
+// an exchange ended are the start of the next exchange's answer.
+//
+// The fast exchange (TPortOptions::fFastExchange) stops waiting once the
+// answer is in. Its results and the reads of head and rest are those above;
+// what differs:
+//   - Before the request goes out, the line must have been quiet for the
+//     guard time: kGuardCharacters character times at the line speed after
+//     the end of the exchange before (so a sensor has let go of the line),
+//     or, after an exchange that got no whole answer (crNoAnswer,
+//     crIncorrectAnswer), one answer wait after its end while the late
+//     answer wait is on (SetLateAnswerWait; on at every opening).
+//   - Then whatever input is pending is discarded, and the request written.
+//   - There is no sleep: the answer's first byte is waited for at most
+//     DelayBeforeRead ms (the answer wait; floor kMinFastDelayBeforeReadMs),
+//     counted from when the request has crossed the wire at the line speed.
+//     Once it is in, the rest of the head and the rest of the answer are
+//     read as above (each read: the 50 ms gap, the total read timeout), and
+//     the exchange ends as soon as the announced length is in.
+// Late bytes of an earlier answer are kept from being taken for a later
+// answer in three ways, the first two here:
+//   - Bytes that arrive before a request is written are never its answer:
+//     the input is discarded right before the write. A late answer or the
+//     tail of a broken one that comes within the guard (or, after a failed
+//     exchange, within one more answer wait) is thus dropped.
+//   - An answer that begins after the next request was written (later than
+//     the answer wait plus the late answer wait) cannot be told from that
+//     request's answer on the wire; the drivers' checks of the frame reject
+//     it where it does not fit (a wrong start byte or length, the second
+//     family's echoed command code), and
+//   - the line engine's range search, where the wait is off for speed, takes
+//     a found sensor only when it reports the address that was asked (a
+//     late answer names the address before).
+// So an answer wait shorter than a sensor's turnaround plus the answer's
+// wire time turns readings into failures, not into wrong readings, as long
+// as the sensor is less late than two answer waits.
 //
 // A write or read that fails because the device is gone (an I/O error or
 // hang-up, no such device) loses the port: the exchange ends with
@@ -96,6 +150,10 @@ public:
     static constexpr std::int32_t kInterByteGapMs = 50;
     static constexpr std::int32_t kWriteTimeoutMs = 10;
     static constexpr std::int32_t kResponseBufferSize = 64;
+    // The fast exchange: the least answer wait, and the guard between an
+    // answer's end and the next request, in character times (10 bits).
+    static constexpr std::int32_t kMinFastDelayBeforeReadMs = 5;
+    static constexpr std::int32_t kGuardCharacters = 2;
 
     TComPortDeviceTransport();
     ~TComPortDeviceTransport() override;  // closes the port
@@ -111,6 +169,14 @@ public:
     bool OpenPort(const std::string& aPortName, std::uint32_t aBaudRate, std::int32_t aTimeout);
     // Opens port number aPortNum (see the mapping above).
     bool OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aTimeout);
+    // The same, opened as aOptions say. For the fast exchange it also asks
+    // the port's driver for low latency (Linux, where the driver has it;
+    // nothing is said where not) and reads the adapter's latency timer
+    // (LatencyTimer).
+    bool OpenPort(const std::string& aPortName, std::uint32_t aBaudRate, std::int32_t aTimeout,
+                  const TPortOptions& aOptions);
+    bool OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aTimeout,
+                  const TPortOptions& aOptions);
     // Always true; closes once, after the exchange under way.
     bool ClosePort();
     // Changes only the total read timeout of the open port; false when none
@@ -123,9 +189,22 @@ public:
 
     TCommandResult SendCommand(TCustomDeviceCommand& aCommand) override;
 
+    // The classic exchange's pause before reading, or the fast exchange's
+    // answer wait: the value set, raised to the floor of the mode of the
+    // last opening asked (kMinDelayBeforeReadMs, kMinFastDelayBeforeReadMs).
     std::int32_t DelayBeforeRead() const;
-    // Values below 100 are stored as 100.
+    // Values below 100 are stored as 100 (below 5 as 5 for the fast
+    // exchange, which takes the value as it stands at its opening).
     void SetDelayBeforeRead(std::int32_t aValue);
+    // The fast exchange: whether a failed exchange holds the next request
+    // back one more answer wait (see above). On at every opening.
+    void SetLateAnswerWait(bool aOn);
+    // The mode of the last opening asked (the port open now, if one is).
+    bool FastExchange() const;
+    // The adapter's latency timer as the last opening read it: only a fast
+    // one that succeeded reads it, on a USB adapter that has one (Linux);
+    // none otherwise.
+    std::optional<TLatencyTimer> LatencyTimer() const;
     bool PortOpened() const;
     std::int32_t PortNum() const;
     std::string PortName() const;
@@ -154,11 +233,16 @@ private:
     };
 
     bool OpenLocked(const std::string& aName, std::int32_t aNumber, std::uint32_t aBaudRate,
-                    std::int32_t aTimeout);
+                    std::int32_t aTimeout, const TPortOptions& aOptions);
     TCommandResult Exchange(TCustomDeviceCommand& aCommand);
     // A failed write or read: when it says the device is gone, closes the
     // port and keeps the loss. Returns crSerialError.
     TCommandResult LineFailed(TSerialError aError);
+    TCommandResult ExchangeFast(TCustomDeviceCommand& aCommand);
+    // Reads the answer behind its first aHave bytes (already in the buffer).
+    TCommandResult ReadAnswer(TCustomDeviceCommand& aCommand, std::size_t aHave);
+    // The fast exchange: waits out the guard (or the late answer wait).
+    void WaitForQuietLine() const;
 
     TTurnLock fLock;  // one exchange, open or close at a time
     std::unique_ptr<TSerialPort> fPort;
@@ -166,9 +250,19 @@ private:
     std::atomic<bool> fPortOpened{false};
     std::atomic<std::int32_t> fPortNum{0};
     std::atomic<std::uint32_t> fBaudRate{0};
-    mutable std::mutex fInfoLock;  // guards fPortName and fLastOpenError only
+    std::atomic<bool> fFastExchange{false};
+    std::atomic<bool> fLateAnswerWait{true};
+    mutable std::mutex fInfoLock;  // guards fPortName, fLastOpenError and fLatencyTimer only
     std::string fPortName;
     TPortOpenError fLastOpenError;
     std::optional<TPortLoss> fLoss;  // guarded by fInfoLock
     std::atomic<bool> fLossPending{false};
+    std::optional<TLatencyTimer> fLatencyTimer;
+    // The fast exchange, under fLock: the port's total read timeout as set
+    // (the answer wait stands in for it while the first byte is awaited),
+    // and how the last exchange ended.
+    std::uint32_t fReadTimeoutMs = 0;
+    std::chrono::steady_clock::time_point fLastEnd{};
+    bool fHaveLastEnd = false;
+    bool fLastFailed = false;
 };

@@ -19,6 +19,7 @@ struct TLineEngine::TCommand {
     std::uint32_t fBaudRate = 0;
     std::int32_t fDelayBeforeReadMs = 0;
     std::int32_t fOpenReadTimeoutMs = 0;
+    TPortOptions fPortOptions;
     // lckSearch, lckQuickSearch
     std::int32_t fDriverIndex = -1;
     std::uint8_t fFrom = 0;
@@ -161,14 +162,26 @@ TLineCommandId TLineEngine::Post(std::unique_ptr<TCommand> aCommand) {
 
 TLineCommandId TLineEngine::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
                                      std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
-    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs);
+    return OpenPort(aPortName, aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, TPortOptions{});
+}
+
+TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
+                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
+    return OpenPort(aPortNum, aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, TPortOptions{});
+}
+
+TLineCommandId TLineEngine::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
+                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
+                                     const TPortOptions& aOptions) {
+    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, aOptions);
     command->fPortName = aPortName;
     return Post(std::move(command));
 }
 
 TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
-                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
-    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs);
+                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
+                                     const TPortOptions& aOptions) {
+    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, aOptions);
     command->fByNumber = true;
     command->fPortNum = aPortNum;
     return Post(std::move(command));
@@ -176,12 +189,14 @@ TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudR
 
 std::unique_ptr<TLineEngine::TCommand> TLineEngine::OpenCommand(std::uint32_t aBaudRate,
                                                                 std::int32_t aDelayBeforeReadMs,
-                                                                std::int32_t aReadTimeoutMs) {
+                                                                std::int32_t aReadTimeoutMs,
+                                                                const TPortOptions& aOptions) {
     auto command = std::make_unique<TCommand>();
     command->fKind = lckOpenPort;
     command->fBaudRate = aBaudRate;
     command->fDelayBeforeReadMs = aDelayBeforeReadMs;
     command->fOpenReadTimeoutMs = aReadTimeoutMs;
+    command->fPortOptions = aOptions;
     return command;
 }
 
@@ -363,10 +378,11 @@ void TLineEngine::RunOpenPort(const TCommand& aCommand) {
     // The delay stays in force even when the port then fails to open.
     fTransport->SetDelayBeforeRead(aCommand.fDelayBeforeReadMs);
     TPortOpenResult result;
+    const TPortOptions& options = aCommand.fPortOptions;
     result.fOpened =
         aCommand.fByNumber
-            ? fTransport->OpenPort(aCommand.fPortNum, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs)
-            : fTransport->OpenPort(aCommand.fPortName, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs);
+            ? fTransport->OpenPort(aCommand.fPortNum, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs, options)
+            : fTransport->OpenPort(aCommand.fPortName, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs, options);
     result.fPortName = fTransport->PortName();
     result.fPortNum = fTransport->PortNum();
     result.fBaudRate = fTransport->BaudRate();
@@ -376,7 +392,8 @@ void TLineEngine::RunOpenPort(const TCommand& aCommand) {
         // back after a loss may get another ttyUSB number.
         const std::string lasting = SerialPortLastingName(result.fPortName);
         fLastOpening = TOpening{lasting.empty() ? result.fPortName : lasting, result.fBaudRate,
-                                aCommand.fOpenReadTimeoutMs};
+                                aCommand.fOpenReadTimeoutMs, options};
+        result.fLatencyTimer = fTransport->LatencyTimer();
     }
     fListener.PortOpenDone(result);
 }
@@ -407,7 +424,8 @@ void TLineEngine::ReportPortLoss() {
 void TLineEngine::TryReopen() {
     StopReopening();
     if (!fLastOpening || fTransport->PortOpened()) return;
-    if (!fTransport->OpenPort(fLastOpening->fName, fLastOpening->fBaudRate, fLastOpening->fReadTimeoutMs)) {
+    if (!fTransport->OpenPort(fLastOpening->fName, fLastOpening->fBaudRate, fLastOpening->fReadTimeoutMs,
+                              fLastOpening->fOptions)) {
         // Not back yet: the next try in a while, quietly.
         std::lock_guard<std::mutex> guard(fLock);
         fNextReopen = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReopenIntervalMs);
@@ -455,6 +473,9 @@ void TLineEngine::RunSearch(const TCommand& aCommand) {
     fTransport->SetReadTimeout(aCommand.fReadTimeoutMs);
     if (fLastOpening) fLastOpening->fReadTimeoutMs = static_cast<std::int32_t>(aCommand.fReadTimeoutMs);
     fItems->Clear();
+    // Silent addresses are the rule here: a wait after each would double
+    // the search. The reported address guards against late answers instead.
+    fTransport->SetLateAnswerWait(false);
     bool stopped = false;
     try {
         // An unsigned loop variable wider than the address: 255 must not wrap.
@@ -472,6 +493,7 @@ void TLineEngine::RunSearch(const TCommand& aCommand) {
         // The search ends with what it found so far, and says so last.
         ReportFailure(aCommand, std::current_exception());
     }
+    fTransport->SetLateAnswerWait(true);
     fListener.SearchFinished(Snapshot(), stopped);
 }
 
@@ -481,10 +503,18 @@ TInclinometerItem* TLineEngine::ProbeAddress(const TCommand& aCommand, std::uint
         // No exchange starts while a close waits, and a close that came
         // during one is served before anything of it is reported.
         ServeCloseIfNext();
-        // The probed address is the sensor's; the one it reports is not used.
+        // The probed address is the sensor's; the one it reports is not used,
+        // but on a fast line it tells a late answer of the address before.
         std::uint8_t reportedAddress = 0;
-        const TCommandResult result = driver->DriverObject()->GetSensorAddress(aAddress, reportedAddress);
+        TCommandResult result = driver->DriverObject()->GetSensorAddress(aAddress, reportedAddress);
         ServeCloseIfNext();
+        if (result == crOK && fTransport->FastExchange() && reportedAddress != aAddress) {
+            // The answer to this probe came behind the late one, and went
+            // with the input discarded before the next request: ask again.
+            result = driver->DriverObject()->GetSensorAddress(aAddress, reportedAddress);
+            ServeCloseIfNext();
+            if (reportedAddress != aAddress) result = crIncorrectAnswer;
+        }
         if (result == crOK) {
             auto item = std::make_unique<TInclinometerItem>(aAddress, driver);
             fItems->Add(item.get());
@@ -566,12 +596,14 @@ void TLineEngine::RunPollCycle(const TCommand& aCommand) {
     TCustomInclinometerDevice* device = item->DriverObject();
     const std::uint8_t address = item->Address();
     reading.fSensor = SensorOf(*item);
-    // One cycle is one unbroken conversation with the sensor. A lost port
-    // ends it at once, unreported: PortLost tells what happened.
+    // One cycle is one unbroken conversation with the sensor; the fast
+    // exchange keeps its guard between requests itself. A lost port ends it
+    // at once, unreported: PortLost tells what happened.
+    const std::int32_t pauseMs = fTransport->FastExchange() ? 0 : kPollPauseMs;
     reading.fResultX = device->GetSensorAngleX(address, reading.fAngleX);
-    if (fTransport->PortLossPending() || !Pause(aCommand.fId, kPollPauseMs)) return;
+    if (fTransport->PortLossPending() || !Pause(aCommand.fId, pauseMs)) return;
     reading.fResultY = device->GetSensorAngleY(address, reading.fAngleY);
-    if (fTransport->PortLossPending() || !Pause(aCommand.fId, kPollPauseMs)) return;
+    if (fTransport->PortLossPending() || !Pause(aCommand.fId, pauseMs)) return;
     std::exception_ptr temperatureError;
     try {
         reading.fResultT = device->GetSensorTemperature(address, reading.fTemp1, reading.fTemp2);

@@ -93,6 +93,8 @@ struct TPortOpenResult {
     TPortOpenError fError;  // why it failed; fCause is pocNone when it opened
     // The engine reopened a lost port by itself (no command asked).
     bool fReopened = false;
+    // An opened fast port on a USB adapter with a latency timer (Linux).
+    std::optional<TLatencyTimer> fLatencyTimer;
 };
 
 // The port was lost: its device went away (TComPortDeviceTransport's
@@ -204,7 +206,8 @@ protected:
 
 class TLineEngine {
 public:
-    // The pause between two readings of a poll cycle.
+    // The pause between two readings of a poll cycle (the classic exchange;
+    // the fast one has its guard time instead).
     static constexpr std::int32_t kPollPauseMs = 50;
 
     // Starts the engine's thread; the port is closed and no driver loaded.
@@ -270,6 +273,14 @@ public:
                             std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs);
     TLineCommandId OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
                             std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs);
+    // The same, opened as aOptions say (the fast exchange: see
+    // TComPortDeviceTransport).
+    TLineCommandId OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
+                            std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
+                            const TPortOptions& aOptions);
+    TLineCommandId OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
+                            std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
+                            const TPortOptions& aOptions);
     // Closes the port; PortClosed follows (also when none was open). When a
     // range search is under way and this close is next in line, the search
     // serves it right after its exchange under way, and goes on: its later
@@ -282,7 +293,11 @@ public:
     // on a find. A probe asks driver aDriverIndex (0-based in DriverNames;
     // past the end: none), or with a negative index every driver in load
     // order until one answers GetSensorAddress with crOK; the probed
-    // address is the sensor's. Failed probes are not reported.
+    // address is the sensor's. Failed probes are not reported. On a port
+    // opened for the fast exchange a probe counts only when the sensor
+    // reports the address asked (another is a late answer to the probe
+    // before; that driver is asked once more), and the transport's late
+    // answer wait is off meanwhile.
     TLineCommandId StartSearch(std::int32_t aDriverIndex, std::uint8_t aFrom, std::uint8_t aTill,
                                std::uint32_t aReadTimeoutMs);
     // Quick search for the one sensor on the line: sets the total read
@@ -297,7 +312,9 @@ public:
     TLineCommandId SetAddress(const TFoundSensor& aSensor, std::uint8_t aNewAddress);
     // GetSensorAngleX, a pause of kPollPauseMs, GetSensorAngleY, a pause,
     // GetSensorTemperature; then PollCycleDone (with a driver that throws
-    // inside an angle read, only CommandFailed comes).
+    // inside an angle read, only CommandFailed comes). On a port opened for
+    // the fast exchange the three readings follow one another without the
+    // pauses.
     TLineCommandId PollCycle(const TFoundSensor& aSensor);
     // One of the sensor's own settings (TSensorSettingKind); SensorSettingDone
     // tells the result. The found sensor keeps its entry whatever the result
@@ -328,7 +345,7 @@ private:
     TLineCommandId Post(std::unique_ptr<TCommand> aCommand);
     // An opening's command with what both ways of naming the port share.
     static std::unique_ptr<TCommand> OpenCommand(std::uint32_t aBaudRate, std::int32_t aDelayBeforeReadMs,
-                                                 std::int32_t aReadTimeoutMs);
+                                                 std::int32_t aReadTimeoutMs, const TPortOptions& aOptions);
     void RequireNoCommand(const char* aWhat) const;
     void ThreadBody();
     void Run(const TCommand& aCommand);
@@ -383,6 +400,7 @@ private:
         std::string fName;  // the name to reopen by
         std::uint32_t fBaudRate = 0;
         std::int32_t fReadTimeoutMs = 0;
+        TPortOptions fOptions;  // the fast exchange and its settings
     };
     std::optional<TOpening> fLastOpening;
     std::atomic<bool> fReopenLost{false};

@@ -42,6 +42,16 @@ inline std::string PortLossCause(std::int32_t aSystemCode, const std::string& aS
 
 inline constexpr const char* kTimeoutOutOfRange = "Таймаут должен быть в пределах от 5мс до 30000мс.";
 
+// A port opened for the fast exchange on a USB adapter that holds received
+// bytes back longer than this: %s the port, %d the timer, %d what it may add
+// to a poll cycle of kExchangesPerPollCycle exchanges, %s its sysfs file.
+inline constexpr int kLatencyTimerGoodMs = 1;
+inline constexpr int kExchangesPerPollCycle = 3;
+inline constexpr const char* kLatencyTimer =
+    "Порт %s: таймер задержки USB-адаптера %d мс — каждый ответ датчика может приходить на столько же позже, "
+    "цикл опроса — до %d мс дольше. Уменьшить до 1 мс: echo 1 > %s (от имени root) или правило udev "
+    "ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\".";
+
 // The range search.
 inline constexpr const char* kSearchFound = "Найден датчик с адресом %d. Тип: %s";
 inline constexpr const char* kSearchCaption = "Поиск датчиков";

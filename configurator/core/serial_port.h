@@ -64,7 +64,7 @@ struct TSerialOpenFailure {
 
 // One open serial port: 8 data bits, no parity, one stop bit, no flow
 // control, raw transfer. Not thread-safe: TComPortDeviceTransport serialises
-// its use. Pending input is never discarded.
+// its use. Pending input is discarded only by DiscardInput.
 class TSerialPort {
 public:
     TSerialPort() = default;
@@ -97,6 +97,12 @@ public:
     // EIO for a hang-up); 0 and empty where the backend does not tell.
     std::int32_t LastIoCode() const { return fIoCode; }
     const std::string& LastIoText() const { return fIoText; }
+    // Drops whatever was received and not read yet.
+    TSerialError DiscardInput();
+    // Asks the port's driver to hand received bytes on at once where it can
+    // be asked (Linux: the serial flag ASYNC_LOW_LATENCY); a driver without
+    // it (a pseudo-terminal) is no failure. Close undoes it.
+    void RequestLowLatency();
 
 private:
     // Keeps aSystemCode as the last I/O failure and returns aError.
@@ -111,6 +117,8 @@ private:
     TSerialOpenFailure fOpenFailure;
     std::int32_t fIoCode = 0;
     std::string fIoText;
+    // RequestLowLatency switched the driver's flag on (POSIX).
+    bool fLowLatencyRaised = false;
 };
 
 // Port names. Windows: "COMn" (n = 1 ... 255). Elsewhere: device paths; the
@@ -131,3 +139,10 @@ std::string SerialPortLastingName(const std::string& aName);
 // The canonical names of every serial port that can be opened now (present
 // and not held by anyone), in a stable order.
 std::vector<std::string> ListOpenableSerialPorts();
+
+// The latency timer of the USB adapter that port aName sits on, in ms, and
+// the file it was read from: Linux's usb-serial drivers that have one (FTDI)
+// show it as aSysClassTtyDir/<tty>/device/latency_timer. False where there
+// is none (other drivers, pseudo-terminals, Windows).
+bool ReadSerialLatencyTimer(const std::string& aName, const std::string& aSysClassTtyDir,
+                            std::int32_t& aMs, std::string& aPath);

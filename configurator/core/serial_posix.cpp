@@ -15,9 +15,11 @@
 #include <climits>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "serial_port.h"
+#include "serial_posix_latency.h"
 #include "serial_posix_ports.h"
 #include "serial_posix_speed.h"
 #include "serial_posix_termios.h"
@@ -216,6 +218,8 @@ void TSerialPort::Close() {
     if (!IsOpen()) return;
     const int fd = static_cast<int>(fHandle);
     fHandle = -1;
+    // The flag outlives this open: the next program gets the port as it was.
+    if (std::exchange(fLowLatencyRaised, false)) (void)ChangePosixLowLatency(fd, false);
     // A pseudo-terminal keeps its flags while its master lives: leave it
     // open to others again.
     (void)::ioctl(fd, TIOCNXCL);
@@ -300,6 +304,15 @@ TSerialError TSerialPort::IoFailure(std::int32_t aSystemCode, TSerialError aErro
     fIoCode = aSystemCode;
     fIoText = std::generic_category().message(aSystemCode);
     return aError;
+}
+
+TSerialError TSerialPort::DiscardInput() {
+    if (!IsOpen()) return TSerialError::seNotOpen;
+    return ::tcflush(static_cast<int>(fHandle), TCIFLUSH) == 0 ? TSerialError::seNone : ErrorFromErrno(errno);
+}
+
+void TSerialPort::RequestLowLatency() {
+    if (IsOpen() && ChangePosixLowLatency(static_cast<int>(fHandle), true)) fLowLatencyRaised = true;
 }
 
 std::vector<std::string> ListOpenableSerialPorts(const std::string& aDevDir,

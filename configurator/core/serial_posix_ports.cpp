@@ -87,6 +87,23 @@ std::vector<std::string> ListSerialPortCandidates(const std::string& aDevDir,
     return paths;
 }
 
+bool ReadSerialLatencyTimer(const std::string& aName, const std::string& aSysClassTtyDir,
+                            std::int32_t& aMs, std::string& aPath) {
+    // A /dev/serial/by-id/... name is a link to the tty itself.
+    std::error_code error;
+    fs::path device = fs::canonical(aName, error);
+    if (error) device = aName;
+    // The tty's "device" is the usb-serial port, where the FTDI driver keeps
+    // the attribute.
+    const fs::path file = fs::path(aSysClassTtyDir) / device.filename() / "device" / "latency_timer";
+    std::ifstream in(file);
+    std::int32_t value = 0;
+    if (!(in >> value) || value < 0) return false;
+    aMs = value;
+    aPath = file.string();
+    return true;
+}
+
 std::string CanonicalSerialPortName(const std::string& aName) {
     if (aName.empty() || aName.find('/') != std::string::npos) return aName;
     const std::int32_t classic = ClassicPortNumber(aName);

@@ -235,6 +235,19 @@ TSerialError TSerialPort::Read(std::uint8_t* aData, std::size_t aCount, std::siz
     return ok ? TSerialError::seNone : LastError();
 }
 
+TSerialError TSerialPort::DiscardInput() {
+    if (!IsOpen()) return TSerialError::seNotOpen;
+    return ::PurgeComm(AsHandle(fHandle), PURGE_RXCLEAR) ? TSerialError::seNone : LastError();
+}
+
+// Windows drivers keep their latency in settings of their own (FTDI: the
+// port's advanced properties); there is nothing to ask for per open.
+void TSerialPort::RequestLowLatency() {}
+
+bool ReadSerialLatencyTimer(const std::string&, const std::string&, std::int32_t&, std::string&) {
+    return false;
+}
+
 std::string CanonicalSerialPortName(const std::string& aName) {
     std::string name = aName;
     if (name.rfind("\\\\.\\", 0) == 0) name = name.substr(4);

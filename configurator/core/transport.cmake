@@ -13,11 +13,17 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_ports.cpp
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_ports.h
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed.h
+    ${CMAKE_CURRENT_LIST_DIR}/serial_posix_latency.h
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_termios.h)
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    # termios2 for speeds without a B constant (11400 bit/s).
-    target_sources(tarvel_line PRIVATE ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed_linux.cpp)
+    # termios2 for speeds without a B constant (11400 bit/s); the serial
+    # driver's low-latency flag.
+    target_sources(tarvel_line PRIVATE
+      ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed_linux.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/serial_posix_latency_linux.cpp)
   else()
-    target_sources(tarvel_line PRIVATE ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed_generic.cpp)
+    target_sources(tarvel_line PRIVATE
+      ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed_generic.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/serial_posix_latency_generic.cpp)
   endif()
 endif()

@@ -55,7 +55,12 @@ std::string CycleTimeText(const QDateTime& aTime)
 constexpr int kHintHidePauseMs = 60000;
 // Read timeout of a freshly opened port; the searches set their own.
 constexpr std::int32_t kOpenReadTimeoutMs = 1000;
-constexpr int kPollIntervalMs = 1000;
+constexpr int kPollIntervalMs = kDefaultPollIntervalMs;
+// The longest pause between poll cycles the field takes (an hour).
+constexpr int kMaxPollIntervalMs = 3600000;
+// With no pause between cycles, the timer looks this often whether polling
+// is asked for while none is.
+constexpr int kIdlePollLookMs = 100;
 constexpr double kSecondsOfArcPerDegree = 3600.0;
 // The read timeouts that the searches accept.
 constexpr std::int32_t kMinSearchTimeoutMs = 5;
@@ -255,6 +260,7 @@ void TFormMain::SetUpControls()
     AcceptDigitsOnly(ui->cedDelayPauseRead, QStringLiteral("[0-9]{0,4}"));
     AcceptDigitsOnly(ui->teTimeout, QStringLiteral("[0-9]*"));
     AcceptDigitsOnly(ui->teAddressNew, QStringLiteral("[0-9]*"));
+    AcceptDigitsOnly(ui->tePollInterval, QStringLiteral("[0-9]{0,7}"));
 
     ShowAsReadingField(ui->teAddressCurrent, kNavy);
     ShowAsReadingField(ui->teAngleX, kBlue);
@@ -266,6 +272,11 @@ void TFormMain::SetUpControls()
     // Section captions cover their line only as far as their text goes.
     for (QLabel* caption : {ui->lblSearch, ui->lblAddress, ui->lblReadings})
         caption->adjustSize();
+    // The interval's caption covers the section's line as far as its text goes.
+    const int intervalCaption = ui->lblPollInterval->fontMetrics().horizontalAdvance(ui->lblPollInterval->text()) +
+                                kCaptionSlackPx;
+    ui->lblPollInterval->setGeometry(ui->lblPollInterval->geometry().adjusted(
+        std::max(0, ui->lblPollInterval->width() - intervalCaption), 0, 0, 0));
 
     const std::pair<TActionButton*, QAction*> buttons[] = {
         {ui->btnOpenPort, ui->acOpenPort},       {ui->btnClosePort, ui->acClosePort},
@@ -369,6 +380,7 @@ void TFormMain::ConnectEvents()
     connect(ui->teAddressNew, &QLineEdit::textChanged, this, &TFormMain::teAddressNewChange);
     connect(ui->cbRequest, &QCheckBox::toggled, this, &TFormMain::cbRequestClick);
     connect(ui->cbRequestAll, &QCheckBox::toggled, this, &TFormMain::cbRequestAllClick);
+    connect(ui->tePollInterval, &QLineEdit::textChanged, this, &TFormMain::tePollIntervalChange);
     connect(ui->btnChart, &QPushButton::clicked, this, &TFormMain::btnChartClick);
     connect(ui->btnLogSave, &QPushButton::clicked, this, [this] { RunCommand([this] { btnLogSaveClick(); }); });
     connect(ui->btnSaveSensorList, &QPushButton::clicked, this,
@@ -517,6 +529,8 @@ void TFormMain::LoadSettings()
 
     ui->teTimeout->setText(QString::number(stored.ComPortTimeout.value_or(kDefaultComPortTimeoutMs)));
     ui->cedDelayPauseRead->setText(QString::number(stored.DelayPauseRead.value_or(kDefaultDelayPauseReadMs)));
+    ui->cbFastExchange->setChecked(stored.FastExchange.value_or(0) != 0);
+    ui->tePollInterval->setText(QString::number(stored.PollInterval.value_or(kDefaultPollIntervalMs)));
     ui->cbReopenPort->setChecked(stored.ReopenLostPort.value_or(0) != 0);
 }
 
@@ -533,6 +547,8 @@ void TFormMain::SaveSettings()
     values.ComPortBaudRate = ParseInt32(ui->cmbBaudRate->currentText());
     values.ComPortTimeout = ParseInt32(ui->teTimeout->text());
     values.DelayPauseRead = ParseInt32(ui->cedDelayPauseRead->text());
+    values.FastExchange = ui->cbFastExchange->isChecked() ? 1 : 0;
+    values.PollInterval = ParseInt32(ui->tePollInterval->text());
     values.ReopenLostPort = ui->cbReopenPort->isChecked() ? 1 : 0;
     WriteSettings(*OpenSettings(), values);
 }
@@ -623,7 +639,7 @@ void TFormMain::UpdateControls()
     const bool sensorCommands = portOpen && !searching && !polling && !busy;
 
     for (QWidget* portSetting : {static_cast<QWidget*>(ui->cmbPort), static_cast<QWidget*>(ui->cmbBaudRate),
-                                 static_cast<QWidget*>(ui->cedDelayPauseRead)})
+                                 static_cast<QWidget*>(ui->cedDelayPauseRead), static_cast<QWidget*>(ui->cbFastExchange)})
         portSetting->setEnabled(!portOpen && !busy);
     ui->acOpenPort->setEnabled(!portOpen && !busy);
     ui->acClosePort->setEnabled(portOpen && !fClosePending);
@@ -874,9 +890,12 @@ void TFormMain::PostOpenPort()
         return;
     }
     const auto baudRate = static_cast<std::uint32_t>(StrToInt(ui->cmbBaudRate->currentText()));
+    TPortOptions options;
+    options.fFastExchange = ui->cbFastExchange->isChecked();
+    options.fSysClassTtyDir = fOptions.SysClassTtyDir;
     Posted(kPortsByNumber
-               ? fEngine->OpenPort(StrToInt(port.mid(kComPrefixLength)), baudRate, *delay, kOpenReadTimeoutMs)
-               : fEngine->OpenPort(port.toStdString(), baudRate, *delay, kOpenReadTimeoutMs));
+               ? fEngine->OpenPort(StrToInt(port.mid(kComPrefixLength)), baudRate, *delay, kOpenReadTimeoutMs, options)
+               : fEngine->OpenPort(port.toStdString(), baudRate, *delay, kOpenReadTimeoutMs, options));
 }
 
 void TFormMain::PortOpenDone(const TPortOpenResult& aResult)
@@ -899,6 +918,11 @@ void TFormMain::PortOpenDone(const TPortOpenResult& aResult)
         Log(Text(line_messages::kPortOpened), {PortLogName(), aResult.fBaudRate});
     else
         Log(Text(line_messages::kPortOpenFailed), {PortLogName()});
+    // What a USB adapter's latency timer costs the fast exchange, once a run.
+    if (const std::optional<TLatencyTimer>& timer = aResult.fLatencyTimer;
+        timer && timer->fMs > line_messages::kLatencyTimerGoodMs && fLatencyTold.insert(aResult.fPortName).second)
+        Log(Text(line_messages::kLatencyTimer),
+            {PortLogName(), timer->fMs, line_messages::kExchangesPerPollCycle * timer->fMs, timer->fPath});
     // Reopened after a speed change: does the sensor answer here?
     if (const std::optional<TReopenCheck> check = std::exchange(fReopenCheck, std::nullopt);
         check && aResult.fOpened) {
@@ -1229,6 +1253,17 @@ void TFormMain::cbRequestAllClick()
     UpdateControls();
 }
 
+void TFormMain::tePollIntervalChange()
+{
+    // A text that is no number leaves the default pause.
+    const int interval = std::clamp(ParseInt32(ui->tePollInterval->text()).value_or(kPollIntervalMs), 0,
+                                    kMaxPollIntervalMs);
+    // An active timer starts its new interval afresh: a cycle under way
+    // keeps the timer stopped, and the next pause is the new one.
+    if (interval != tmGetData->interval())
+        tmGetData->setInterval(interval);
+}
+
 void TFormMain::tmGetDataTimer()
 {
     // The timer stays off until the poll has ended, so cycles never overlap.
@@ -1241,9 +1276,19 @@ void TFormMain::PollSelectedSensor()
 {
     if (fClosed)
         return;
-    // The next cycle starts a second after this one has ended, however it
-    // ends: here when none is asked for, else when the line reports its end.
-    auto rearm = qScopeGuard([this] { tmGetData->start(); });
+    // The next cycle starts the poll interval after this one has ended,
+    // however it ends: here when none is asked for, else when the line
+    // reports its end. With no interval the timer would run hot while
+    // nothing is polled: it looks again a little later instead.
+    auto rearm = qScopeGuard([this] {
+        if (tmGetData->interval() > 0)
+            tmGetData->start();
+        else
+            QTimer::singleShot(kIdlePollLookMs, tmGetData, [this] {
+                if (!fClosed && !fPollPending)
+                    tmGetData->start();
+            });
+    });
     if (ui->cbRequestAll->isChecked()) {
         if (!fPortOpen || fSensors.empty())
             return;

@@ -46,6 +46,9 @@ struct TFormMainOptions {
     QString InitialPort;
     // The lines the message log keeps (kLogLineLimit; 2 at least).
     int LogLineLimit = kLogLineLimit;
+    // Where a fast opening reads a USB adapter's latency timer (Linux
+    // sysfs; empty: /sys/class/tty).
+    std::string SysClassTtyDir;
 };
 
 // A text that should have been a number: raised by StrToInt inside a command
@@ -108,6 +111,8 @@ public slots:
     void teAddressNewChange();
     void cbRequestClick();
     void cbRequestAllClick();
+    // "Интервал опроса (мс)": the pause between poll cycles from now on.
+    void tePollIntervalChange();
     // "Записывать показания в файл": on, a file is chosen and every poll
     // cycle's row is appended to it (the CSV of tarvel-cli read); off, the
     // file is closed.
@@ -270,6 +275,8 @@ protected:
     // Older log lines dropped since the log was last cleared.
     long long fLogDropped = 0;
     std::string fCycleTime;
+    // The ports whose adapter's latency timer the log has told of (once a run).
+    std::set<std::string> fLatencyTold;
 
     std::unique_ptr<Ui::FormMain> ui;
     QTimer* tmGetData = nullptr;

@@ -9,6 +9,8 @@ const QString kComPortName = QStringLiteral("ComPortName");
 const QString kComPortBaudRate = QStringLiteral("ComPortBaudRate");
 const QString kComPortTimeout = QStringLiteral("ComPortTimeout");
 const QString kDelayPauseRead = QStringLiteral("DelayPauseRead");
+const QString kFastExchange = QStringLiteral("FastExchange");
+const QString kPollInterval = QStringLiteral("PollInterval");
 const QString kReopenLostPort = QStringLiteral("ReopenLostPort");
 
 std::optional<std::int32_t> ReadInt32(const QSettings& aStore, const QString& aName)
@@ -69,6 +71,8 @@ TStoredSettings ReadSettings(const QSettings& aStore)
     values.ComPortBaudRate = ReadInt32(aStore, kComPortBaudRate);
     values.ComPortTimeout = ReadInt32(aStore, kComPortTimeout);
     values.DelayPauseRead = ReadInt32(aStore, kDelayPauseRead);
+    values.FastExchange = ReadInt32(aStore, kFastExchange);
+    values.PollInterval = ReadInt32(aStore, kPollInterval);
     values.ReopenLostPort = ReadInt32(aStore, kReopenLostPort);
     return values;
 }
@@ -82,5 +86,7 @@ void WriteSettings(QSettings& aStore, const TStoredSettings& aValues)
     WriteInt32(aStore, kComPortTimeout, aValues.ComPortTimeout);
     WriteInt32(aStore, kReopenLostPort, aValues.ReopenLostPort);
     WriteInt32(aStore, kDelayPauseRead, aValues.DelayPauseRead);
+    WriteInt32(aStore, kFastExchange, aValues.FastExchange);
+    WriteInt32(aStore, kPollInterval, aValues.PollInterval);
     aStore.sync();
 }

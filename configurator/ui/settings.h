@@ -1,5 +1,6 @@
-// The four values that survive a restart: the port, the baud rate, the read
-// timeout of the searches and the command delay.
+// The values that survive a restart: the port, the baud rate, the read
+// timeout of the searches and the command delay, and with them the exchange
+// mode of the port and the pause between poll cycles.
 #pragma once
 
 #include <QSettings>
@@ -18,6 +19,8 @@ struct TStoredSettings {
     std::optional<std::int32_t> ComPortBaudRate;
     std::optional<std::int32_t> ComPortTimeout;
     std::optional<std::int32_t> DelayPauseRead;
+    std::optional<std::int32_t> FastExchange;  // 1: the fast exchange; 0: the classic one
+    std::optional<std::int32_t> PollInterval;  // ms from the end of a poll cycle to the next
     // "Переподключать порт": 1 on, 0 off.
     std::optional<std::int32_t> ReopenLostPort;
 };
@@ -25,6 +28,7 @@ struct TStoredSettings {
 inline constexpr std::int32_t kDefaultBaudRate = 9600;
 inline constexpr std::int32_t kDefaultComPortTimeoutMs = 150;
 inline constexpr std::int32_t kDefaultDelayPauseReadMs = 500;
+inline constexpr std::int32_t kDefaultPollIntervalMs = 1000;
 
 // The user's store: the registry key HKEY_CURRENT_USER\Software\SlopeTune on
 // Windows; elsewhere the INI file SlopeTune.ini in the user's config folder

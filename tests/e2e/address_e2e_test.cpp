@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QTimer>
 
 #include <optional>
 
@@ -85,6 +86,9 @@ TEST_F(AddressE2ETest, BothFamiliesTakeTheirNewAddressesAndAnswerThere)
     // after each, would come in between on a slow machine.
     fForm->tmGetData->setInterval(3600 * 1000);
     Action("acClearLog")->trigger();
+    // The cycles are the test's own: a tick of the timer meanwhile (a busy
+    // machine stretches the cycles) would add one.
+    fForm->tmGetData->stop();
     for (int row : {0, 1}) {
         Control<QListWidget>("lbDevices")->setCurrentRow(row);
         fForm->PollSelectedSensor();

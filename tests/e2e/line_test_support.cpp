@@ -1,6 +1,7 @@
 #include "line_test_support.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,7 +50,9 @@ void TLineWindowTest::OpenWindowOnLine()
     Control<QComboBox>("cmbBaudRate")->setCurrentText(QString::number(kLineBaudRate));
     Control<QLineEdit>("cedDelayPauseRead")->setText(QString::number(kDelayMs));
     Control<QLineEdit>("teTimeout")->setText(QString::number(kReadTimeoutMs));
+    Control<QCheckBox>("cbFastExchange")->setChecked(fFastExchange);
     OpenPortThroughWindow(path);
+    ASSERT_EQ(fForm->Transport().FastExchange(), fFastExchange);
     ASSERT_TRUE(fForm->Transport().PortOpened());
     // The port opens with a read timeout of a second; the searches would set
     // teTimeout's, and the tests that run none want it too.

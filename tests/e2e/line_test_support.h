@@ -49,8 +49,9 @@ protected:
     void PlugLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
                   const std::string& aLinkPath = {});
     // Shows the window with the real drivers and opens the line through the
-    // port command at kLineBaudRate and kDelayMs; the read timeout is
-    // kReadTimeoutMs, as a search would leave it. The log is empty then.
+    // port command at kLineBaudRate and kDelayMs (with "Быстрый обмен" as
+    // fFastExchange says); the read timeout is kReadTimeoutMs, as a search
+    // would leave it. The log is empty then.
     void OpenWindowOnLine();
     // The index of the simulated sensor of aFamily that now has aAddress.
     std::size_t SimSensor(linesim::TSensorFamily aFamily, std::uint8_t aAddress) const;
@@ -71,4 +72,5 @@ protected:
 
     std::unique_ptr<linesim::TLineSim> fLine;
     std::string fLinkPath;
+    bool fFastExchange = false;
 };

@@ -99,6 +99,7 @@ TEST_F(PollingE2ETest, ASilencedYReadingGivesTheXLineThenTheYError)
     PollSensorAt(12, deZLT);
     Control<QLineEdit>("teAngleY")->setText(QStringLiteral("было"));
 
+    fForm->tmGetData->stop();  // the one cycle is the test's own
     fForm->PollSelectedSensor();
     ASSERT_TRUE(AwaitLine());
     const QString name = "Датчик " + kZLTName + " #12. ";

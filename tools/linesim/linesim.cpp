@@ -19,6 +19,7 @@ namespace linesim {
 
 struct TLineSim::TSlot {
     TSimSensor fSensor;
+    std::chrono::microseconds fTurnaround;
     std::vector<TFault> fFaults;
     TCommandCounts fHeard{};
     TCommandCounts fAnswered{};
@@ -72,7 +73,9 @@ TLineSim::TLineSim(const std::vector<TSensorConfig>& aSensors, const TLineOption
       fStartTime(TClock::now()),
       fFramer(std::make_unique<TRequestFramer>()),
       fTimeline(std::make_unique<TWireTimeline>()) {
-    for (const TSensorConfig& config : aSensors) fSlots.push_back(TSlot{TSimSensor(config), {}, {}, {}});
+    for (const TSensorConfig& config : aSensors) {
+        fSlots.push_back(TSlot{TSimSensor(config), config.fTurnaround, {}, {}, {}});
+    }
     if (!aOptions.fLinkPath.empty()) fLink.emplace(aOptions.fLinkPath, fPort.ClientPath());
     // Last, so that nothing after it can throw and leak the pipe.
     int wake[2];
@@ -168,10 +171,14 @@ void TLineSim::ReadRequests(TClock::time_point aNow) {
         if (size > 0) {
             // Both ends of a pseudo-terminal share one speed: the client's.
             const std::uint32_t baudRate = ReadLineSpeed(fPort.Fd()).value_or(0);
+            // The client wrote these at once; on a wire they take their
+            // time, behind whatever it sent before. A request completed by
+            // them is heard when the last of them has crossed.
+            fRequestWireEnd = std::max(aNow, fRequestWireEnd) + std::int64_t(size) * ByteTime(baudRate);
             const std::uint64_t discardedBefore = fFramer->DiscardedBytes();
             for (const TRequest& request :
                  fFramer->Feed(std::span(buffer, std::size_t(size)), baudRate, aNow)) {
-                Dispatch(request, baudRate, aNow);
+                Dispatch(request, baudRate, aNow, fRequestWireEnd);
             }
             if (fFramer->DiscardedBytes() != discardedBefore) {
                 Trace("dropped " + std::to_string(fFramer->DiscardedBytes() - discardedBefore) +
@@ -185,7 +192,8 @@ void TLineSim::ReadRequests(TClock::time_point aNow) {
     }
 }
 
-void TLineSim::Dispatch(const TRequest& aRequest, std::uint32_t aBaudRate, TClock::time_point aNow) {
+void TLineSim::Dispatch(const TRequest& aRequest, std::uint32_t aBaudRate, TClock::time_point aNow,
+                        TClock::time_point aHeardAt) {
     const bool tracing = static_cast<bool>(fTrace);
     std::vector<std::string> traces;
     if (tracing) traces.push_back("request " + Describe(aRequest) + " at " + std::to_string(aBaudRate) + " bit/s");
@@ -212,7 +220,7 @@ void TLineSim::Dispatch(const TRequest& aRequest, std::uint32_t aBaudRate, TCloc
             record.fAnsweredBy.push_back(i);
             ++slot.fAnswered[aRequest.fCommand];
             const TTransmission transmission = Transmit(*answer, faults, aBaudRate);
-            fTimeline->Add(aNow, transmission, ByteTime(aBaudRate));
+            fTimeline->Add(aHeardAt + slot.fTurnaround, transmission, ByteTime(aBaudRate));
             if (tracing) {
                 TBytes sent;
                 for (const TWireByte& wireByte : transmission) sent.push_back(wireByte.fByte);
@@ -318,7 +326,8 @@ TSensorState TLineSim::Sensor(std::size_t aSensor) const {
             slot.fSensor.Frozen(),
             slot.fHeard,
             slot.fAnswered,
-            slot.fFaults};
+            slot.fFaults,
+            slot.fTurnaround};
 }
 
 void TLineSim::Freeze(std::size_t aSensor, const TSensorValues& aValues) {

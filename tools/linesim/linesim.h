@@ -15,9 +15,15 @@
 // - A sensor hears a request only when the client's line speed (read from
 //   the pseudo-terminal, which both ends share) equals its own, and the
 //   request is for its address or for 0 (every sensor of its family).
-// - Answers are paced at the line speed, 10 bits a byte, so an answer of n
-//   bytes takes at least n * 10 / speed seconds. Answers that overlap in
-//   time collide: their bytes merge by bitwise OR (see TWireTimeline).
+// - Both directions take their wire time at the line speed, 10 bits a byte.
+//   A pseudo-terminal has no speed of its own (a client's write lands at
+//   once), so the line times requests itself: a request is heard when its
+//   last byte would have crossed the wire, counted from when its bytes
+//   arrived (bytes behind one another queue up), and the sensor starts its
+//   answer its turnaround time later (TSensorConfig::fTurnaround). Answers
+//   are paced out byte by byte, so an answer of n bytes takes at least
+//   n * 10 / speed seconds. Answers that overlap in time collide: their
+//   bytes merge by bitwise OR (see TWireTimeline).
 // - Settings, storage and values: see TSimSensor (sensor.h).
 // - Faults (sim_types.h, TFaultKind) hit one sensor, one command or every
 //   command, for a number of answers or until cleared, switchable while the
@@ -148,7 +154,9 @@ private:
     struct TSlot;
 
     void ReadRequests(TClock::time_point aNow);
-    void Dispatch(const TRequest& aRequest, std::uint32_t aBaudRate, TClock::time_point aNow);
+    // aHeardAt: when the request's last byte has crossed the wire.
+    void Dispatch(const TRequest& aRequest, std::uint32_t aBaudRate, TClock::time_point aNow,
+                  TClock::time_point aHeardAt);
     void WriteDue(TClock::time_point aNow);
     void ClientGone();
     void LookForClient();
@@ -181,6 +189,7 @@ private:
     std::unique_ptr<TRequestFramer> fFramer;
     std::unique_ptr<TWireTimeline> fTimeline;
     TBytes fUnwritten;  // due bytes the port did not take yet
+    TClock::time_point fRequestWireEnd{};  // when the client's bytes so far have crossed the wire
     bool fClientAbsent = true;  // a new line has no client yet
 };
 

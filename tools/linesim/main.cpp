@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
             const linesim::TSensorState sensor = line.Sensor(i);
             std::cerr << "sensor " << linesim::FamilyName(sensor.fFamily) << ":"
                       << int(sensor.fWorking.fAddress) << " at " << sensor.fWorking.fBaudRate
-                      << " bit/s\n";
+                      << " bit/s, turnaround " << sensor.fTurnaround.count() / 1000.0 << " ms\n";
         }
         line.Run();
         gLine = nullptr;

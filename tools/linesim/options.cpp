@@ -1,6 +1,8 @@
 #include "options.h"
 
 #include <charconv>
+#include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace linesim {
@@ -49,20 +51,57 @@ std::uint8_t Address(std::string_view aText) {
     return static_cast<std::uint8_t>(Number(aText, 255, "address must be 0 to 255"));
 }
 
+// Milliseconds with up to three decimals ("5", "0.5", "2.125"), 0 to 10000.
+std::chrono::microseconds Turnaround(std::string_view aText) {
+    constexpr std::string_view kWhat = "turnaround must be 0 to 10000 ms (up to three decimals)";
+    const std::size_t point = aText.find('.');
+    const std::string_view whole = aText.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : aText.substr(point + 1);
+    if (whole.empty() || (point != std::string_view::npos && (fraction.empty() || fraction.size() > 3))) {
+        Fail(kWhat, aText);
+    }
+    const auto digits = [&](std::string_view aDigits) {
+        std::uint32_t value = 0;
+        const auto [end, error] = std::from_chars(aDigits.data(), aDigits.data() + aDigits.size(), value);
+        if (error != std::errc() || end != aDigits.data() + aDigits.size()) Fail(kWhat, aText);
+        return value;
+    };
+    const std::uint32_t ms = digits(whole);
+    if (ms > 10000) Fail(kWhat, aText);
+    std::uint32_t micros = 0;
+    if (!fraction.empty()) {
+        micros = digits(fraction);
+        for (std::size_t places = fraction.size(); places < 3; ++places) micros *= 10;
+    }
+    if (ms == 10000 && micros > 0) Fail(kWhat, aText);
+    return std::chrono::microseconds(std::int64_t{ms} * 1000 + micros);
+}
+
 }  // namespace
 
 TSensorConfig ParseSensorOption(std::string_view aText) {
-    const std::vector<std::string_view> parts = Split(aText, ':');
-    if (parts.size() != 2) Fail("expected FAMILY:ADDRESS[@SPEED]", aText);
+    constexpr std::string_view kForm = "expected FAMILY:ADDRESS[@SPEED][+TURNAROUNDms]";
+    std::string_view sensor = aText;
+    std::optional<std::chrono::microseconds> turnaround;
+    if (const std::size_t plus = aText.find('+'); plus != std::string_view::npos) {
+        std::string_view time = aText.substr(plus + 1);
+        if (!time.ends_with("ms")) Fail(kForm, aText);
+        time.remove_suffix(2);
+        turnaround = Turnaround(time);
+        sensor = aText.substr(0, plus);
+    }
+    const std::vector<std::string_view> parts = Split(sensor, ':');
+    if (parts.size() != 2) Fail(kForm, aText);
     TSensorConfig config;
     config.fFamily = Family(parts[0]);
     const std::vector<std::string_view> addressAndSpeed = Split(parts[1], '@');
-    if (addressAndSpeed.size() > 2) Fail("expected FAMILY:ADDRESS[@SPEED]", aText);
+    if (addressAndSpeed.size() > 2) Fail(kForm, aText);
     config.fAddress = Address(addressAndSpeed[0]);
     if (addressAndSpeed.size() == 2) {
         config.fBaudRate = Number(addressAndSpeed[1], kMaxBaudRate, "speed must be 1 to 4000000 bit/s");
         if (config.fBaudRate == 0) Fail("speed must be 1 to 4000000 bit/s", addressAndSpeed[1]);
     }
+    if (turnaround) config.fTurnaround = *turnaround;
     return config;
 }
 
@@ -94,6 +133,10 @@ TSensorFault ParseFaultOption(std::string_view aText) {
 
 TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs) {
     TProgramOptions options;
+    // --turnaround sets it for the sensors that do not give their own,
+    // wherever it stands.
+    std::optional<std::chrono::microseconds> turnaround;
+    std::vector<bool> ownTurnaround;
     for (std::size_t i = 0; i < aArgs.size(); ++i) {
         std::string_view name = aArgs[i];
         std::string_view value;
@@ -109,7 +152,11 @@ TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs) {
             return aArgs[++i];
         };
         if (name == "--sensor") {
-            options.fSensors.push_back(ParseSensorOption(next()));
+            const std::string_view text = next();
+            options.fSensors.push_back(ParseSensorOption(text));
+            ownTurnaround.push_back(text.find('+') != std::string_view::npos);
+        } else if (name == "--turnaround") {
+            turnaround = Turnaround(next());
         } else if (name == "--fault") {
             options.fFaults.push_back(ParseFaultOption(next()));
         } else if (name == "--device") {
@@ -130,6 +177,9 @@ TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs) {
         Fail("--baud applies to --device only", "--baud");
     }
     if (options.fSensors.empty() && !options.fHelp) Fail("no sensor given", "--sensor");
+    for (std::size_t i = 0; turnaround && i < options.fSensors.size(); ++i) {
+        if (!ownTurnaround[i]) options.fSensors[i].fTurnaround = *turnaround;
+    }
     return options;
 }
 
@@ -139,9 +189,12 @@ std::string_view Usage() {
 A simulated RS-485 line of inclinometers. Prints the path a client opens
 (a new pseudo-terminal), then serves requests until SIGINT or SIGTERM.
 
-  --sensor FAMILY:ADDRESS[@SPEED]
+  --sensor FAMILY:ADDRESS[@SPEED][+TURNAROUNDms]
         a sensor on the line: FAMILY rt40 or zlt, ADDRESS 0..255 (decimal or
-        0x..), SPEED its line speed in bit/s (default 9600); repeatable
+        0x..), SPEED its line speed in bit/s (default 9600), TURNAROUND the
+        ms from the end of a request to the start of its answer (default 3;
+        up to three decimals, e.g. +0.5ms); repeatable
+  --turnaround MS  the turnaround of every sensor that gives none
   --fault FAMILY:ADDRESS:KIND[=COMMAND][:VALUE[:VALUE2]]
         damage the answers of the sensor(s) at that address, for COMMAND only
         or for every command; repeatable. KIND and VALUE:
@@ -161,7 +214,7 @@ A simulated RS-485 line of inclinometers. Prints the path a client opens
   -h, --help       this text
 
 Example:
-  tarvel-linesim --sensor rt40:1 --sensor zlt:17@19200 --fault zlt:17:silent=angle-y
+  tarvel-linesim --sensor rt40:1 --sensor zlt:17@19200+0.5ms --fault zlt:17:silent=angle-y
 )";
 }
 

@@ -27,8 +27,10 @@ struct TProgramOptions {
     bool fHelp = false;
 };
 
-// FAMILY:ADDRESS[@SPEED], e.g. "rt40:1", "zlt:0x11@19200". Numbers are
-// decimal or 0x-hexadecimal. Throws std::invalid_argument.
+// FAMILY:ADDRESS[@SPEED][+TURNAROUNDms], e.g. "rt40:1", "zlt:0x11@19200",
+// "rt40:2@115200+5ms" (answers 5 ms after a request). Address and speed are
+// decimal or 0x-hexadecimal; the turnaround is milliseconds with up to three
+// decimals. Throws std::invalid_argument.
 TSensorConfig ParseSensorOption(std::string_view aText);
 
 // FAMILY:ADDRESS:KIND[=COMMAND][:VALUE[:VALUE2]], e.g. "zlt:12:silent=angle-y",

@@ -81,6 +81,11 @@ struct TSensorSettings {
     bool operator==(const TSensorSettings&) const = default;
 };
 
+// How long a sensor takes from the end of a request to the first bit of its
+// answer, unless its configuration says otherwise: a few milliseconds, as a
+// real sensor's processor needs.
+inline constexpr std::chrono::microseconds kDefaultTurnaround{3000};
+
 // A sensor to put on the line.
 struct TSensorConfig {
     TSensorFamily fFamily = sfRT40;
@@ -89,6 +94,8 @@ struct TSensorConfig {
     // Picks the slow drift of angles and temperature; by default it is made
     // from the family and the address, so a given line always drifts alike.
     std::optional<std::uint32_t> fDriftKey{};
+    // From the end of a request on the wire to the start of the answer.
+    std::chrono::microseconds fTurnaround{kDefaultTurnaround};
 };
 
 // Damage done to a sensor's answers, or to the requests that reach it.
@@ -132,6 +139,7 @@ struct TSensorState {
     TCommandCounts fHeard{};     // requests it understood (its address or 0, its speed)
     TCommandCounts fAnswered{};  // of those, the ones it put an answer on the line for
     std::vector<TFault> fFaults{};
+    std::chrono::microseconds fTurnaround{};
 };
 
 // One request frame seen on the line.

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -27,6 +29,7 @@
 
 #include "cli_options.h"
 #include "cli_process.h"
+#include "cli_session.h"
 #include "cli_text.h"
 #include "com_port_transport.h"
 #include "line_messages.h"
@@ -252,6 +255,63 @@ TEST_F(CliLineTest, ReadWritesEachCycleWithItsLocalTimeAndTheWindowsLines) {
         const std::string minute = time.str().substr(0, 16);
         EXPECT_TRUE(minute == minuteBefore || minute == minuteAfter) << minute;
     }
+}
+
+// --fast: both families' cycles back to back (--interval 0), with the same
+// rows and lines as the classic exchange gives.
+TEST_F(CliLineTest, FastReadsBothFamiliesCycleAfterCycle) {
+    StartLine({{sfRT40, 3}, {sfZLT, 12}});
+    fLine->Freeze(Sim(sfRT40, 3), {.fAngleX = 0.5, .fAngleY = -1.2345, .fTempX = 21.125, .fTempY = 23.5});
+    fLine->Freeze(Sim(sfZLT, 12), {.fAngleX = 2.5, .fAngleY = -0.75, .fTempX = 21.0});
+    const TCliResult result = RunCli(Args({"read", "--all", "--to", "12", "--count", "3", "--interval", "0", "--fast",
+                                          "--format", "csv"}));
+    EXPECT_EQ(result.fExit, 0);
+    const std::string rows = "TIME,3," + kRT40 + ",0.5,-1.2345,deg,21.12,23.5,ОК.\nTIME,12," + kZLT +
+                             ",2.5,-0.75,deg,21,21,ОК.\n";
+    EXPECT_EQ(std::regex_replace(result.fOut, std::regex(R"(\d{4}-[^,]+)"), "TIME"),
+              "time,address,driver,x,y,units,temp1,temp2,result\n" + rows + rows + rows);
+    const std::string cycles = Line(lm::kAngles, {kRT40, 3, 0.5, -1.2345}) + Line(lm::kTemperatures, {3, 21.125, 23.5}) +
+                               Line(lm::kAngles, {kZLT, 12, 2.5, -0.75}) + Line(lm::kTemperatures, {12, 21.0, 21.0});
+    EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {3, kRT40}) + Line(lm::kSearchFound, {12, kZLT}) +
+                               Line(lm::kSearchFinished) + cycles + cycles + cycles + Closing());
+}
+
+// A fast opening on a USB adapter with a latency timer above 1 ms logs what
+// it costs once a run, also when the port is opened again (run in-process to
+// hand it a fake sysfs tree).
+TEST_F(CliLineTest, FastTellsTheAdaptersLatencyTimerOnceARun) {
+    StartLine({{sfRT40, 3}});
+    const std::filesystem::path tree =
+        std::filesystem::temp_directory_path() / ("tarvel-cli-sysfs-" + std::to_string(::getpid()));
+    const std::string tty = std::filesystem::path(Port()).filename().string();
+    std::filesystem::create_directories(tree / tty / "device");
+    const std::string timer = (tree / tty / "device" / "latency_timer").string();
+    std::ofstream(timer) << "8\n";
+
+    const std::vector<std::string> args = Args({"set-speed", "--address", "3", "--to", "19200", "--fast"});
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    char* out = nullptr;
+    char* err = nullptr;
+    std::size_t outSize = 0;
+    std::size_t errSize = 0;
+    TCliEnvironment environment;
+    environment.fDriverFolder = std::filesystem::path(TARVEL_CLI_PROGRAM).parent_path().string() + "/";
+    environment.fOut = ::open_memstream(&out, &outSize);
+    environment.fErr = ::open_memstream(&err, &errSize);
+    environment.fStopRequested = [] { return false; };
+    environment.fSysClassTtyDir = tree.string();
+    const int exit = RunCliCommand(ParseCliArguments(views), environment);
+    std::fclose(environment.fOut);
+    std::fclose(environment.fErr);
+    const std::string log(err, errSize);
+    std::free(out);
+    std::free(err);
+    std::filesystem::remove_all(tree);
+
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(log, Opening() + Line(lm::kLatencyTimer, {Port(), 8, 24, timer}) + Line(lm::kSearchFound, {3, kRT40}) +
+                       Line(lm::kBaudRateSet, {3, kRT40, 19200}) + Closing() + Line(lm::kPortOpened, {Port(), 19200}) +
+                       Line(lm::kSensorAnswers, {3, kRT40, 19200}) + Closing());
 }
 
 TEST_F(CliLineTest, ReadLeavesAFailedReadingEmptyNamesItsResultAndExitsWithOne) {

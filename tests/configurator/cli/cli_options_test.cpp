@@ -29,6 +29,7 @@ TEST(CliOptions, EachCommandTakesItsOptionsInBothSpellingsOverTheWindowsDefaults
     EXPECT_EQ(scan.fTo, 255);
     EXPECT_EQ(scan.fDriver, "auto");
     EXPECT_EQ(scan.fFormat, ofText);
+    EXPECT_FALSE(scan.fFast) << "the classic exchange unless asked";
 
     const TCliOptions every = Parse({"scan", "--port=/dev/a=b", "--baud=115200", "--from", "3", "--to=9", "--driver",
                                      "rt40", "--timeout", "30000", "--delay=0", "--format", "csv"});
@@ -54,6 +55,10 @@ TEST(CliOptions, EachCommandTakesItsOptionsInBothSpellingsOverTheWindowsDefaults
     EXPECT_EQ(read.fIntervalMs, 3600000u);
     EXPECT_EQ(read.fUnits, auArcSeconds);
     EXPECT_EQ(read.fDriver, "Инклинометр цифровой ВЕКТ РТ40");
+    const TCliOptions fast = Parse({"read", "--port", "p", "--address", "1", "--fast", "--interval=0"});
+    EXPECT_TRUE(fast.fFast);
+    EXPECT_EQ(fast.fIntervalMs, 0u);
+    EXPECT_TRUE(Parse({"scan", "--fast", "--port", "p"}).fFast);
     const TCliOptions once = Parse({"read", "--port", "p", "--address", "255"});
     EXPECT_EQ(once.fCount, 1u);
     EXPECT_EQ(once.fIntervalMs, 1000u);
@@ -166,6 +171,8 @@ TEST(CliOptions, WrongUsageNamesItsReasonAndTheCommandWhoseUsageToShow) {
          "--new 0: a sensor at address 0 does not work properly; add --yes to set it all the same"},
         {{"set-address", "--port", "p", "--address", "5", "--new", "6", "--yes=1"}, ccSetAddress,
          "--yes takes no value"},
+        {{"scan", "--port", "p", "--fast=yes"}, ccScan, "--fast takes no value"},
+        {{"ports", "--fast"}, ccPorts, "--fast does not apply to ports"},
         {{"read", "--port", "p", "--all", "--address", "5"}, ccRead, "--address and --all exclude each other"},
         {{"read", "--port", "p", "--address", "5", "--to", "9"}, ccRead, "--to needs --all"},
         {{"read", "--port", "p", "--all", "--from", "0"}, ccRead,
@@ -205,7 +212,7 @@ TEST(CliOptions, AUsageErrorShowsTheReasonThenTheCommandsSynopsis) {
     EXPECT_EQ(UsageErrorText(TUsageError("--port is required", ccFind)),
               "tarvel-cli: --port is required\n"
               "Usage: tarvel-cli find --port PATH [--baud N] [--driver NAME|auto]\n"
-              "           [--timeout MS] [--delay MS] [--format F]\n"
+              "           [--timeout MS] [--delay MS] [--fast] [--format F]\n"
               "Try 'tarvel-cli find --help' for more.\n");
     EXPECT_EQ(UsageErrorText(TUsageError("no command given", ccNone)),
               "tarvel-cli: no command given\n"
@@ -224,7 +231,7 @@ TEST(CliOptions, EachCommandsHelpListsItsOwnOptionsOnly) {
         {ccPorts, {"--format F", "--help"}, {"--port", "--driver"}},
         {ccScan, {"--port PATH", "--baud N", "--delay MS", "--timeout MS", "--driver NAME", "--from A", "--to B"},
          {"--address", "--count", "--yes", "--mqtt", "--topic"}},
-        {ccFind, {"--port PATH", "--driver NAME"}, {"--from", "--address", "--new"}},
+        {ccFind, {"--port PATH", "--driver NAME", "--fast"}, {"--from", "--address", "--new"}},
         {ccSetAddress, {"--address A", "--new N", "--yes"}, {"--from", "--count", "--units"}},
         {ccRead,
          {"--address A", "--all", "--from A", "--to B", "--count N", "--interval MS", "--units U", "--mqtt URL",

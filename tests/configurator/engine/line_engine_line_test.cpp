@@ -49,6 +49,9 @@ protected:
     // outlives the pseudo-terminal, as a by-id name outlives an adapter).
     void StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
                    const std::string& aLinkPath = {}) {
+        StartLine(Configs(aSensors), aLinkPath);
+    }
+    void StartLine(const std::vector<linesim::TSensorConfig>& aSensors, const std::string& aLinkPath = {}) {
         StartSimulator(aSensors, aLinkPath);
         fEngine = std::make_unique<TLineEngine>(fListener);
         const char* folder = std::getenv("TARVEL_BIN_DIR");
@@ -61,19 +64,26 @@ protected:
         EXPECT_EQ(fEngine->DriverNames(), names);
     }
 
-    void StartSimulator(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
-                        const std::string& aLinkPath = {}) {
+    static std::vector<linesim::TSensorConfig> Configs(
+        std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors) {
         std::vector<linesim::TSensorConfig> sensors;
         for (const auto& [family, address] : aSensors)
             sensors.push_back({.fFamily = family, .fAddress = address, .fBaudRate = kLineBaudRate});
-        fLine = std::make_unique<linesim::TLineSim>(sensors, linesim::TLineOptions{.fLinkPath = aLinkPath});
+        return sensors;
+    }
+    void StartSimulator(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
+                        const std::string& aLinkPath = {}) {
+        StartSimulator(Configs(aSensors), aLinkPath);
+    }
+    void StartSimulator(const std::vector<linesim::TSensorConfig>& aSensors, const std::string& aLinkPath = {}) {
+        fLine = std::make_unique<linesim::TLineSim>(aSensors, linesim::TLineOptions{.fLinkPath = aLinkPath});
         fLine->Start();
     }
 
     // Opens the line (by aPath, else its own path); the journal starts after it.
-    void OpenLine(const std::string& aPath = {}) {
+    void OpenLine(const std::string& aPath, std::int32_t aDelayMs = kDelayMs, const TPortOptions& aOptions = {}) {
         const std::string path = aPath.empty() ? fLine->ClientPath() : aPath;
-        fEngine->OpenPort(path, kLineBaudRate, kDelayMs, 1000);
+        fEngine->OpenPort(path, kLineBaudRate, aDelayMs, 1000, aOptions);
         ASSERT_TRUE(AwaitIdle());
         ASSERT_EQ(fJournal.Entries(), (TEntries{"start open", "open " + path + " 115200", "idle"}));
         fJournal.Clear();
@@ -112,7 +122,7 @@ protected:
 
 TEST_F(LineEngineOnLineTest, SearchFindsEachFamilyThroughEveryDriverAndOneDriverOnlyItsOwn) {
     StartLine({{sfRT40, 2}, {sfZLT, 4}});
-    OpenLine();
+    OpenLine({});
     const TFoundSensors found = Search(kEveryDriver, 1, 5);
     EXPECT_EQ(fJournal.Entries(),
               (TEntries{"start search", "step 1", "step 2", "found 2" + kRT40, "step 3", "step 4",
@@ -141,7 +151,7 @@ TEST_F(LineEngineOnLineTest, SearchFindsEachFamilyThroughEveryDriverAndOneDriver
 
 TEST_F(LineEngineOnLineTest, ClosingThePortDuringASearchLetsItRunOutOnTheClosedPort) {
     StartLine({{sfRT40, 2}, {sfZLT, 9}});
-    OpenLine();
+    OpenLine({});
     std::size_t requestsAtClose = 0;
     fListener.SetOnEntry([&](const std::string& aEntry) {
         if (aEntry.rfind("close ", 0) == 0) requestsAtClose = fLine->RequestCount();
@@ -169,7 +179,7 @@ TEST_F(LineEngineOnLineTest, ClosingThePortDuringASearchLetsItRunOutOnTheClosedP
 
 TEST_F(LineEngineOnLineTest, QuickSearchReportsEachDriverTriedAndTakesTheReportedAddress) {
     StartLine({{sfZLT, 17}});
-    OpenLine();
+    OpenLine({});
     const std::string noAnswer = Text(crNoAnswer);
     struct TCase {
         const char* fWhat;
@@ -200,7 +210,7 @@ TEST_F(LineEngineOnLineTest, QuickSearchReportsEachDriverTriedAndTakesTheReporte
 
 TEST_F(LineEngineOnLineTest, AddressChangeMovesAndSavesTheSensorAndTheFoundEntryFollows) {
     StartLine({{sfRT40, 5}, {sfZLT, 6}});
-    OpenLine();
+    OpenLine({});
     const TFoundSensors found = Search(kEveryDriver, 5, 6);
     ASSERT_EQ(found.size(), 2u);
     const TFoundSensor rt40 = found[0];
@@ -253,7 +263,7 @@ TEST_F(LineEngineOnLineTest, AddressChangeMovesAndSavesTheSensorAndTheFoundEntry
 
 TEST_F(LineEngineOnLineTest, PollCycleReadsAnglesAndTemperaturesAndTellsASilentAxis) {
     StartLine({{sfRT40, 3}, {sfZLT, 4}});
-    OpenLine();
+    OpenLine({});
     const std::size_t simRT40 = *fLine->FindSensor(sfRT40, 3);
     fLine->Freeze(simRT40, {.fAngleX = 1.5, .fAngleY = -2.25, .fTempX = 21.125, .fTempY = 23.5});
     fLine->Freeze(*fLine->FindSensor(sfZLT, 4), {.fAngleX = -0.5, .fAngleY = 3.0, .fTempX = 19.0});
@@ -296,12 +306,51 @@ TEST_F(LineEngineOnLineTest, PollCycleReadsAnglesAndTemperaturesAndTellsASilentA
     EXPECT_EQ(fLine->RequestCount({.fAddress = 3, .fCommand = linesim::scGetTemperature}), 1u);
 }
 
+// On a fast line a sensor that answers later than the answer wait gives
+// failures, never another request's reading: the late answer to a probe of
+// a range search names its own address and finds no sensor at the next one;
+// the late answer to angle X is dropped before angle Y is asked (the first
+// family's angle answers do not say which axis they carry).
+TEST_F(LineEngineOnLineTest, FastLateAnswersAreNotTakenForTheNextRequests) {
+    constexpr std::int32_t kWaitMs = 200;
+    StartLine({{.fFamily = sfRT40, .fAddress = 5, .fBaudRate = kLineBaudRate},
+               {.fFamily = sfRT40, .fAddress = 3, .fBaudRate = kLineBaudRate,
+                .fTurnaround = std::chrono::milliseconds(kWaitMs / 2)}});
+    OpenLine({}, kWaitMs, {.fFastExchange = true});
+    const std::size_t simAt5 = *fLine->FindSensor(sfRT40, 5);
+    // Its address answer comes in the middle of the next probe's wait.
+    fLine->AddFault(simAt5, {.fKind = linesim::fkDelay, .fCommand = scGetAddress, .fValue = kWaitMs * 3 / 2});
+    EXPECT_TRUE(Search(kRT40Driver, 5, 6).empty());
+    fLine->ClearFaults(simAt5);
+    ASSERT_TRUE(fLine->WaitIdle(std::chrono::milliseconds(kAwait)));
+    const TFoundSensors found = Search(kRT40Driver, 5, 6);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].fAddress, 5);
+
+    // Sensor 3 answers half the wait after a request; its X answer comes
+    // another wait later, while the cycle would already be asking for Y.
+    const std::size_t simAt3 = *fLine->FindSensor(sfRT40, 3);
+    fLine->Freeze(simAt3, {.fAngleX = 1.5, .fAngleY = -2.25, .fTempX = 21.0, .fTempY = 22.0});
+    fLine->AddFault(simAt3, {.fKind = linesim::fkDelay, .fCommand = linesim::scGetAngleX, .fValue = kWaitMs});
+    const TFoundSensors at3 = Search(kRT40Driver, 3, 3);
+    ASSERT_EQ(at3.size(), 1u);
+    fEngine->PollCycle(at3[0]);
+    ASSERT_TRUE(AwaitIdle());
+    ASSERT_EQ(fListener.Readings().size(), 1u);
+    const TPollReading reading = fListener.Readings()[0];
+    EXPECT_EQ(reading.fResultX, crNoAnswer);
+    EXPECT_EQ(reading.fResultY, crOK);
+    EXPECT_NEAR(reading.fAngleY, -2.25, 0.005) << "the late X answer taken for Y";
+    EXPECT_EQ(reading.fResultT, crOK);
+    EXPECT_EQ(reading.fTemp1, 21.0);
+}
+
 // Each family's own settings as its driver and the simulated sensor have
 // them: what one family lacks is crNotImplemented with nothing sent, what a
 // family refuses is crWrongParameter with nothing sent.
 TEST_F(LineEngineOnLineTest, SensorSettingsReachEachFamilyAndTellWhatItLacks) {
     StartLine({{sfRT40, 3}, {sfZLT, 4}});
-    OpenLine();
+    OpenLine({});
     const TFoundSensors found = Search(kEveryDriver, 3, 4);
     ASSERT_EQ(found.size(), 2u);
     const TFoundSensor& rt40 = found[0];
@@ -422,7 +471,7 @@ TEST_F(LineEngineOnLineTest, AFailedOpenTellsItsCauseAndAnOpenPortClosesOnce) {
 
 TEST_F(LineEngineOnLineTest, DestroyingTheEngineDuringASearchEndsItAndLetsGoOfThePort) {
     StartLine({{sfRT40, 2}});
-    OpenLine();
+    OpenLine({});
     fEngine->StartSearch(kEveryDriver, 1, 60, kReadTimeoutMs);
     ASSERT_TRUE(fLine->WaitForRequests(1, {.fAddress = 4}, kAwait));
     fEngine.reset();

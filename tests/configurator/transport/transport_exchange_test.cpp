@@ -6,6 +6,7 @@
 #include <chrono>
 #include <numeric>
 #include <thread>
+#include <tuple>
 
 #include "transport_test_support.h"
 
@@ -20,6 +21,9 @@ constexpr int kWhileReadingMs = kTestDelayMs + 20;
 constexpr int kSmallGapMs = 15;     // well under the 50 ms gap
 constexpr int kLongGapMs = 200;     // well over it
 constexpr int kLateHangUpMs = 600;  // long after the head was read
+// The fast exchange's wait for the first byte in the table below: every
+// step meant to come while the classic exchange reads comes well within it.
+constexpr int kFastAnswerWaitMs = 1000;
 
 TBytes Sequence(std::size_t aCount, std::uint8_t aFirst = 0) {
     TBytes bytes(aCount);
@@ -94,11 +98,19 @@ std::vector<TExchangeCase> ExchangeCases() {
     };
 }
 
+// Each stream through the classic exchange and through the fast one: the
+// same results and answers.
 class TExchangeResults : public TTransportOnPty,
-                         public ::testing::WithParamInterface<TExchangeCase> {};
+                         public ::testing::WithParamInterface<std::tuple<TExchangeCase, bool>> {
+protected:
+    void SetUp() override {
+        TTransportOnPty::SetUp();
+        if (std::get<1>(GetParam())) ReopenFast(kFastAnswerWaitMs);
+    }
+};
 
 TEST_P(TExchangeResults, ResultAndResponseFollowTheByteStream) {
-    const TExchangeCase& c = GetParam();
+    const TExchangeCase& c = std::get<0>(GetParam());
     ASSERT_TRUE(fTransport.SetReadTimeout(static_cast<std::uint32_t>(c.fReadTimeoutMs)));
     TTestCommand command(c.fLayout);
     TScriptedPeer peer(fPty, kRequestSize, c.fSteps);
@@ -112,8 +124,12 @@ TEST_P(TExchangeResults, ResultAndResponseFollowTheByteStream) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stream, TExchangeResults, ::testing::ValuesIn(ExchangeCases()),
-                         [](const auto& aInfo) { return std::string(aInfo.param.fName); });
+INSTANTIATE_TEST_SUITE_P(Stream, TExchangeResults,
+                         ::testing::Combine(::testing::ValuesIn(ExchangeCases()), ::testing::Bool()),
+                         [](const auto& aInfo) {
+                             return std::string(std::get<0>(aInfo.param).fName) +
+                                    (std::get<1>(aInfo.param) ? "_Fast" : "_Classic");
+                         });
 
 using TExchange = TTransportOnPty;
 
@@ -144,6 +160,82 @@ TEST_F(TExchange, BytesAfterAnExchangeStartTheNextAnswer) {
     TScriptedPeer silent(fPty, kRequestSize, {});
     EXPECT_EQ(fTransport.SendCommand(command), crOK);
     EXPECT_EQ(command.ResponseBytes(), late);
+}
+
+// The fast exchange drops what came before its request, where the classic
+// one (above) takes it for the answer.
+TEST_F(TExchange, FastBytesThatCameBeforeTheRequestAreNotItsAnswer) {
+    ReopenFast(kFastAnswerWaitMs);
+    const TBytes answer = Answer(1, 3, 2);
+    const TBytes late = Answer(1, 4, 3);
+    {
+        TTestCommand command(kFirstFamily);
+        TScriptedPeer peer(fPty, kRequestSize, {{0, answer}});
+        ASSERT_EQ(fTransport.SendCommand(command), crOK);
+    }
+    fPty.Write(late);
+    const TBytes own = Answer(1, 5, 4);
+    TTestCommand command(kFirstFamily);
+    TScriptedPeer peer(fPty, kRequestSize, {{kSmallGapMs, own}});
+    EXPECT_EQ(fTransport.SendCommand(command), crOK);
+    EXPECT_EQ(command.ResponseBytes(), own);
+    EXPECT_EQ(peer.Finish(), command.RequestBytes());
+}
+
+// Its answer wait bounds the first byte only; the answer then takes the
+// time it needs (gaps under 50 ms), and the exchange ends the moment it is
+// in, however long the wait.
+TEST_F(TExchange, FastAnswerWaitBoundsTheFirstByteOnly) {
+    constexpr int kWaitMs = 300;
+    ReopenFast(kWaitMs);
+    const TBytes answer = Answer(1, 5, 4);
+    {
+        TTestCommand tooLate(kFirstFamily);
+        TScriptedPeer peer(fPty, kRequestSize, {{kWaitMs + 400, answer}});
+        EXPECT_EQ(fTransport.SendCommand(tooLate), crNoAnswer);
+    }
+    // Begins within the wait, ends well past it.
+    const TBytes longer = Answer(1, 12, 11);
+    std::vector<TStep> slow{{kWaitMs - 100, {longer[0]}}};
+    for (std::size_t i = 1; i < longer.size(); ++i) slow.push_back({kSmallGapMs, {longer[i]}});
+    {
+        TTestCommand command(kFirstFamily);
+        TScriptedPeer peer(fPty, kRequestSize, slow);
+        EXPECT_EQ(fTransport.SendCommand(command), crOK);
+        EXPECT_EQ(command.ResponseBytes(), longer);
+    }
+
+    ReopenFast(20000);
+    TTestCommand command(kFirstFamily);
+    TScriptedPeer peer(fPty, kRequestSize, {{0, answer}});
+    const auto start = TClock::now();
+    EXPECT_EQ(fTransport.SendCommand(command), crOK);
+    EXPECT_LT(TClock::now() - start, std::chrono::milliseconds(10000)) << "it did not wait out the answer wait";
+    EXPECT_EQ(command.ResponseBytes(), answer);
+}
+
+// After an exchange that got no answer, the fast exchange holds its next
+// request back one answer wait: an answer that comes late meanwhile is
+// dropped with the pending input, not taken for the next request's.
+TEST_F(TExchange, FastLateAnswerAfterAFailedExchangeIsNotTheNextAnswer) {
+    constexpr int kWaitMs = 600;
+    ReopenFast(kWaitMs);
+    {
+        TTestCommand silent(kFirstFamily);
+        TScriptedPeer quiet(fPty, kRequestSize, {});
+        ASSERT_EQ(fTransport.SendCommand(silent), crNoAnswer);
+    }
+    const TBytes late = Answer(1, 4, 3);
+    const TBytes own = Answer(1, 5, 4);
+    std::thread lateSensor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        fPty.Write(late);  // while the next request is held back
+    });
+    TTestCommand command(kFirstFamily);
+    TScriptedPeer peer(fPty, kRequestSize, {{200, own}});
+    EXPECT_EQ(fTransport.SendCommand(command), crOK);
+    EXPECT_EQ(command.ResponseBytes(), own);
+    lateSensor.join();
 }
 
 TEST_F(TExchange, TooLongAnswerIsReadOnlyToTheBufferEnd) {

@@ -40,6 +40,51 @@ TEST(ComPortTransport, DelayBeforeReadNeverBelow100) {
     }
 }
 
+TEST(ComPortTransport, TheFastExchangesAnswerWaitHasAFloorOfItsOwn) {
+    TPty pty;
+    TComPortDeviceTransport transport;
+    transport.SetDelayBeforeRead(1);
+    EXPECT_EQ(transport.DelayBeforeRead(), 100);
+    ASSERT_TRUE(transport.OpenPort(pty.SlavePath(), 9600, 100, {.fFastExchange = true}));
+    EXPECT_TRUE(transport.FastExchange());
+    EXPECT_EQ(transport.DelayBeforeRead(), TComPortDeviceTransport::kMinFastDelayBeforeReadMs);
+    transport.SetDelayBeforeRead(40);
+    EXPECT_EQ(transport.DelayBeforeRead(), 40);
+    transport.ClosePort();
+    // Every opening chooses its mode anew.
+    ASSERT_TRUE(transport.OpenPort(pty.SlavePath(), 9600, 100));
+    EXPECT_FALSE(transport.FastExchange());
+    EXPECT_EQ(transport.DelayBeforeRead(), 100);
+}
+
+// A fast opening reads the USB adapter's latency timer where the tty's
+// device has one (a fake sysfs tree stands in for /sys/class/tty); a classic
+// opening does not look.
+TEST(ComPortTransport, AFastOpeningReadsTheAdaptersLatencyTimer) {
+    TPty pty;
+    const std::filesystem::path tree = std::filesystem::temp_directory_path() /
+                                       ("tarvel-sysfs-" + std::to_string(::getpid()));
+    const std::string tty = std::filesystem::path(pty.SlavePath()).filename().string();
+    std::filesystem::create_directories(tree / tty / "device");
+    const std::filesystem::path timer = tree / tty / "device" / "latency_timer";
+    { std::FILE* f = std::fopen(timer.c_str(), "w"); ASSERT_NE(f, nullptr); std::fputs("16\n", f); std::fclose(f); }
+
+    TComPortDeviceTransport transport;
+    const TPortOptions fast{.fFastExchange = true, .fSysClassTtyDir = tree.string()};
+    ASSERT_TRUE(transport.OpenPort(pty.SlavePath(), 115200, 100, fast));
+    EXPECT_EQ(transport.LatencyTimer(), (TLatencyTimer{16, timer.string()}));
+    transport.ClosePort();
+
+    ASSERT_TRUE(transport.OpenPort(pty.SlavePath(), 115200, 100, {.fSysClassTtyDir = tree.string()}));
+    EXPECT_EQ(transport.LatencyTimer(), std::nullopt) << "classic";
+    transport.ClosePort();
+
+    std::filesystem::remove(timer);
+    ASSERT_TRUE(transport.OpenPort(pty.SlavePath(), 115200, 100, fast));
+    EXPECT_EQ(transport.LatencyTimer(), std::nullopt) << "no adapter with a timer";
+    std::filesystem::remove_all(tree);
+}
+
 TEST(ComPortTransport, PortThatCannotOpenKeepsWhatWasAsked) {
     const std::string file = (std::filesystem::temp_directory_path() /
                               ("tarvel-not-a-tty-" + std::to_string(::getpid()))).string();

@@ -47,6 +47,15 @@ protected:
         ASSERT_TRUE(fTransport.OpenPort(fPty.SlavePath(), 115200, kArriveTimeoutMs));
     }
 
+    // Opens the port anew for the fast exchange with an answer wait of
+    // aAnswerWaitMs.
+    void ReopenFast(std::int32_t aAnswerWaitMs) {
+        fTransport.ClosePort();
+        fTransport.SetDelayBeforeRead(aAnswerWaitMs);
+        ASSERT_TRUE(fTransport.OpenPort(fPty.SlavePath(), 115200, kArriveTimeoutMs, {.fFastExchange = true}));
+        ASSERT_TRUE(fTransport.FastExchange());
+    }
+
     TPty fPty;  // outlives the transport, which closes first
     TComPortDeviceTransport fTransport;
 };

@@ -121,7 +121,8 @@ TEST_F(FormLayoutTest, TabWalksTheDescribedOrder)
         "cbRequestAll",     "gbSensorSettings", "cmbZeroMode",    "btnSetZeroMode", "cmbSensorBaudRate",
         "btnSetSensorBaudRate", "seFilter",  "btnSetFilter",      "btnSaveSettings", "btnFactorySettings",
         "sgSensors",        "btnChart",
-        "cbRecord",      "btnLogSave",        "btnSaveSensorList", "cbReopenPort"};
+        "cbRecord",      "btnLogSave",        "btnSaveSensorList", "cbFastExchange", "tePollInterval",
+        "cbReopenPort"};
     QStringList chain;
     QWidget* widget = Control<QWidget>("cmbPort");
     do {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -214,6 +215,31 @@ TEST_F(FormPollTest, TheTimerIsOffFromItsTickToTheCycleEndAndOnAgainEvenAfterAnE
     EXPECT_EQ(fBoxes->Shown[0].Kind, QStringLiteral("ErrorReport"));
     EXPECT_EQ(fBoxes->Shown[0].Text, QStringLiteral("сбой драйвера"));
     EXPECT_EQ(fForm->tmGetData->interval(), 1000);
+}
+
+// "Интервал опроса (мс)" is the pause from the end of one cycle to the next;
+// with 0 the next cycle follows at once, and while nothing is polled the
+// timer does not spin but looks again a little later.
+TEST_F(FormPollTest, ThePollIntervalPacesTheCyclesAndZeroRunsThemBackToBack)
+{
+    ReadyToPoll();
+    Control<QLineEdit>("tePollInterval")->setText(QStringLiteral("250"));
+    EXPECT_EQ(fForm->tmGetData->interval(), 250);
+    Control<QLineEdit>("tePollInterval")->setText(QStringLiteral("0"));
+    EXPECT_EQ(fForm->tmGetData->interval(), 0);
+    fForm->tmGetData->start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fDevice.fCalls.size() >= 9; }, kCycleEndMs));
+    EXPECT_EQ(fDevice.fCalls.mid(0, 9), QStringList({"X5", "Y5", "T5", "X5", "Y5", "T5", "X5", "Y5", "T5"}));
+
+    Control<QCheckBox>("cbRequest")->setChecked(false);
+    ASSERT_TRUE(AwaitLine());
+    QSignalSpy ticks(fForm->tmGetData, &QTimer::timeout);
+    QTest::qWait(500);
+    EXPECT_LT(ticks.count(), 50) << "the timer spins while nothing is polled";
+    const qsizetype asked = fDevice.fCalls.size();
+    Control<QCheckBox>("cbRequest")->setChecked(true);
+    ASSERT_TRUE(QTest::qWaitFor([this, asked] { return fDevice.fCalls.size() >= asked + 3; }, kCycleEndMs))
+        << "polling picks up again";
 }
 
 // A tick just before the window closes has already posted its cycle: the

@@ -1,7 +1,12 @@
 // Opening and closing the port, with every message of the log.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <utility>
 
@@ -90,6 +95,57 @@ TEST_F(FormPortTest, ADelayBelowTheFloorIsRaisedAndThePortOpens)
     Control<QLineEdit>("cedDelayPauseRead")->setText(QStringLiteral("50"));
     OpenPortThroughWindow(line.SlavePath());
     EXPECT_TRUE(fForm->Transport().PortOpened());
+    EXPECT_EQ(fForm->Transport().DelayBeforeRead(), 100);
+}
+
+// "Быстрый обмен" is a port setting: it takes effect at the next opening and
+// is locked while the port is open. A fast opening on a USB adapter whose
+// latency timer is above 1 ms says once what that costs and how to lower it.
+TEST_F(FormPortTest, TheFastExchangeBoxChoosesTheModeOfTheNextOpening)
+{
+    TPseudoTerminal line;
+    QTemporaryDir sysfs;
+    const QString tty = QFileInfo(line.SlavePath()).fileName();
+    ASSERT_TRUE(QDir(sysfs.path()).mkpath(tty + QStringLiteral("/device")));
+    const QString timer = sysfs.filePath(tty + QStringLiteral("/device/latency_timer"));
+    QFile timerFile(timer);
+    ASSERT_TRUE(timerFile.open(QIODevice::WriteOnly));
+    timerFile.write("16\n");
+    timerFile.close();
+    fSysClassTtyDir = sysfs.path().toStdString();
+
+    ShowForm({line.SlavePath().toStdString()});
+    auto* fast = Control<QCheckBox>("cbFastExchange");
+    EXPECT_FALSE(fast->isChecked()) << "the classic exchange unless asked";
+    fast->setChecked(true);
+    Control<QLineEdit>("cedDelayPauseRead")->setText(QStringLiteral("20"));
+    OpenPortThroughWindow(line.SlavePath());
+    ASSERT_TRUE(fForm->Transport().PortOpened());
+    EXPECT_TRUE(fForm->Transport().FastExchange());
+    EXPECT_EQ(fForm->Transport().DelayBeforeRead(), 20) << "the answer wait has a lower floor";
+    EXPECT_FALSE(fast->isEnabled()) << "locked with the port settings";
+    const QString opened = QStringLiteral("Порт %1 успешно открыть на скорости 9600 бод.").arg(line.SlavePath());
+    EXPECT_EQ(LogLines(),
+              QStringList({opened, QStringLiteral("Порт %1: таймер задержки USB-адаптера 16 мс — каждый ответ датчика "
+                                                  "может приходить на столько же позже, цикл опроса — до 48 мс дольше. "
+                                                  "Уменьшить до 1 мс: echo 1 > %2 (от имени root) или правило udev "
+                                                  "ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", "
+                                                  "ATTR{latency_timer}=\"1\".")
+                                       .arg(line.SlavePath(), timer)}));
+
+    // Told once a run.
+    Action("acClosePort")->trigger();
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_TRUE(fast->isEnabled());
+    Action("acClearLog")->trigger();
+    OpenPortThroughWindow(line.SlavePath());
+    EXPECT_EQ(LogLines(), QStringList({opened}));
+
+    Action("acClosePort")->trigger();
+    ASSERT_TRUE(AwaitLine());
+    fast->setChecked(false);
+    OpenPortThroughWindow(line.SlavePath());
+    EXPECT_FALSE(fForm->Transport().FastExchange());
     EXPECT_EQ(fForm->Transport().DelayBeforeRead(), 100);
 }
 

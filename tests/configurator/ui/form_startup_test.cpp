@@ -1,6 +1,7 @@
 // The window's life: the first showing, the settings it reads and writes,
 // closing (also while a search runs) and destruction.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -174,6 +175,35 @@ TEST_F(FormStartupTest, FirstStartShowsDefaultsAndClosingWritesTheFourValues)
     EXPECT_EQ(stored.value("ComPortTimeout").toString(), QStringLiteral("40"));
     EXPECT_EQ(stored.value("DelayPauseRead").toString(), QStringLiteral("120"));
     EXPECT_FALSE(stored.contains("ComPortNum")) << "a device path has no port number";
+}
+
+// The exchange mode and the poll interval are kept with the port settings.
+TEST_F(FormStartupTest, TheExchangeModeAndThePollIntervalAreKeptWithThePortSettings)
+{
+    ShowForm({"/dev/ttyTEST1"});
+    EXPECT_FALSE(Control<QCheckBox>("cbFastExchange")->isChecked());
+    EXPECT_EQ(Control<QLineEdit>("tePollInterval")->text(), QStringLiteral("1000"));
+    EXPECT_EQ(fForm->tmGetData->interval(), 1000);
+    Control<QCheckBox>("cbFastExchange")->setChecked(true);
+    Control<QLineEdit>("tePollInterval")->setText(QStringLiteral("0"));
+    fForm->close();
+    {
+        const QSettings stored(SettingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(stored.value("FastExchange").toString(), QStringLiteral("1"));
+        EXPECT_EQ(stored.value("PollInterval").toString(), QStringLiteral("0"));
+    }
+
+    ShowForm({"/dev/ttyTEST1"});
+    EXPECT_TRUE(Control<QCheckBox>("cbFastExchange")->isChecked());
+    EXPECT_EQ(Control<QLineEdit>("tePollInterval")->text(), QStringLiteral("0"));
+    EXPECT_EQ(fForm->tmGetData->interval(), 0);
+    Control<QCheckBox>("cbFastExchange")->setChecked(false);
+    Control<QLineEdit>("tePollInterval")->clear();  // no number: the stored one stays, the default paces
+    EXPECT_EQ(fForm->tmGetData->interval(), 1000);
+    fForm->close();
+    const QSettings stored(SettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value("FastExchange").toString(), QStringLiteral("0"));
+    EXPECT_EQ(stored.value("PollInterval").toString(), QStringLiteral("0"));
 }
 
 TEST_F(FormStartupTest, StoredValuesOutsideTheListsFallBack)

@@ -28,11 +28,11 @@ TEST_F(SettingsTest, WrittenValuesReadBackAndUnsetOnesKeepTheStoredValue)
 {
     {
         const auto store = OpenSettings();
-        WriteSettings(*store, {std::nullopt, QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00"), 19200, 0, 750, 1});
+        WriteSettings(*store, {std::nullopt, QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00"), 19200, 0, 750, 1, 0, 1});
     }
     {
         const auto store = OpenSettings();
-        WriteSettings(*store, {std::nullopt, std::nullopt, 9600, std::nullopt, std::nullopt, std::nullopt});
+        WriteSettings(*store, {std::nullopt, std::nullopt, 9600, std::nullopt, std::nullopt, std::nullopt, 250, std::nullopt});
     }
     const TStoredSettings read = ReadSettings(*OpenSettings());
     EXPECT_EQ(read.ComPortNum, std::nullopt);
@@ -40,6 +40,8 @@ TEST_F(SettingsTest, WrittenValuesReadBackAndUnsetOnesKeepTheStoredValue)
     EXPECT_EQ(read.ComPortBaudRate, 9600);
     EXPECT_EQ(read.ComPortTimeout, 0);
     EXPECT_EQ(read.DelayPauseRead, 750);
+    EXPECT_EQ(read.FastExchange, 1);
+    EXPECT_EQ(read.PollInterval, 250);
     EXPECT_EQ(read.ReopenLostPort, 1);
 }
 

@@ -185,6 +185,7 @@ TTestFormMain& TWindowTest::MakeForm(std::vector<std::string> aPorts, const QStr
     options.ListPorts = [aPorts] { return aPorts; };
     options.InitialPort = aInitialPort;
     options.LogLineLimit = fLogLineLimit;
+    options.SysClassTtyDir = fSysClassTtyDir;
     fForm = std::make_unique<TTestFormMain>(std::move(options));
     return *fForm;
 }

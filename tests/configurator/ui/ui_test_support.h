@@ -179,6 +179,8 @@ protected:
     TRecordingMessageBoxes* fBoxes = nullptr;
     // The log's bound for the windows MakeForm makes.
     int fLogLineLimit = kLogLineLimit;
+    // Their sysfs tty class (a fake tree), or the system's when empty.
+    std::string fSysClassTtyDir;
     std::unique_ptr<TTestFormMain> fForm;
     // The device objects handed to the newest window's line.
     std::map<const TCustomInclinometerDevice*, std::int32_t> fLineDevices;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "linesim.h"
 #include "raw_client.h"
@@ -237,17 +238,22 @@ TEST_F(LinesimLine, FaultsHitTheirSensorAndCommandOnly) {
     EXPECT_EQ(client.Exchange(angleX, 9), answerX);
 }
 
-TEST_F(LinesimLine, AnswersTakeTheirWireTime) {
-    StartLine({{sfRT40, 1}, {sfRT40, 2, 2400}});
-    for (const auto& [address, baudRate] : {std::pair{1, 9600u}, std::pair{2, 2400u}}) {
+// A request is heard when it has crossed the wire, the answer starts the
+// sensor's turnaround later and takes its own wire time.
+TEST_F(LinesimLine, RequestTurnaroundAndAnswerTakeTheirTime) {
+    constexpr std::chrono::milliseconds kTurnaround{40};
+    StartLine({{sfRT40, 1}, {.fFamily = sfRT40, .fAddress = 2, .fBaudRate = 2400, .fTurnaround = kTurnaround}});
+    for (const auto& [address, baudRate, turnaround] :
+         {std::tuple{1, 9600u, kDefaultTurnaround}, std::tuple{2, 2400u, std::chrono::microseconds(kTurnaround)}}) {
         SCOPED_TRACE(baudRate);
         TRawClient client = Client(baudRate);
         const TBytes temperature{0x68, 0x04, std::uint8_t(address), 0x23, std::uint8_t(0x27 + address)};
         const auto start = TClock::now();
         EXPECT_EQ(client.Exchange(temperature, 13).size(), 13u);
         const std::chrono::duration<double> took = TClock::now() - start;
-        EXPECT_GE(took.count(), 13.0 * 10.0 / baudRate);
+        EXPECT_GE(took.count(), (5.0 + 13.0) * 10.0 / baudRate + std::chrono::duration<double>(turnaround).count());
     }
+    EXPECT_EQ(fLine->Sensor(1).fTurnaround, kTurnaround);
 }
 
 TEST_F(LinesimLine, GarbageAndBadFramesGoUnansweredAndEveryRequestIsLogged) {

@@ -379,6 +379,22 @@ TEST(LinesimOptions, ParsesSensorsAndFaults) {
     EXPECT_EQ(options.fFaults[1].fFault.fValue2, 1);
     EXPECT_EQ(options.fLine.fLinkPath, "/tmp/x");
     EXPECT_TRUE(options.fVerbose);
+    EXPECT_EQ(options.fSensors[0].fTurnaround, kDefaultTurnaround);
+}
+
+TEST(LinesimOptions, TurnaroundPerSensorOrForTheRest) {
+    using std::chrono::microseconds;
+    const std::string_view args[] = {"--sensor", "rt40:1+0.5ms", "--sensor", "zlt:2@19200+12ms", "--sensor", "rt40:3",
+                                     "--turnaround", "5"};
+    const TProgramOptions options = ParseCommandLine(args);
+    ASSERT_EQ(options.fSensors.size(), 3u);
+    EXPECT_EQ(options.fSensors[0].fTurnaround, microseconds(500));
+    EXPECT_EQ(options.fSensors[1].fTurnaround, microseconds(12000));
+    EXPECT_EQ(options.fSensors[1].fBaudRate, 19200u);
+    EXPECT_EQ(options.fSensors[2].fTurnaround, microseconds(5000)) << "--turnaround for the sensors without their own";
+    EXPECT_EQ(ParseSensorOption("rt40:4+2.125ms").fTurnaround, microseconds(2125));
+    for (const char* text : {"rt40:1+5", "rt40:1+ms", "rt40:1+-1ms", "rt40:1+1.2345ms", "rt40:1+10001ms", "rt40:1+5ms+1ms"})
+        EXPECT_THROW(ParseSensorOption(text), std::invalid_argument) << text;
 }
 
 TEST(LinesimOptions, RejectsMalformedOptions) {
