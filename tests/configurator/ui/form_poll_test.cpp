@@ -63,11 +63,23 @@ public:
     bool fThrowOnY = false;
     std::function<void()> fOnCall;
     QStringList fCalls;
+    // The calls so far, from a thread that does not wait for the line: they
+    // are made on the line's thread.
+    QStringList Calls() const
+    {
+        std::lock_guard<std::mutex> guard(fCallsLock);
+        return fCalls;
+    }
 
 private:
+    mutable std::mutex fCallsLock;
+
     TCommandResult Answer(const QString& aCall, TCommandResult aResult, double aValue, double& aOut)
     {
-        fCalls.push_back(aCall);
+        {
+            std::lock_guard<std::mutex> guard(fCallsLock);
+            fCalls.push_back(aCall);
+        }
         if (fOnCall)
             fOnCall();
         if (aResult == crOK)
@@ -228,17 +240,17 @@ TEST_F(FormPollTest, ThePollIntervalPacesTheCyclesAndZeroRunsThemBackToBack)
     Control<QLineEdit>("tePollInterval")->setText(QStringLiteral("0"));
     EXPECT_EQ(fForm->tmGetData->interval(), 0);
     fForm->tmGetData->start();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fDevice.fCalls.size() >= 9; }, kCycleEndMs));
-    EXPECT_EQ(fDevice.fCalls.mid(0, 9), QStringList({"X5", "Y5", "T5", "X5", "Y5", "T5", "X5", "Y5", "T5"}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fDevice.Calls().size() >= 9; }, kCycleEndMs));
+    EXPECT_EQ(fDevice.Calls().mid(0, 9), QStringList({"X5", "Y5", "T5", "X5", "Y5", "T5", "X5", "Y5", "T5"}));
 
     Control<QCheckBox>("cbRequest")->setChecked(false);
     ASSERT_TRUE(AwaitLine());
     QSignalSpy ticks(fForm->tmGetData, &QTimer::timeout);
     QTest::qWait(500);
     EXPECT_LT(ticks.count(), 50) << "the timer spins while nothing is polled";
-    const qsizetype asked = fDevice.fCalls.size();
+    const qsizetype asked = fDevice.Calls().size();
     Control<QCheckBox>("cbRequest")->setChecked(true);
-    ASSERT_TRUE(QTest::qWaitFor([this, asked] { return fDevice.fCalls.size() >= asked + 3; }, kCycleEndMs))
+    ASSERT_TRUE(QTest::qWaitFor([this, asked] { return fDevice.Calls().size() >= asked + 3; }, kCycleEndMs))
         << "polling picks up again";
 }
 
