@@ -201,7 +201,10 @@ TCommandResult TComPortDeviceTransport::ExchangeFast(TCustomDeviceCommand& aComm
 
     WaitForQuietLine();
     // Whatever came before the request is not its answer.
-    if (fPort->DiscardInput() != TSerialError::seNone) return crSerialError;
+    // Flushing is the first thing to fail on a device that went away since
+    // the last exchange.
+    if (const TSerialError flushed = fPort->DiscardInput(); flushed != TSerialError::seNone)
+        return LineFailed(flushed);
     TDataStream& request = aCommand.Request();
     std::size_t written = 0;
     if (request.Size() > 0) {

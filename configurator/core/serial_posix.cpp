@@ -308,7 +308,8 @@ TSerialError TSerialPort::IoFailure(std::int32_t aSystemCode, TSerialError aErro
 
 TSerialError TSerialPort::DiscardInput() {
     if (!IsOpen()) return TSerialError::seNotOpen;
-    return ::tcflush(static_cast<int>(fHandle), TCIFLUSH) == 0 ? TSerialError::seNone : ErrorFromErrno(errno);
+    if (::tcflush(static_cast<int>(fHandle), TCIFLUSH) == 0) return TSerialError::seNone;
+    return IoFailure(errno, ErrorFromErrno(errno));  // EIO once the device is gone
 }
 
 void TSerialPort::RequestLowLatency() {

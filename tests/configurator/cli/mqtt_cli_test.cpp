@@ -329,4 +329,51 @@ TEST_F(MqttCliTest, MqttsChecksTheBrokersCertificateAgainstTheCaGiven) {
     EXPECT_EQ(Readings(watcher.Received(), "tarvel").size(), 1u);
 }
 
+// The three options of a long unattended run together: the fast exchange, a
+// port that comes and goes (--reconnect) and the broker. The broker's session
+// outlives the port: no reconnect to it, no "offline" while the line is away,
+// and every reading before and after is published.
+TEST_F(MqttCliTest, AReopenedFastPortGoesOnPublishingOnTheSameBrokerSession) {
+    const std::string link = (std::filesystem::temp_directory_path() /
+                              ("tarvel-mqtt-" + std::to_string(::getpid()) + "-lost"))
+                                 .string();
+    const auto plug = [&] {
+        fLine = std::make_unique<linesim::TLineSim>(
+            std::vector<linesim::TSensorConfig>{{.fFamily = sfZLT, .fAddress = 6, .fBaudRate = kLineBaudRate}},
+            linesim::TLineOptions{.fLinkPath = link});
+        fLine->Start();
+    };
+    plug();
+    TMqttBroker broker;
+    broker.Start();
+    const std::string prefix = "tarvel/" + MqttPortLevel(link) + "/";
+    TMqttSubscriber watcher({.fPort = broker.Port(), .fFilter = "tarvel/#"});
+    const auto readings = [&] { return PayloadsOn(watcher.Received(), prefix + "6").size(); };
+    TCliProcess program({.fArgs = {"read", "--port", link, "--baud", std::to_string(kLineBaudRate), "--delay", "100",
+                                   "--timeout", "20", "--address", "6", "--count", "0", "--interval", "0", "--format",
+                                   "json", "--fast", "--reconnect", "--mqtt", broker.Url()}});
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return PayloadsOn(aGot, prefix + "6").size() >= 3; }));
+    fLine.reset();  // pulled
+    const std::string lost = FormatLine(lm::kPortLost, {link, std::string(lm::kLossIo)});
+    ASSERT_TRUE(program.Await([&](const TCliResult& aSoFar) { return Holds(aSoFar.fErr, lost); }))
+        << program.SoFar().fErr;
+    const std::size_t before = readings();
+    plug();
+    const std::string reopened = FormatLine(lm::kPortReopened, {link, kLineBaudRate});
+    ASSERT_TRUE(program.Await([&](const TCliResult& aSoFar) { return Holds(aSoFar.fErr, reopened); }));
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return PayloadsOn(aGot, prefix + "6").size() >= before + 3; }));
+    program.Signal(SIGINT);
+    const TCliResult result = program.Finish();
+    EXPECT_EQ(result.fExit, 130) << result.fErr;
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return PayloadsOn(aGot, prefix + "status").size() >= 2; }));
+    EXPECT_EQ(PayloadsOn(watcher.Received(), prefix + "status"), (std::vector<std::string>{"online", "offline"}));
+    EXPECT_EQ(CountOf(result.fErr, FormatLine(mm::kConnected, {broker.Url()})), 1u) << result.fErr;
+    // Each row printed was published, and no failed reading for the cycle the loss cut short.
+    const std::vector<std::string> got = PayloadsOn(watcher.Received(), prefix + "6");
+    const std::set<std::string> received(got.begin(), got.end());
+    for (const std::string& row : Lines(result.fOut)) EXPECT_EQ(received.count(row), 1u) << "lost: " << row;
+    EXPECT_EQ(received.size(), Lines(result.fOut).size());
+    EXPECT_FALSE(Holds(result.fOut, "\"result\":\"Ошибка")) << result.fOut;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <tuple>
 
 #include "serial_posix_ports.h"
 #include "transport_test_support.h"
@@ -21,10 +22,15 @@ struct TLossCase {
     std::vector<TStep> fSteps;  // else the peer's script after the request
 };
 
-class TLostPort : public TTransportOnPty, public ::testing::WithParamInterface<TLossCase> {};
+void PrintTo(const TLossCase& aCase, std::ostream* aOut) { *aOut << aCase.fName; }
+
+// Each case in both exchanges: the fast one flushes the line before its
+// request, and that is where a device gone before the write shows there.
+class TLostPort : public TTransportOnPty, public ::testing::WithParamInterface<std::tuple<TLossCase, bool>> {};
 
 TEST_P(TLostPort, TheExchangeFailsAndThePortIsClosedAndLostOnce) {
-    const TLossCase& c = GetParam();
+    const auto& [c, fast] = GetParam();
+    if (fast) ReopenFast(kTestDelayMs);
     TTestCommand command(kFirstFamily);
     std::optional<TScriptedPeer> peer;
     if (c.fGoneBeforeWrite)
@@ -51,12 +57,15 @@ TEST_P(TLostPort, TheExchangeFailsAndThePortIsClosedAndLostOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Gone, TLostPort,
-    ::testing::Values(TLossCase{"BeforeTheWrite", true, {}},
-                      TLossCase{"WhileWaitingForTheAnswer", false, {{0, {}, true}}},
-                      // The head is in, the rest never comes: the device went
-                      // in mid-answer.
-                      TLossCase{"InMidAnswer", false, {{0, {0x68, 0x04}}, {30, {}, true}}}),
-    [](const auto& aInfo) { return std::string(aInfo.param.fName); });
+    ::testing::Combine(::testing::Values(TLossCase{"BeforeTheWrite", true, {}},
+                                         TLossCase{"WhileWaitingForTheAnswer", false, {{0, {}, true}}},
+                                         // The head is in, the rest never comes: the
+                                         // device went in mid-answer.
+                                         TLossCase{"InMidAnswer", false, {{0, {0x68, 0x04}}, {30, {}, true}}}),
+                       ::testing::Bool()),
+    [](const auto& aInfo) {
+        return std::string(std::get<0>(aInfo.param).fName) + (std::get<1>(aInfo.param) ? "Fast" : "Classic");
+    });
 
 TEST_F(TTransportOnPty, ALossBetweenExchangesShowsAtTheNextAndAReopeningForgetsIt) {
     const TBytes answer{0x68, 0x03, 0x01, 0x23, 0x27};
