@@ -65,6 +65,16 @@ struct TLatencyTimer {
     bool operator==(const TLatencyTimer&) const = default;
 };
 
+// The clock of exchanges: the steady clock (a scripted line in tests keeps
+// its own time in the same units).
+using TExchangeClock = std::chrono::steady_clock;
+
+// How a fast exchange ended: the next one's guard runs from it.
+struct TExchangeEnd {
+    TExchangeClock::time_point fAt{};
+    bool fFailed = false;  // crNoAnswer or crIncorrectAnswer
+};
+
 // One exchange: write the request, sleep DelayBeforeRead, size the response
 // to 64, read the head up to the length byte, read the rest, size the
 // response to the answer. Results:
@@ -234,15 +244,12 @@ private:
 
     bool OpenLocked(const std::string& aName, std::int32_t aNumber, std::uint32_t aBaudRate,
                     std::int32_t aTimeout, const TPortOptions& aOptions);
-    TCommandResult Exchange(TCustomDeviceCommand& aCommand);
     // A failed write or read: when it says the device is gone, closes the
-    // port and keeps the loss. Returns crSerialError.
-    TCommandResult LineFailed(TSerialError aError);
-    TCommandResult ExchangeFast(TCustomDeviceCommand& aCommand);
-    // Reads the answer behind its first aHave bytes (already in the buffer).
-    TCommandResult ReadAnswer(TCustomDeviceCommand& aCommand, std::size_t aHave);
-    // The fast exchange: waits out the guard (or the late answer wait).
-    void WaitForQuietLine() const;
+    // port and keeps the loss.
+    void LineFailed(TSerialError aError);
+    // The port and the steady clock as the line the exchange's steps run on
+    // (serial_exchange.h).
+    class TPortLine;
 
     TTurnLock fLock;  // one exchange, open or close at a time
     std::unique_ptr<TSerialPort> fPort;
@@ -260,9 +267,7 @@ private:
     std::optional<TLatencyTimer> fLatencyTimer;
     // The fast exchange, under fLock: the port's total read timeout as set
     // (the answer wait stands in for it while the first byte is awaited),
-    // and how the last exchange ended.
+    // and how the last exchange ended (none since the opening).
     std::uint32_t fReadTimeoutMs = 0;
-    std::chrono::steady_clock::time_point fLastEnd{};
-    bool fHaveLastEnd = false;
-    bool fLastFailed = false;
+    std::optional<TExchangeEnd> fLastEnd;
 };

@@ -53,6 +53,12 @@ enum class TSerialError {
     seOther,
 };
 
+// Whether a failed read or write says that the port's device is gone: an I/O
+// error or hang-up, or no such device any more.
+inline constexpr bool SerialDeviceGone(TSerialError aError) {
+    return aError == TSerialError::seIo || aError == TSerialError::seNotFound;
+}
+
 // What the last failed Open met: the backend error, refined where the path
 // tells more, with the system's own code and words for it.
 struct TSerialOpenFailure {
