@@ -129,8 +129,9 @@ struct TExchangeEnd {
 // wire time turns readings into failures, not into wrong readings, as long
 // as the sensor is less late than two answer waits.
 //
-// A write or read that fails because the device is gone (an I/O error or
-// hang-up, no such device) loses the port: the exchange ends with
+// A write or read (or the fast exchange's discarding of pending input) that
+// fails because the device is gone (an I/O error or hang-up, no such device)
+// loses the port: the exchange ends with
 // crSerialError, the transport closes the port at once (an adapter that
 // comes back gets its old name only once nobody holds the old one) and
 // keeps what happened for TakePortLoss.
@@ -244,8 +245,8 @@ private:
 
     bool OpenLocked(const std::string& aName, std::int32_t aNumber, std::uint32_t aBaudRate,
                     std::int32_t aTimeout, const TPortOptions& aOptions);
-    // A failed write or read: when it says the device is gone, closes the
-    // port and keeps the loss.
+    // A failed write, read or discard: when it says the device is gone,
+    // closes the port and keeps the loss.
     void LineFailed(TSerialError aError);
     // The port and the steady clock as the line the exchange's steps run on
     // (serial_exchange.h).

@@ -10,8 +10,9 @@
 //   TSerialError Read(std::uint8_t* aData, std::size_t aCount, std::size_t& aRead);
 //   TSerialError SetTimeouts(const TSerialTimeouts& aTimeouts);
 //   TSerialError DiscardInput();
-//   void LineFailed(TSerialError aError);  // the transport loses the port when
-//                                          // the error says the device is gone
+//   void LineFailed(TSerialError aError);  // a read, write or discard failed: the
+//                                          // transport loses the port when the
+//                                          // error says the device is gone
 //   TExchangeClock::time_point Now();
 //   void SleepFor(TExchangeClock::duration aTime);
 //   void SleepUntil(TExchangeClock::time_point aTime);
@@ -111,8 +112,13 @@ TCommandResult TLineExchange<TLine>::FastSteps(TCustomDeviceCommand& aCommand,
     if (lenPos < 0 || lenPos + 1 > kBufferSize) return crInternalError;
 
     WaitForQuietLine(aLast);
-    // Whatever came before the request is not its answer.
-    if (fLine.DiscardInput() != TSerialError::seNone) return crSerialError;
+    // Whatever came before the request is not its answer. A device that went
+    // away since the exchange before shows here first.
+    const TSerialError discarded = fLine.DiscardInput();
+    if (discarded != TSerialError::seNone) {
+        fLine.LineFailed(discarded);
+        return crSerialError;
+    }
     if (!WriteRequest(aCommand)) return crSerialError;
 
     const TDataStream& request = aCommand.Request();

@@ -308,7 +308,9 @@ TSerialError TSerialPort::IoFailure(std::int32_t aSystemCode, TSerialError aErro
 
 TSerialError TSerialPort::DiscardInput() {
     if (!IsOpen()) return TSerialError::seNotOpen;
-    return ::tcflush(static_cast<int>(fHandle), TCIFLUSH) == 0 ? TSerialError::seNone : ErrorFromErrno(errno);
+    // A terminal whose other end hung up answers with EIO, as a read does.
+    if (::tcflush(static_cast<int>(fHandle), TCIFLUSH) != 0) return IoFailure(errno, ErrorFromErrno(errno));
+    return TSerialError::seNone;
 }
 
 void TSerialPort::RequestLowLatency() {

@@ -98,6 +98,8 @@ std::vector<TVirtualCase> VirtualCases() {
          {crIncorrectAnswer, 30ms, 64}},
         {"GoneInMidAnswer", {{30ms, Slice(kAnswer, 0, 3)}}, 60ms, {crSerialError, 100ms, 3},
          {crSerialError, 60ms, 3}},
+        // The fast exchange finds it out when it discards the pending input.
+        {"GoneBeforeTheRequest", {}, 0ms, {crSerialError, 0ms, 0}, {crSerialError, 0ms, 0}},
     };
 }
 
