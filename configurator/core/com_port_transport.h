@@ -131,10 +131,9 @@ struct TExchangeEnd {
 //
 // A write or read (or the fast exchange's discarding of pending input) that
 // fails because the device is gone (an I/O error or hang-up, no such device)
-// loses the port: the exchange ends with
-// crSerialError, the transport closes the port at once (an adapter that
-// comes back gets its old name only once nobody holds the old one) and
-// keeps what happened for TakePortLoss.
+// loses the port: the exchange ends with crSerialError, the transport closes
+// the port at once (an adapter that comes back gets its old name only once
+// nobody holds the old one) and keeps what happened for TakePortLoss.
 //
 // Read timing is that of a Windows port: each read ends when its bytes have
 // come, when kInterByteGapMs pass without a byte once the first one came, or
