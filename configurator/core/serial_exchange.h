@@ -5,7 +5,7 @@
 // real time at all.
 //
 // A line (TLine) offers TSerialPort's calls with their meaning, the clock,
-// and what to do about a failed read or write:
+// and what to do about a failed read, write or discard:
 //   TSerialError Write(const std::uint8_t* aData, std::size_t aCount, std::size_t& aWritten);
 //   TSerialError Read(std::uint8_t* aData, std::size_t aCount, std::size_t& aRead);
 //   TSerialError SetTimeouts(const TSerialTimeouts& aTimeouts);
@@ -56,6 +56,8 @@ inline std::chrono::microseconds WireTime(std::int64_t aCount, std::uint32_t aBa
     return std::chrono::microseconds((aCount * kBitsPerCharacter * 1'000'000 + baudRate - 1) / baudRate);
 }
 
+// The steps over one line with the settings of one exchange; the transport
+// makes one per exchange, under its lock.
 template <class TLine>
 class TLineExchange {
 public:
