@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets: one well-formed exchange per
-operation of each family, and a few request streams for the simulated line.
+operation of each family, a few request streams for the simulated line, and
+a few answers arriving over the transport's line in virtual time.
 Run from anywhere; the files go to fuzz/corpus/<target>/."""
 import os
 
@@ -85,3 +86,33 @@ write("fuzz_linesim_request", "rt40", chunks(rt40_request))
 write("fuzz_linesim_request", "zlt", chunks(zlt_request))
 write("fuzz_linesim_request", "garbage_between", chunks(b"\x00\x77\xff" + rt40_request + b"\x13" + zlt_request))
 write("fuzz_linesim_request", "split_by_gap", chunks(rt40_request, 3, 0) + chunks(zlt_request, 4, 3))
+
+
+def line_script(len_pos, len_rest, chunks, delay_ms=100, timeout_ms=800, exchanges=2, request=5,
+                speed=0, late_answer_wait=True):
+    # The settings (see fuzz_transport_read.cpp), then per chunk: the gap
+    # before it in 4 ms steps, its bytes, and whether the device goes away
+    # right after it.
+    out = bytes([len_pos + 1, len_rest & 0xFF, (delay_ms - 5) // 4, timeout_ms // 8,
+                 speed | (0 if late_answer_wait else 4) | (exchanges - 1) << 3, request])
+    for gap_ms, data, gone in chunks:
+        out += bytes([len(data) | 1 << 5 | (0x80 if gone else 0), gap_ms // 4]) + data
+    return out
+
+
+first_answer = rt40(0x77, 1, 0x01, (0x10, 0x12, 0x34, 0x56))
+second_answer = zlt(1, 0x0004, (0x03, 0x00, 0x00, 0x30, 0x39))
+write("fuzz_transport_read", "rt40_whole",
+      line_script(1, -1, [(20, first_answer, False), (400, first_answer, False)]))
+write("fuzz_transport_read", "zlt_split",
+      line_script(2, 1, [(120, second_answer[:2], False), (20, second_answer[2:6], False),
+                         (40, second_answer[6:], False)], speed=2))
+write("fuzz_transport_read", "gap_in_rest",
+      line_script(1, -1, [(120, first_answer[:4], False), (60, first_answer[4:], False)]))
+write("fuzz_transport_read", "too_long",
+      line_script(1, -1, [(8, bytes([0x77, 0xFF]) + bytes(range(29)), False), (0, bytes(range(31)), False),
+                          (0, bytes(2), False), (0, first_answer, False)]))
+write("fuzz_transport_read", "gone_in_mid_answer",
+      line_script(1, -1, [(20, first_answer[:3], True)], timeout_ms=0))
+write("fuzz_transport_read", "silence_then_late",
+      line_script(1, -1, [(1000, first_answer, False)], delay_ms=50, timeout_ms=200, exchanges=3))

@@ -9,7 +9,7 @@
 # --build-dir  where to build (default build/fuzz)
 # --no-deps    do not install packages (the suite's own run)
 # TARGET       fuzz_rt40_answer, fuzz_zlt_answer, fuzz_linesim_request,
-#              (default: all)
+#              fuzz_transport_read (default: all)
 #
 # The committed corpus (fuzz/corpus/TARGET) is copied, never changed: inputs
 # a run finds stay in a temporary folder. A crash leaves its input in the
@@ -34,7 +34,7 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(fuzz_rt40_answer fuzz_zlt_answer fuzz_linesim_request)
+  targets=(fuzz_rt40_answer fuzz_zlt_answer fuzz_linesim_request fuzz_transport_read)
 fi
 
 if [[ $deps -eq 1 ]]; then
@@ -68,9 +68,11 @@ for target in "${targets[@]}"; do
   fi
   seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  speed=$(awk -v n="$runs" -v s="$seconds" 'BEGIN { printf "%d", (s > 0 ? n / s : 0) }')
   corpus=$(ls "$work/$target" | wc -l)
-  printf '%-22s %s: %s runs in %.1f s, coverage %s edges, corpus %s -> %s inputs\n' \
-    "$target" "$verdict" "$runs" "$seconds" "${cov:-?}" "$seeds" "$corpus"
+  printf '%-22s %s: %s runs in %.1f s (%s/s), coverage %s edges, %s features, corpus %s -> %s inputs\n' \
+    "$target" "$verdict" "$runs" "$seconds" "$speed" "${cov:-?}" "${ft:-?}" "$seeds" "$corpus"
   if [[ $verdict != ok ]]; then
     grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -20 >&2 || tail -30 "$log" >&2
   fi

@@ -5,30 +5,12 @@
 #include <thread>
 #include <utility>
 
+#include "serial_exchange.h"
 #include "serial_port.h"
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
 constexpr const char* kSysClassTtyDir = "/sys/class/tty";
-constexpr std::int64_t kBitsPerCharacter = 10;  // start, eight data bits, stop
-
-TSerialTimeouts PortTimeouts(std::uint32_t aReadTimeoutMs) {
-    TSerialTimeouts timeouts;
-    timeouts.fReadIntervalMs = TComPortDeviceTransport::kInterByteGapMs;
-    timeouts.fReadTotalMultiplierMs = 0;
-    timeouts.fReadTotalConstantMs = aReadTimeoutMs;
-    timeouts.fWriteTotalMultiplierMs = 0;
-    timeouts.fWriteTotalConstantMs = TComPortDeviceTransport::kWriteTimeoutMs;
-    return timeouts;
-}
-
-// How long aCount characters take on the wire at aBaudRate, rounded up.
-std::chrono::microseconds WireTime(std::int64_t aCount, std::uint32_t aBaudRate) {
-    const std::int64_t baudRate = std::max<std::uint32_t>(aBaudRate, 1);
-    return std::chrono::microseconds((aCount * kBitsPerCharacter * 1'000'000 + baudRate - 1) / baudRate);
-}
 
 TPortOpenCause CauseOf(TSerialError aError) {
     switch (aError) {
@@ -107,7 +89,7 @@ bool TComPortDeviceTransport::OpenLocked(const std::string& aName, std::int32_t 
     const auto readTimeoutMs = static_cast<std::uint32_t>(std::max(aTimeout, 0));
     if (aName.empty()) {
         error.fCause = pocMissing;
-    } else if (fPort->Open(aName, aBaudRate, PortTimeouts(readTimeoutMs)) != TSerialError::seNone) {
+    } else if (fPort->Open(aName, aBaudRate, ExchangeTimeouts(readTimeoutMs)) != TSerialError::seNone) {
         const TSerialOpenFailure& failure = fPort->LastOpenFailure();
         error.fCause = CauseOf(failure.fError);
         error.fSystemCode = failure.fSystemCode;
@@ -117,7 +99,7 @@ bool TComPortDeviceTransport::OpenLocked(const std::string& aName, std::int32_t 
     std::optional<TLatencyTimer> latencyTimer;
     if (error.fCause == pocNone && aOptions.fFastExchange) {
         fReadTimeoutMs = readTimeoutMs;
-        fHaveLastEnd = false;
+        fLastEnd.reset();
         fLateAnswerWait = true;
         // Asked first: some drivers lower their latency timer for it (FTDI
         // to 1 ms), and the timer read after it is what the line gets.
@@ -163,117 +145,42 @@ void TComPortDeviceTransport::GetComPortList(std::vector<std::string>& aItems) c
     aItems.insert(aItems.end(), ports.begin(), ports.end());
 }
 
+class TComPortDeviceTransport::TPortLine {
+public:
+    explicit TPortLine(TComPortDeviceTransport& aTransport) : fTransport(aTransport), fPort(*aTransport.fPort) {}
+
+    TSerialError Write(const std::uint8_t* aData, std::size_t aCount, std::size_t& aWritten) {
+        return fPort.Write(aData, aCount, aWritten);
+    }
+    TSerialError Read(std::uint8_t* aData, std::size_t aCount, std::size_t& aRead) {
+        return fPort.Read(aData, aCount, aRead);
+    }
+    TSerialError SetTimeouts(const TSerialTimeouts& aTimeouts) { return fPort.SetTimeouts(aTimeouts); }
+    TSerialError DiscardInput() { return fPort.DiscardInput(); }
+    void LineFailed(TSerialError aError) { fTransport.LineFailed(aError); }
+    TExchangeClock::time_point Now() const { return TExchangeClock::now(); }
+    void SleepFor(TExchangeClock::duration aTime) const { std::this_thread::sleep_for(aTime); }
+    void SleepUntil(TExchangeClock::time_point aTime) const { std::this_thread::sleep_until(aTime); }
+
+private:
+    TComPortDeviceTransport& fTransport;
+    TSerialPort& fPort;
+};
+
 TCommandResult TComPortDeviceTransport::SendCommand(TCustomDeviceCommand& aCommand) {
     std::lock_guard<TTurnLock> guard(fLock);
     // After a close the backend holds no handle: nothing touches the old one.
     if (!fPortOpened) return crSerialError;
-    if (!fFastExchange) return Exchange(aCommand);
-    const TCommandResult result = ExchangeFast(aCommand);
-    fLastEnd = TClock::now();
-    fHaveLastEnd = true;
-    fLastFailed = result == crNoAnswer || result == crIncorrectAnswer;
-    return result;
+    TPortLine line(*this);
+    TLineExchange<TPortLine> exchange(line, {.fDelayBeforeReadMs = DelayBeforeRead(),
+                                             .fReadTimeoutMs = fReadTimeoutMs,
+                                             .fBaudRate = fBaudRate,
+                                             .fLateAnswerWait = fLateAnswerWait});
+    return fFastExchange ? exchange.Fast(aCommand, fLastEnd) : exchange.Classic(aCommand);
 }
 
-TCommandResult TComPortDeviceTransport::Exchange(TCustomDeviceCommand& aCommand) {
-    const std::int32_t lenPos = aCommand.ReceiveLenPos();
-    const std::int32_t headSize = lenPos + 1;
-    // The length byte must lie inside the buffer the answer is read into.
-    if (lenPos < 0 || headSize > kResponseBufferSize) return crInternalError;
-
-    TDataStream& request = aCommand.Request();
-    std::size_t written = 0;
-    if (request.Size() > 0) {
-        const TSerialError wrote =
-            fPort->Write(request.Memory(), static_cast<std::size_t>(request.Size()), written);
-        if (wrote != TSerialError::seNone) return LineFailed(wrote);
-    }
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(DelayBeforeRead()));
-
-    aCommand.Response().SetSize(kResponseBufferSize);
-    return ReadAnswer(aCommand, 0);
-}
-
-TCommandResult TComPortDeviceTransport::ExchangeFast(TCustomDeviceCommand& aCommand) {
-    const std::int32_t lenPos = aCommand.ReceiveLenPos();
-    if (lenPos < 0 || lenPos + 1 > kResponseBufferSize) return crInternalError;
-
-    WaitForQuietLine();
-    // Whatever came before the request is not its answer.
-    // Flushing is the first thing to fail on a device that went away since
-    // the last exchange.
-    if (const TSerialError flushed = fPort->DiscardInput(); flushed != TSerialError::seNone)
-        return LineFailed(flushed);
-    TDataStream& request = aCommand.Request();
-    std::size_t written = 0;
-    if (request.Size() > 0) {
-        const TSerialError wrote =
-            fPort->Write(request.Memory(), static_cast<std::size_t>(request.Size()), written);
-        if (wrote != TSerialError::seNone) return LineFailed(wrote);
-    }
-
-    TDataStream& response = aCommand.Response();
-    response.SetSize(kResponseBufferSize);
-    // The first byte within the answer wait, counted from when the request
-    // has left the wire (the write returns when the driver has the bytes).
-    const auto wireMs = std::chrono::ceil<std::chrono::milliseconds>(WireTime(request.Size(), fBaudRate)).count();
-    TSerialTimeouts firstByte = PortTimeouts(fReadTimeoutMs);
-    firstByte.fReadTotalConstantMs = static_cast<std::uint32_t>(DelayBeforeRead() + wireMs);
-    if (fPort->SetTimeouts(firstByte) != TSerialError::seNone) return crSerialError;
-    std::size_t got = 0;
-    const TSerialError readError = fPort->Read(response.Memory(), 1, got);
-    if (readError != TSerialError::seNone) return LineFailed(readError);
-    if (fPort->SetTimeouts(PortTimeouts(fReadTimeoutMs)) != TSerialError::seNone) return crSerialError;
-    if (got == 0) return crNoAnswer;
-    return ReadAnswer(aCommand, 1);
-}
-
-void TComPortDeviceTransport::WaitForQuietLine() const {
-    if (!fHaveLastEnd) return;
-    auto quiet = std::chrono::duration_cast<TClock::duration>(WireTime(kGuardCharacters, fBaudRate));
-    if (fLastFailed && fLateAnswerWait)
-        quiet = std::max<TClock::duration>(quiet, std::chrono::milliseconds(DelayBeforeRead()));
-    std::this_thread::sleep_until(fLastEnd + quiet);
-}
-
-TCommandResult TComPortDeviceTransport::ReadAnswer(TCustomDeviceCommand& aCommand, std::size_t aHave) {
-    const std::int32_t lenPos = aCommand.ReceiveLenPos();
-    const std::int32_t headSize = lenPos + 1;
-    std::uint8_t* const buffer = aCommand.Response().Memory();
-
-    std::size_t got = 0;
-    const auto headLeft = static_cast<std::size_t>(headSize) - aHave;
-    if (headLeft > 0) {
-        const TSerialError head = fPort->Read(buffer + aHave, headLeft, got);
-        if (head != TSerialError::seNone) return LineFailed(head);
-    }
-    if (got < headLeft) return crNoAnswer;
-
-    const std::int64_t rest =
-        static_cast<std::int64_t>(buffer[lenPos]) + aCommand.ReceiveLenRest();
-    if (rest < 0) return crIncorrectAnswer;
-    // Never past the buffer: an answer too long for it is read up to the
-    // buffer's end and rejected.
-    const std::int64_t room = kResponseBufferSize - headSize;
-    const auto toRead = static_cast<std::size_t>(std::min(rest, room));
-    if (toRead > 0) {
-        const TSerialError tail = fPort->Read(buffer + headSize, toRead, got);
-        if (tail != TSerialError::seNone) {
-            // A device gone in mid-answer loses the port as at any other time.
-            LineFailed(tail);
-            return fPortOpened ? crIncorrectAnswer : crSerialError;
-        }
-        if (got < toRead) return crIncorrectAnswer;
-    }
-    if (rest > room) return crIncorrectAnswer;
-
-    aCommand.Response().SetSize(headSize + static_cast<std::int32_t>(rest));
-    return crOK;
-}
-
-TCommandResult TComPortDeviceTransport::LineFailed(TSerialError aError) {
-    if (aError != TSerialError::seIo && aError != TSerialError::seNotFound) return crSerialError;
+void TComPortDeviceTransport::LineFailed(TSerialError aError) {
+    if (!SerialDeviceGone(aError)) return;
     TPortLoss loss;
     loss.fPortName = PortName();
     loss.fPortNum = fPortNum;
@@ -286,7 +193,6 @@ TCommandResult TComPortDeviceTransport::LineFailed(TSerialError aError) {
         fLoss = std::move(loss);
     }
     fLossPending = true;
-    return crSerialError;
 }
 
 std::optional<TPortLoss> TComPortDeviceTransport::TakePortLoss() {

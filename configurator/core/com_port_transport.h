@@ -65,6 +65,16 @@ struct TLatencyTimer {
     bool operator==(const TLatencyTimer&) const = default;
 };
 
+// The clock of exchanges: the steady clock (a scripted line in tests keeps
+// its own time in the same units).
+using TExchangeClock = std::chrono::steady_clock;
+
+// How a fast exchange ended: the next one's guard runs from it.
+struct TExchangeEnd {
+    TExchangeClock::time_point fAt{};
+    bool fFailed = false;  // crNoAnswer or crIncorrectAnswer
+};
+
 // One exchange: write the request, sleep DelayBeforeRead, size the response
 // to 64, read the head up to the length byte, read the rest, size the
 // response to the answer. Results:
@@ -119,11 +129,11 @@ struct TLatencyTimer {
 // wire time turns readings into failures, not into wrong readings, as long
 // as the sensor is less late than two answer waits.
 //
-// A write or read that fails because the device is gone (an I/O error or
-// hang-up, no such device) loses the port: the exchange ends with
-// crSerialError, the transport closes the port at once (an adapter that
-// comes back gets its old name only once nobody holds the old one) and
-// keeps what happened for TakePortLoss.
+// A write or read (or the fast exchange's discarding of pending input) that
+// fails because the device is gone (an I/O error or hang-up, no such device)
+// loses the port: the exchange ends with crSerialError, the transport closes
+// the port at once (an adapter that comes back gets its old name only once
+// nobody holds the old one) and keeps what happened for TakePortLoss.
 //
 // Read timing is that of a Windows port: each read ends when its bytes have
 // come, when kInterByteGapMs pass without a byte once the first one came, or
@@ -234,15 +244,12 @@ private:
 
     bool OpenLocked(const std::string& aName, std::int32_t aNumber, std::uint32_t aBaudRate,
                     std::int32_t aTimeout, const TPortOptions& aOptions);
-    TCommandResult Exchange(TCustomDeviceCommand& aCommand);
-    // A failed write or read: when it says the device is gone, closes the
-    // port and keeps the loss. Returns crSerialError.
-    TCommandResult LineFailed(TSerialError aError);
-    TCommandResult ExchangeFast(TCustomDeviceCommand& aCommand);
-    // Reads the answer behind its first aHave bytes (already in the buffer).
-    TCommandResult ReadAnswer(TCustomDeviceCommand& aCommand, std::size_t aHave);
-    // The fast exchange: waits out the guard (or the late answer wait).
-    void WaitForQuietLine() const;
+    // A failed write, read or discard: when it says the device is gone,
+    // closes the port and keeps the loss.
+    void LineFailed(TSerialError aError);
+    // The port and the steady clock as the line the exchange's steps run on
+    // (serial_exchange.h).
+    class TPortLine;
 
     TTurnLock fLock;  // one exchange, open or close at a time
     std::unique_ptr<TSerialPort> fPort;
@@ -260,9 +267,7 @@ private:
     std::optional<TLatencyTimer> fLatencyTimer;
     // The fast exchange, under fLock: the port's total read timeout as set
     // (the answer wait stands in for it while the first byte is awaited),
-    // and how the last exchange ended.
+    // and how the last exchange ended (none since the opening).
     std::uint32_t fReadTimeoutMs = 0;
-    std::chrono::steady_clock::time_point fLastEnd{};
-    bool fHaveLastEnd = false;
-    bool fLastFailed = false;
+    std::optional<TExchangeEnd> fLastEnd;
 };

@@ -53,6 +53,12 @@ enum class TSerialError {
     seOther,
 };
 
+// Whether a failed read or write says that the port's device is gone: an I/O
+// error or hang-up, or no such device any more.
+inline constexpr bool SerialDeviceGone(TSerialError aError) {
+    return aError == TSerialError::seIo || aError == TSerialError::seNotFound;
+}
+
 // What the last failed Open met: the backend error, refined where the path
 // tells more, with the system's own code and words for it.
 struct TSerialOpenFailure {
@@ -93,8 +99,9 @@ public:
     // Reads up to aCount bytes with the read timing above; receiving fewer
     // (none included) is not an error. A hang-up is a failed read.
     TSerialError Read(std::uint8_t* aData, std::size_t aCount, std::size_t& aRead);
-    // The system's code and words for the last failed Read or Write (errno;
-    // EIO for a hang-up); 0 and empty where the backend does not tell.
+    // The system's code and words for the last failed Read, Write or
+    // DiscardInput (errno; EIO for a hang-up); 0 and empty where the backend
+    // does not tell.
     std::int32_t LastIoCode() const { return fIoCode; }
     const std::string& LastIoText() const { return fIoText; }
     // Drops whatever was received and not read yet.

@@ -308,8 +308,9 @@ TSerialError TSerialPort::IoFailure(std::int32_t aSystemCode, TSerialError aErro
 
 TSerialError TSerialPort::DiscardInput() {
     if (!IsOpen()) return TSerialError::seNotOpen;
-    if (::tcflush(static_cast<int>(fHandle), TCIFLUSH) == 0) return TSerialError::seNone;
-    return IoFailure(errno, ErrorFromErrno(errno));  // EIO once the device is gone
+    // A terminal whose other end hung up answers with EIO, as a read does.
+    if (::tcflush(static_cast<int>(fHandle), TCIFLUSH) != 0) return IoFailure(errno, ErrorFromErrno(errno));
+    return TSerialError::seNone;
 }
 
 void TSerialPort::RequestLowLatency() {

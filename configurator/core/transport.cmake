@@ -3,6 +3,7 @@
 target_sources(tarvel_line PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/com_port_transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/com_port_transport.h
+  ${CMAKE_CURRENT_LIST_DIR}/serial_exchange.h
   ${CMAKE_CURRENT_LIST_DIR}/serial_port.h)
 
 if(WIN32)

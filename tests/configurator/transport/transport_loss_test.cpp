@@ -88,6 +88,28 @@ TEST_F(TTransportOnPty, ALossBetweenExchangesShowsAtTheNextAndAReopeningForgetsI
     EXPECT_FALSE(fTransport.TakePortLoss().has_value());
 }
 
+// The fast exchange discards pending input before its request, and that is
+// where a device gone since the exchange before shows first (Linux answers
+// tcflush with EIO): the port is lost there as after a failed write.
+TEST_F(TTransportOnPty, AFastExchangeLosesThePortThatWentAwayBeforeIt) {
+    ReopenFast(200);
+    const TBytes answer{0x68, 0x03, 0x01, 0x23, 0x27};
+    {
+        TTestCommand command(kFirstFamily);
+        TScriptedPeer peer(fPty, kRequestSize, {{0, answer}});
+        ASSERT_EQ(fTransport.SendCommand(command), crOK);
+    }
+    fPty.HangUp();
+    TTestCommand command(kFirstFamily);
+    EXPECT_EQ(fTransport.SendCommand(command), crSerialError);
+    EXPECT_FALSE(fTransport.PortOpened());
+    const std::optional<TPortLoss> loss = fTransport.TakePortLoss();
+    ASSERT_TRUE(loss.has_value());
+    EXPECT_EQ(loss->fPortName, fPty.SlavePath());
+    EXPECT_NE(loss->fSystemCode, 0);
+    EXPECT_FALSE(loss->fSystemText.empty());
+}
+
 TEST(SerialByIdLink, FindsTheLinkThatLeadsToTheDevice) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("tarvel-by-id-" + std::to_string(::getpid()));
