@@ -16,6 +16,7 @@
 #include "line_engine.h"
 #include "line_messages.h"
 #include "mqtt_publisher.h"
+#include "port_open_cause.h"
 #include "reading_recorder.h"
 #include "record_writer.h"
 
@@ -604,7 +605,9 @@ void TCliSession::PortOpenDone(const TPortOpenResult& aResult) {
         }
     } else {
         Log(FormatLine(lm::kPortOpenFailed, {aResult.fPortName}));
-        Note(PortOpenFailureText(aResult.fPortName, aResult.fBaudRate, aResult.fError));
+        const TPortOpenFacts facts = LookIntoPortOpenError(aResult.fPortName, aResult.fError);
+        Log(PortOpenCauseLine(aResult.fPortName, aResult.fBaudRate, aResult.fError, facts));
+        Note(PortOpenFailureText(aResult.fPortName, aResult.fBaudRate, aResult.fError, facts.fHolders));
     }
 }
 

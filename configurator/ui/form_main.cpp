@@ -28,6 +28,7 @@
 #include "line_messages.h"
 #include "port_line_edit.h"
 #include "port_names.h"
+#include "port_open_cause.h"
 #include "settings.h"
 #include "ui_FormMain.h"
 
@@ -916,8 +917,12 @@ void TFormMain::PortOpenDone(const TPortOpenResult& aResult)
     fPortNum = aResult.fPortNum;
     if (aResult.fOpened)
         Log(Text(line_messages::kPortOpened), {PortLogName(), aResult.fBaudRate});
-    else
+    else {
         Log(Text(line_messages::kPortOpenFailed), {PortLogName()});
+        const TPortOpenFacts facts = LookIntoPortOpenError(aResult.fPortName, aResult.fError);
+        Log(QString::fromStdString(
+            PortOpenCauseLine(PortLogName().toStdString(), aResult.fBaudRate, aResult.fError, facts)));
+    }
     // What a USB adapter's latency timer costs the fast exchange, once a run.
     if (const std::optional<TLatencyTimer>& timer = aResult.fLatencyTimer;
         timer && timer->fMs > line_messages::kLatencyTimerGoodMs && fLatencyTold.insert(aResult.fPortName).second)

@@ -667,23 +667,32 @@ TEST_F(CliLineTest, APortThatDoesNotOpenEndsWithThreeAndTheReason) {
     const int holder = ::open(Port().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    // This test is the holder, named as /proc names it.
+    std::string self;
+    std::getline(std::ifstream("/proc/self/comm"), self);
+    const std::string named = self + " (PID " + std::to_string(::getpid()) + ")";
     struct TCase {
         std::string fPort;
+        std::string fCause;
         std::string fReason;
     };
     const TCase cases[] = {
-        {"/dev/tarvel-no-such-port", "no such port: /dev/tarvel-no-such-port ("},
-        {Port(), Port() + " is busy: another program holds it open ("},
-        {file.string(), file.string() + " is not a serial device ("},
+        {"/dev/tarvel-no-such-port",
+         "Порт /dev/tarvel-no-such-port не найден: устройство отсутствует или отключено.",
+         "no such port: /dev/tarvel-no-such-port ("},
+        {Port(), "Порт " + Port() + " занят программой " + named + ".", Port() + " is busy: " + named + " holds it open ("},
+        {file.string(), file.string() + " не является последовательным портом.",
+         file.string() + " is not a serial device ("},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fPort);
         const TCliResult result = RunCli({"scan", "--port", c.fPort, "--format", "csv"});
         EXPECT_EQ(result.fExit, 3);
         EXPECT_EQ(result.fOut, "") << "no header for a line that never opened";
-        const std::string head = DriverLines() + Line(lm::kPortOpenFailed, {c.fPort}) + "tarvel-cli: " + c.fReason;
+        const std::string head =
+            DriverLines() + Line(lm::kPortOpenFailed, {c.fPort}) + c.fCause + "\n" + "tarvel-cli: " + c.fReason;
         EXPECT_EQ(result.fErr.substr(0, head.size()), head);
-        EXPECT_EQ(std::count(result.fErr.begin(), result.fErr.end(), '\n'), 4) << result.fErr;
+        EXPECT_EQ(std::count(result.fErr.begin(), result.fErr.end(), '\n'), 5) << result.fErr;
     }
     ::close(holder);
     std::filesystem::remove(file);

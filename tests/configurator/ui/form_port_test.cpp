@@ -1,4 +1,8 @@
 // Opening and closing the port, with every message of the log.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,15 +65,17 @@ TEST_F(FormPortTest, EachRefusalLogsItsOwnLineAndLeavesThePortClosed)
         QString Port;
         const char* Delay;
         const char* BaudRate;
-        QString Line;
+        QStringList Lines;
         std::int32_t DelayAfter;
     };
     const QString missing = QStringLiteral("/nonexistent/ttyTarvel");
     const Case cases[] = {
-        {"empty delay", missing, "", "9600", QStringLiteral("Ошибка указания времени выполнения команды (в миллисекудах)!"), 500},
-        {"no port", QString(), "300", "9600", QStringLiteral("Не указан COM-порт!"), 300},
+        {"empty delay", missing, "", "9600", {QStringLiteral("Ошибка указания времени выполнения команды (в миллисекудах)!")}, 500},
+        {"no port", QString(), "300", "9600", {QStringLiteral("Не указан COM-порт!")}, 300},
         {"port that does not open", missing, "250", "115200",
-         QStringLiteral("Ошибка открытия порта /nonexistent/ttyTarvel!"), 250},
+         {QStringLiteral("Ошибка открытия порта /nonexistent/ttyTarvel!"),
+          QStringLiteral("Порт /nonexistent/ttyTarvel не найден: устройство отсутствует или отключено.")},
+         250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -79,13 +85,37 @@ TEST_F(FormPortTest, EachRefusalLogsItsOwnLineAndLeavesThePortClosed)
         Control<QComboBox>("cmbBaudRate")->setCurrentText(QString::fromUtf8(c.BaudRate));
         Action("acOpenPort")->trigger();
         ASSERT_TRUE(AwaitLine());
-        EXPECT_EQ(LogLines(), QStringList({c.Line}));
+        EXPECT_EQ(LogLines(), c.Lines);
         EXPECT_FALSE(fForm->Transport().PortOpened());
         EXPECT_EQ(fForm->Transport().DelayBeforeRead(), c.DelayAfter) << "a parsed delay stays in force";
         EXPECT_TRUE(Action("acOpenPort")->isEnabled());
         EXPECT_TRUE(Control<QWidget>("cmbPort")->isEnabled());
         EXPECT_TRUE(fBoxes->Shown.empty());
     }
+}
+
+// A port that another open holds (here the test itself, under the name
+// /proc gives it): the log names the holder after the failure.
+TEST_F(FormPortTest, ABusyPortNamesTheProgramThatHoldsIt)
+{
+    TPseudoTerminal line;
+    const int holder = ::open(line.SlavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    const QString self = QString::fromUtf8(comm.readAll()).trimmed();
+
+    ShowForm();
+    Control<QComboBox>("cmbPort")->setCurrentText(line.SlavePath());
+    Action("acOpenPort")->trigger();
+    ASSERT_TRUE(AwaitLine());
+    ::close(holder);
+    EXPECT_FALSE(fForm->Transport().PortOpened());
+    EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Ошибка открытия порта %1!").arg(line.SlavePath()),
+                                       QStringLiteral("Порт %1 занят программой %2 (PID %3).")
+                                           .arg(line.SlavePath(), self)
+                                           .arg(::getpid())}));
 }
 
 TEST_F(FormPortTest, ADelayBelowTheFloorIsRaisedAndThePortOpens)
