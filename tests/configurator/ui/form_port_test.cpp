@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 
 #include <utility>
 
+#include "port_combo_box.h"
 #include "port_line_edit.h"
 #include "ui_test_support.h"
 
@@ -116,6 +118,79 @@ TEST_F(FormPortTest, ABusyPortNamesTheProgramThatHoldsIt)
                                        QStringLiteral("Порт %1 занят программой %2 (PID %3).")
                                            .arg(line.SlavePath(), self)
                                            .arg(::getpid())}));
+}
+
+// The list is read again each time it opens: an adapter plugged in between
+// two openings is there at the second, with what identifies it greyed under
+// its name and in its hint; the text in the box stays what the operator had.
+TEST_F(FormPortTest, ThePortListIsReadAgainEachTimeItOpens)
+{
+    const std::string board = "/dev/ttyS0";
+    const std::string usb = "/dev/ttyUSB0";
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3Z9B-if00-port0";
+    std::vector<std::string> present{board};
+    int listings = 0;
+    fListPorts = [&] {
+        ++listings;
+        return present;
+    };
+    fDescribePorts = [&](const std::vector<std::string>& aPorts) {
+        std::vector<TSerialPortInfo> infos;
+        for (const std::string& port : aPorts)
+            infos.push_back(port == usb ? TSerialPortInfo{port, "FT232R USB UART", "FTDI", "A10K3Z9B", byId}
+                                        : TSerialPortInfo{port, {}, {}, {}, {}});
+        return infos;
+    };
+    ShowForm();
+    auto* box = Control<QComboBox>("cmbPort");
+    auto Items = [box] {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    };
+    auto Open = [box] {
+        box->showPopup();
+        box->hidePopup();
+    };
+    ASSERT_EQ(Items(), QStringList({QStringLiteral("/dev/ttyS0")}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(box->itemData(0, kPortDetailsRole).toString(), QString()) << "nothing to tell of a board's UART";
+
+    Open();
+    EXPECT_EQ(Items(), QStringList({QStringLiteral("/dev/ttyS0")}));
+    present.push_back(usb);
+    Open();
+    ASSERT_EQ(Items(), QStringList({QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")}));
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(box->currentText(), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(box->itemData(1, kPortDetailsRole).toString(), QStringLiteral("FT232R USB UART, FTDI, сер. № A10K3Z9B"));
+    EXPECT_EQ(box->itemData(1, Qt::ToolTipRole).toString(),
+              QStringLiteral("/dev/ttyUSB0\nОписание: FT232R USB UART\nПроизводитель: FTDI\n"
+                             "Серийный номер: A10K3Z9B\nПостоянное имя: %1")
+                  .arg(QString::fromStdString(byId)));
+    // The drop-down is wide enough for the details line.
+    EXPECT_GE(box->view()->minimumWidth(),
+              box->view()->fontMetrics().horizontalAdvance(QStringLiteral("FT232R USB UART, FTDI, сер. № A10K3Z9B")));
+
+    // The adapter chosen, the board's port gone: the choice stays.
+    box->setCurrentIndex(1);
+    present = {usb};
+    Open();
+    EXPECT_EQ(Items(), QStringList({QStringLiteral("/dev/ttyUSB0")}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("/dev/ttyUSB0"));
+    // A typed path that the list lacks stays typed when the list changes.
+    box->setEditText(QStringLiteral("/dev/tarvel-typed"));
+    present = {board, usb};
+    Open();
+    EXPECT_EQ(Items(), QStringList({QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("/dev/tarvel-typed"));
+    EXPECT_EQ(listings, 5) << "once at the first showing, then at every opening";
+
+    // The opening takes the text the box shows.
+    Action("acOpenPort")->trigger();
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_EQ(LogLines().first(), QStringLiteral("Ошибка открытия порта /dev/tarvel-typed!"));
 }
 
 TEST_F(FormPortTest, ADelayBelowTheFloorIsRaisedAndThePortOpens)
