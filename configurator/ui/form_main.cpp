@@ -508,6 +508,7 @@ void TFormMain::FormShow()
         }
         ui->cmbPort->setCurrentIndex(index);
     }
+    FitPortList();
     LoadDrivers();
 }
 
@@ -532,6 +533,10 @@ void TFormMain::AddPortItems(const std::vector<TSerialPortInfo>& aPorts)
         ui->cmbPort->setItemData(index, PortDetailsLine(port), kPortDetailsRole);
         ui->cmbPort->setItemData(index, PortDetailsHint(port), Qt::ToolTipRole);
     }
+}
+
+void TFormMain::FitPortList()
+{
     // Device paths and their details are longer than the box: the list
     // opens as wide as they are.
     ui->cmbPort->view()->setMinimumWidth(ui->cmbPort->view()->sizeHintForColumn(0) + kPortListSlackPx);
@@ -546,6 +551,10 @@ void TFormMain::RefreshPortBox()
     const QSignalBlocker quiet(ui->cmbPort);
     ui->cmbPort->clear();
     AddPortItems(ports);
+    // The --port port stays on offer, as at the first showing.
+    if (!fOptions.InitialPort.isEmpty() && ui->cmbPort->findText(fOptions.InitialPort) < 0)
+        ui->cmbPort->addItem(fOptions.InitialPort);
+    FitPortList();
     const int index = ui->cmbPort->findText(text);
     ui->cmbPort->setCurrentIndex(index);
     if (index < 0)

@@ -152,6 +152,7 @@ protected:
     // The port box's items from the port list, with what identifies each.
     std::vector<TSerialPortInfo> ListPortInfos() const;
     void AddPortItems(const std::vector<TSerialPortInfo>& aPorts);
+    void FitPortList();
     // Right before the box's list opens: the ports as they are now; the
     // text in the box stays as the operator left it.
     void RefreshPortBox();

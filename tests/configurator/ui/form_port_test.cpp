@@ -193,6 +193,25 @@ TEST_F(FormPortTest, ThePortListIsReadAgainEachTimeItOpens)
     EXPECT_EQ(LogLines().first(), QStringLiteral("Ошибка открытия порта /dev/tarvel-typed!"));
 }
 
+// The port given with --port stays in the list when the list is read again,
+// and the list stays wide enough for it.
+TEST_F(FormPortTest, TheGivenPortStaysOnOfferWhenTheListChanges)
+{
+    std::vector<std::string> present{"/dev/ttyS0"};
+    fListPorts = [&present] { return present; };
+    const QString given = QStringLiteral("/tmp/tarvel-given-port-with-a-long-path/line");
+    ShowForm({}, given);
+    auto* box = Control<QComboBox>("cmbPort");
+    present.push_back("/dev/ttyUSB0");
+    box->showPopup();
+    box->hidePopup();
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(1), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(box->itemText(2), given);
+    EXPECT_EQ(box->currentIndex(), 2);
+    EXPECT_GE(box->view()->minimumWidth(), box->view()->fontMetrics().horizontalAdvance(given));
+}
+
 TEST_F(FormPortTest, ADelayBelowTheFloorIsRaisedAndThePortOpens)
 {
     TPseudoTerminal line;
