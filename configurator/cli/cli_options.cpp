@@ -135,8 +135,11 @@ struct TCommandInfo {
 };
 
 constexpr TCommandInfo kCommands[] = {
-    {ccPorts, "ports", "ports [--format F]", "Lists the serial ports that can be opened now.\n",
-     "Column: port.\n"
+    {ccPorts, "ports", "ports [--format F]",
+     "Lists the serial ports that can be opened now, with what tells them apart:\n"
+     "a USB adapter's description, manufacturer and serial number, and its\n"
+     "lasting /dev/serial/by-id name (\"-\" in text where a port has none).\n",
+     "Columns: port, description, manufacturer, serial, by_id.\n"
      "Exit status: 0.\n"},
     {ccScan, "scan",
      "scan --port PATH [--baud N] [--from A] [--to B]\n"

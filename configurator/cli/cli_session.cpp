@@ -16,6 +16,7 @@
 #include "line_engine.h"
 #include "line_messages.h"
 #include "mqtt_publisher.h"
+#include "port_open_cause.h"
 #include "reading_recorder.h"
 #include "record_writer.h"
 
@@ -178,11 +179,27 @@ private:
 // --- The run ------------------------------------------------------------------
 
 int TCliSession::RunPorts() {
-    std::vector<std::string> ports;
-    TComPortDeviceTransport().GetComPortList(ports);
+    const std::vector<TSerialPortInfo> ports = ListOpenableSerialPortInfos(fEnv.fPortDirs);
+    // A value the port lacks is "not read": "-" in text, empty in CSV, null
+    // in JSON.
+    auto Value = [](const std::string& aText) -> TFieldValue {
+        if (aText.empty()) return {};
+        return aText;
+    };
+    std::vector<std::vector<TFieldValue>> rows;
+    std::vector<TColumn> columns{{"port", 0}, {"description", 0}, {"manufacturer", 0}, {"serial", 0}, {"by_id", 0}};
+    for (const TSerialPortInfo& port : ports) {
+        const std::string texts[] = {port.fPort, port.fDescription, port.fManufacturer, port.fSerialNumber,
+                                     port.fById};
+        rows.emplace_back();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            rows.back().push_back(i == 0 ? TFieldValue{texts[i]} : Value(texts[i]));
+            columns[i].fWidth = std::max(columns[i].fWidth, TextWidth(texts[i]));
+        }
+    }
     std::lock_guard<std::mutex> guard(fLock);
-    StartTable({{"port", 0}});
-    for (const std::string& port : ports) Data(fWriter->Row({port}));
+    StartTable(std::move(columns));
+    for (const std::vector<TFieldValue>& row : rows) Data(fWriter->Row(row));
     return kExitDone;
 }
 
@@ -604,7 +621,9 @@ void TCliSession::PortOpenDone(const TPortOpenResult& aResult) {
         }
     } else {
         Log(FormatLine(lm::kPortOpenFailed, {aResult.fPortName}));
-        Note(PortOpenFailureText(aResult.fPortName, aResult.fBaudRate, aResult.fError));
+        const TPortOpenFacts facts = LookIntoPortOpenError(aResult.fPortName, aResult.fError);
+        Log(PortOpenCauseLine(aResult.fPortName, aResult.fBaudRate, aResult.fError, facts));
+        Note(PortOpenFailureText(aResult.fPortName, aResult.fBaudRate, aResult.fError, facts.fHolders));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "cli_options.h"
+#include "serial_port.h"
 
 // Exit codes.
 inline constexpr int kExitDone = 0;
@@ -41,6 +42,9 @@ struct TCliEnvironment {
     // Where --fast reads a USB adapter's latency timer (Linux sysfs; empty:
     // /sys/class/tty).
     std::string fSysClassTtyDir;
+    // Where ports looks for the ports and what identifies them (empty: the
+    // system's folders).
+    TSerialPortDirs fPortDirs;
 };
 
 // Runs aOptions' command (not its help) and returns the exit code. Throws

@@ -121,11 +121,16 @@ const char* ResultText(TCommandResult aResult) {
 }
 
 std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate,
-                                const TPortOpenError& aError) {
+                                const TPortOpenError& aError, const std::vector<TPortHolder>& aHolders) {
     std::string text;
     switch (aError.fCause) {
     case pocMissing: text = "no such port: " + aPortName; break;
-    case pocBusy: text = aPortName + " is busy: another program holds it open"; break;
+    case pocBusy:
+        text = aPortName + " is busy: " +
+               (aHolders.empty() ? std::string("another program holds") : PortHoldersText(aHolders) + " hold" +
+                                                                              (aHolders.size() == 1 ? "s" : "")) +
+               " it open";
+        break;
     case pocNoPermission:
         text = "no permission to open " + aPortName;
         if (!aError.fDeviceGroup.empty()) {

@@ -13,10 +13,12 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "com_port_transport.h"
 #include "command_result.h"
 #include "data_text.h"
+#include "port_open_cause.h"
 
 // One argument of a log line: an integer (%d), a text (%s) or a number (%f).
 class TLineArg {
@@ -63,7 +65,7 @@ const char* ResultText(TCommandResult aResult);
 
 // Why a port did not open, in one line, with what fixes it where we know.
 std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate,
-                                const TPortOpenError& aError);
+                                const TPortOpenError& aError, const std::vector<TPortHolder>& aHolders = {});
 
 // The scan's progress on a terminal: "Поиск датчиков [#####.....] 37/255",
 // the bar aWidth characters wide and filled in proportion.

@@ -40,6 +40,32 @@ inline std::string PortLossCause(std::int32_t aSystemCode, const std::string& aS
     }
 }
 
+// Why a port did not open: the line after kPortOpenFailed (PortOpenCauseLine
+// in port_open_cause.h). %s first: the port as kPortOpenFailed names it.
+inline constexpr const char* kOpenMissing = "Порт %s не найден: устройство отсутствует или отключено.";
+// %s the program, %d its process number.
+inline constexpr const char* kOpenBusyBy = "Порт %s занят программой %s (PID %d).";
+// %s the programs: "picocom (PID 812), minicom (PID 907)".
+inline constexpr const char* kOpenBusyByMany = "Порт %s занят программами: %s.";
+inline constexpr const char* kOpenBusy = "Порт %s занят другой программой.";
+// %s the device's group, twice.
+inline constexpr const char* kOpenJoinGroup =
+    "Нет прав на доступ к порту %s. Доступ к нему даёт группа %s: добавьте себя в неё командой "
+    "sudo usermod -aG %s $USER и войдите в систему заново.";
+inline constexpr const char* kOpenLogInAgain =
+    "Нет прав на доступ к порту %s. Вы уже состоите в группе %s, но программа запущена до того, "
+    "как вас в неё добавили: войдите в систему заново.";
+inline constexpr const char* kOpenGroupNoHelp =
+    "Нет прав на доступ к порту %s. Членство в группе %s доступа к нему не даёт: обратитесь к "
+    "администратору (права на порт можно выдать правилом udev).";
+inline constexpr const char* kOpenNoPermission = "Нет прав на доступ к порту %s: обратитесь к администратору.";
+inline constexpr const char* kOpenNotSerial = "%s не является последовательным портом.";
+inline constexpr const char* kOpenSpeedRefused = "Порт %s не поддерживает скорость %d бод.";
+inline constexpr const char* kOpenAlreadyOpen = "Порт уже открыт: сначала закройте его.";
+// %s the system's code and words ("ошибка 5: Input/output error").
+inline constexpr const char* kOpenOther = "Порт %s не открыт: %s.";
+inline constexpr const char* kOpenUnknown = "причина неизвестна";
+
 inline constexpr const char* kTimeoutOutOfRange = "Таймаут должен быть в пределах от 5мс до 30000мс.";
 
 // A port opened for the fast exchange on a USB adapter that holds received

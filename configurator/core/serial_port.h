@@ -147,6 +147,30 @@ std::string SerialPortLastingName(const std::string& aName);
 // and not held by anyone), in a stable order.
 std::vector<std::string> ListOpenableSerialPorts();
 
+// What tells one port from another to a person: the USB device's own words
+// (a USB serial adapter), and its lasting name. Empty where there is none
+// (a built-in UART, a pseudo-terminal; Windows gives the name alone here).
+struct TSerialPortInfo {
+    std::string fPort;          // the canonical name, as ListOpenableSerialPorts gives it
+    std::string fDescription;   // the USB device's product ("FT232R USB UART")
+    std::string fManufacturer;  // "FTDI"
+    std::string fSerialNumber;  // "A10K3Z9B"
+    std::string fById;          // its /dev/serial/by-id link (SerialPortLastingName)
+
+    bool operator==(const TSerialPortInfo&) const = default;
+};
+
+// Where the POSIX listing looks; empty: the system's /dev, /sys/class/tty
+// and /dev/serial/by-id (a test hands fake trees).
+struct TSerialPortDirs {
+    std::string fDevDir;
+    std::string fSysClassTtyDir;
+    std::string fByIdDir;
+};
+
+// ListOpenableSerialPorts with what identifies each port.
+std::vector<TSerialPortInfo> ListOpenableSerialPortInfos(const TSerialPortDirs& aDirs = {});
+
 // The latency timer of the USB adapter that port aName sits on, in ms, and
 // the file it was read from: Linux's usb-serial drivers that have one (FTDI)
 // show it as aSysClassTtyDir/<tty>/device/latency_timer. False where there

@@ -336,3 +336,14 @@ std::string SerialPortLastingName(const std::string& aName) {
 std::vector<std::string> ListOpenableSerialPorts() {
     return ListOpenableSerialPorts(kSerialDevDir, kSerialSysClassTtyDir);
 }
+
+std::vector<TSerialPortInfo> ListOpenableSerialPortInfos(const TSerialPortDirs& aDirs) {
+    const std::string sys = aDirs.fSysClassTtyDir.empty() ? kSerialSysClassTtyDir : aDirs.fSysClassTtyDir;
+    const std::string byId = aDirs.fByIdDir.empty() ? kSerialByIdDir : aDirs.fByIdDir;
+    std::vector<TSerialPortInfo> infos;
+    for (const std::string& port : ListOpenableSerialPorts(aDirs.fDevDir.empty() ? kSerialDevDir : aDirs.fDevDir, sys)) {
+        const TSerialUsbStrings usb = ReadSerialUsbStrings(port, sys);
+        infos.push_back({port, usb.fProduct, usb.fManufacturer, usb.fSerialNumber, SerialByIdLink(port, byId)});
+    }
+    return infos;
+}

@@ -143,3 +143,37 @@ std::string SerialByIdLink(const std::string& aPath, const std::string& aByIdDir
     }
     return {};
 }
+
+namespace {
+
+// The first line of aFile without its line break; "" when it cannot be read.
+std::string FirstLine(const fs::path& aFile) {
+    std::string line;
+    std::ifstream in(aFile);
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+TSerialUsbStrings ReadSerialUsbStrings(const std::string& aPath, const std::string& aSysClassTtyDir) {
+    std::error_code error;
+    // The tty by its own name, or, for a link such as a by-id name, by the
+    // name of the device it leads to.
+    std::string tty = fs::path(aPath).filename().string();
+    if (!fs::exists(fs::path(aSysClassTtyDir) / tty, error)) {
+        const fs::path device = fs::canonical(aPath, error);
+        if (error) return {};
+        tty = device.filename().string();
+    }
+    fs::path folder = fs::canonical(fs::path(aSysClassTtyDir) / tty / "device", error);
+    if (error) return {};
+    // The tty's device is a USB interface (or the usb-serial port below it);
+    // the strings belong to the USB device above. A few levels are enough.
+    for (int level = 0; level < 4 && folder.has_relative_path(); ++level, folder = folder.parent_path()) {
+        if (!fs::exists(folder / "idVendor", error)) continue;
+        return {FirstLine(folder / "product"), FirstLine(folder / "manufacturer"), FirstLine(folder / "serial")};
+    }
+    return {};
+}

@@ -32,3 +32,17 @@ bool SerialPortNameLess(const std::string& aLeft, const std::string& aRight);
 // device as aPath, as aByIdDir/<link>; aPath itself when it lies in aByIdDir;
 // "" when none does (a pseudo-terminal, a port without a USB serial number).
 std::string SerialByIdLink(const std::string& aPath, const std::string& aByIdDir);
+
+// The USB device's own words about the port aPath (a /dev path or a link to
+// one): from aSysClassTtyDir/<tty>/device up through the parent folders to
+// the first that is a USB device (has idVendor), its product, manufacturer
+// and serial files. Empty fields for what it lacks, all of them for a port
+// that sits on no USB device.
+struct TSerialUsbStrings {
+    std::string fProduct;
+    std::string fManufacturer;
+    std::string fSerialNumber;
+
+    bool operator==(const TSerialUsbStrings&) const = default;
+};
+TSerialUsbStrings ReadSerialUsbStrings(const std::string& aPath, const std::string& aSysClassTtyDir);

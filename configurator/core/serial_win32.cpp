@@ -263,6 +263,12 @@ std::int32_t SerialPortNumberFromName(const std::string& aName) { return ComNumb
 
 std::string SerialPortLastingName(const std::string&) { return {}; }
 
+std::vector<TSerialPortInfo> ListOpenableSerialPortInfos(const TSerialPortDirs&) {
+    std::vector<TSerialPortInfo> infos;
+    for (const std::string& port : ListOpenableSerialPorts()) infos.push_back({port, {}, {}, {}, {}});
+    return infos;
+}
+
 std::vector<std::string> ListOpenableSerialPorts() {
     std::vector<std::string> ports;
     for (std::int32_t n = 1; n <= kLastPortNumber; ++n) {

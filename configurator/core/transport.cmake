@@ -4,13 +4,18 @@ target_sources(tarvel_line PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/com_port_transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/com_port_transport.h
   ${CMAKE_CURRENT_LIST_DIR}/serial_exchange.h
+  ${CMAKE_CURRENT_LIST_DIR}/port_open_cause.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/port_open_cause.h
   ${CMAKE_CURRENT_LIST_DIR}/serial_port.h)
 
 if(WIN32)
-  target_sources(tarvel_line PRIVATE ${CMAKE_CURRENT_LIST_DIR}/serial_win32.cpp)
+  target_sources(tarvel_line PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/serial_win32.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/port_open_cause_win32.cpp)
 else()
   target_sources(tarvel_line PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/port_open_cause_posix.cpp
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_ports.cpp
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_ports.h
     ${CMAKE_CURRENT_LIST_DIR}/serial_posix_speed.h

@@ -14,6 +14,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSerialPortInfo>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTextCursor>
@@ -26,8 +27,10 @@
 #include "edge_anchor.h"
 #include "form_chart.h"
 #include "line_messages.h"
+#include "port_combo_box.h"
 #include "port_line_edit.h"
 #include "port_names.h"
+#include "port_open_cause.h"
 #include "settings.h"
 #include "ui_FormMain.h"
 
@@ -72,6 +75,57 @@ constexpr qreal kMinFontPoints = 6.5;
 constexpr int kCaptionSlackPx = 4;
 // Room beside the longest port name in the opened list (frame, scroll bar).
 constexpr int kPortListSlackPx = 24;
+
+// A port's details for the box's list: the USB device's words in one line
+// under the name, and all of them, the by-id name too, in its hint.
+QString PortDetailsLine(const TSerialPortInfo& aPort)
+{
+    QStringList parts;
+    if (!aPort.fDescription.empty())
+        parts << QString::fromStdString(aPort.fDescription);
+    if (!aPort.fManufacturer.empty())
+        parts << QString::fromStdString(aPort.fManufacturer);
+    if (!aPort.fSerialNumber.empty())
+        parts << QStringLiteral("сер. № %1").arg(QString::fromStdString(aPort.fSerialNumber));
+    if (parts.isEmpty() && !aPort.fById.empty())
+        parts << QString::fromStdString(aPort.fById);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString PortDetailsHint(const TSerialPortInfo& aPort)
+{
+    QStringList lines{QString::fromStdString(aPort.fPort)};
+    const std::pair<const char*, const std::string*> fields[] = {{"Описание", &aPort.fDescription},
+                                                                 {"Производитель", &aPort.fManufacturer},
+                                                                 {"Серийный номер", &aPort.fSerialNumber},
+                                                                 {"Постоянное имя", &aPort.fById}};
+    for (const auto& [caption, value] : fields)
+        if (!value->empty())
+            lines << QStringLiteral("%1: %2").arg(QString::fromUtf8(caption), QString::fromStdString(*value));
+    return lines.join(u'\n');
+}
+
+// What QSerialPortInfo knows of each port (Windows names it by COMn, the
+// rest by its device path), with the by-id name.
+std::vector<TSerialPortInfo> DescribeSystemPorts(const std::vector<std::string>& aPorts)
+{
+    const QList<QSerialPortInfo> system = QSerialPortInfo::availablePorts();
+    std::vector<TSerialPortInfo> infos;
+    for (const std::string& port : aPorts) {
+        TSerialPortInfo info{port, {}, {}, {}, SerialPortLastingName(port)};
+        const QString name = QString::fromStdString(port);
+        for (const QSerialPortInfo& known : system) {
+            if (known.systemLocation() != name && known.portName() != name)
+                continue;
+            info.fDescription = known.description().toStdString();
+            info.fManufacturer = known.manufacturer().toStdString();
+            info.fSerialNumber = known.serialNumber().toStdString();
+            break;
+        }
+        infos.push_back(std::move(info));
+    }
+    return infos;
+}
 
 const QColor kNavy(0x00, 0x00, 0x80);
 const QColor kBlue(0x00, 0x00, 0xFF);
@@ -409,6 +463,8 @@ void TFormMain::ConnectEvents()
     connect(qApp, &QApplication::focusChanged, this, &TFormMain::FocusChanged);
     // The box is narrower than a device path: the hint shows it whole.
     connect(ui->cmbPort, &QComboBox::currentTextChanged, ui->cmbPort, &QWidget::setToolTip);
+    // A newly plugged adapter shows up the next time the list opens.
+    connect(ui->cmbPort, &TPortComboBox::PopupAboutToShow, this, [this] { RunCommand([this] { RefreshPortBox(); }); });
 }
 
 void TFormMain::FormCreate()
@@ -441,13 +497,7 @@ void TFormMain::FormShow()
         tmGetData->start();
     });
 
-    std::vector<std::string> ports;
-    if (fOptions.ListPorts)
-        ports = fOptions.ListPorts();
-    else
-        fEngine->Transport().GetComPortList(ports);
-    for (const std::string& port : ports)
-        ui->cmbPort->addItem(QString::fromStdString(port));
+    AddPortItems(ListPortInfos());
 
     LoadSettings();
     if (!fOptions.InitialPort.isEmpty()) {
@@ -458,9 +508,57 @@ void TFormMain::FormShow()
         }
         ui->cmbPort->setCurrentIndex(index);
     }
-    // Device paths are longer than the box: the list opens as wide as they are.
-    ui->cmbPort->view()->setMinimumWidth(ui->cmbPort->view()->sizeHintForColumn(0) + kPortListSlackPx);
+    FitPortList();
     LoadDrivers();
+}
+
+std::vector<TSerialPortInfo> TFormMain::ListPortInfos() const
+{
+    std::vector<std::string> ports;
+    if (fOptions.ListPorts)
+        ports = fOptions.ListPorts();
+    else
+        fEngine->Transport().GetComPortList(ports);
+    if (fOptions.DescribePorts)
+        return fOptions.DescribePorts(ports);
+    return DescribeSystemPorts(ports);
+}
+
+void TFormMain::AddPortItems(const std::vector<TSerialPortInfo>& aPorts)
+{
+    fListedPorts = aPorts;
+    for (const TSerialPortInfo& port : aPorts) {
+        ui->cmbPort->addItem(QString::fromStdString(port.fPort));
+        const int index = ui->cmbPort->count() - 1;
+        ui->cmbPort->setItemData(index, PortDetailsLine(port), kPortDetailsRole);
+        ui->cmbPort->setItemData(index, PortDetailsHint(port), Qt::ToolTipRole);
+    }
+}
+
+void TFormMain::FitPortList()
+{
+    // Device paths and their details are longer than the box: the list
+    // opens as wide as they are.
+    ui->cmbPort->view()->setMinimumWidth(ui->cmbPort->view()->sizeHintForColumn(0) + kPortListSlackPx);
+}
+
+void TFormMain::RefreshPortBox()
+{
+    std::vector<TSerialPortInfo> ports = ListPortInfos();
+    if (ports == fListedPorts)
+        return;
+    const QString text = ui->cmbPort->currentText();
+    const QSignalBlocker quiet(ui->cmbPort);
+    ui->cmbPort->clear();
+    AddPortItems(ports);
+    // The --port port stays on offer, as at the first showing.
+    if (!fOptions.InitialPort.isEmpty() && ui->cmbPort->findText(fOptions.InitialPort) < 0)
+        ui->cmbPort->addItem(fOptions.InitialPort);
+    FitPortList();
+    const int index = ui->cmbPort->findText(text);
+    ui->cmbPort->setCurrentIndex(index);
+    if (index < 0)
+        ui->cmbPort->setEditText(text);
 }
 
 bool TFormMain::FormCloseQuery()
@@ -916,8 +1014,12 @@ void TFormMain::PortOpenDone(const TPortOpenResult& aResult)
     fPortNum = aResult.fPortNum;
     if (aResult.fOpened)
         Log(Text(line_messages::kPortOpened), {PortLogName(), aResult.fBaudRate});
-    else
+    else {
         Log(Text(line_messages::kPortOpenFailed), {PortLogName()});
+        const TPortOpenFacts facts = LookIntoPortOpenError(aResult.fPortName, aResult.fError);
+        Log(QString::fromStdString(
+            PortOpenCauseLine(PortLogName().toStdString(), aResult.fBaudRate, aResult.fError, facts)));
+    }
     // What a USB adapter's latency timer costs the fast exchange, once a run.
     if (const std::optional<TLatencyTimer>& timer = aResult.fLatencyTimer;
         timer && timer->fMs > line_messages::kLatencyTimerGoodMs && fLatencyTold.insert(aResult.fPortName).second)

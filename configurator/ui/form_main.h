@@ -20,6 +20,7 @@
 #include "driver_discovery.h"
 #include "line_engine.h"
 #include "reading_recorder.h"
+#include "serial_port.h"
 #include "message_boxes.h"
 #include "text_format.h"
 
@@ -40,7 +41,11 @@ struct TFormMainOptions {
     // The boxes and the error report; QMessageBox when not given.
     std::unique_ptr<TMessageBoxes> MessageBoxes;
     // The ports offered in the port box; the transport's list when not given.
+    // Asked again each time the box's list opens.
     std::function<std::vector<std::string>()> ListPorts;
+    // What identifies each of those ports, in their order, for the box's
+    // list; QSerialPortInfo and the by-id link when not given.
+    std::function<std::vector<TSerialPortInfo>(const std::vector<std::string>&)> DescribePorts;
     // A port to choose at the first showing, added to the box when missing
     // (the --port option), so a script can start Tarvel on a given line.
     QString InitialPort;
@@ -144,6 +149,13 @@ protected:
 
     void FormCreate();
     void FormShow();
+    // The port box's items from the port list, with what identifies each.
+    std::vector<TSerialPortInfo> ListPortInfos() const;
+    void AddPortItems(const std::vector<TSerialPortInfo>& aPorts);
+    void FitPortList();
+    // Right before the box's list opens: the ports as they are now; the
+    // text in the box stays as the operator left it.
+    void RefreshPortBox();
     // Whether the window may close now: not while a search runs.
     bool FormCloseQuery();
     void FormClose();
@@ -225,6 +237,8 @@ protected:
     bool fPortOpen = false;
     std::string fPortName;
     std::int32_t fPortNum = 0;
+    // The ports the port box lists now, with their details.
+    std::vector<TSerialPortInfo> fListedPorts;
     // The found sensors as the list shows them; an entry carries its index.
     TFoundSensors fSensors;
     // A range search is under way (from its start until its end is shown).

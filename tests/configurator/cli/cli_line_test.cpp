@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <initializer_list>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -667,23 +669,32 @@ TEST_F(CliLineTest, APortThatDoesNotOpenEndsWithThreeAndTheReason) {
     const int holder = ::open(Port().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    // This test is the holder, named as /proc names it.
+    std::string self;
+    std::getline(std::ifstream("/proc/self/comm"), self);
+    const std::string named = self + " (PID " + std::to_string(::getpid()) + ")";
     struct TCase {
         std::string fPort;
+        std::string fCause;
         std::string fReason;
     };
     const TCase cases[] = {
-        {"/dev/tarvel-no-such-port", "no such port: /dev/tarvel-no-such-port ("},
-        {Port(), Port() + " is busy: another program holds it open ("},
-        {file.string(), file.string() + " is not a serial device ("},
+        {"/dev/tarvel-no-such-port",
+         "Порт /dev/tarvel-no-such-port не найден: устройство отсутствует или отключено.",
+         "no such port: /dev/tarvel-no-such-port ("},
+        {Port(), "Порт " + Port() + " занят программой " + named + ".", Port() + " is busy: " + named + " holds it open ("},
+        {file.string(), file.string() + " не является последовательным портом.",
+         file.string() + " is not a serial device ("},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fPort);
         const TCliResult result = RunCli({"scan", "--port", c.fPort, "--format", "csv"});
         EXPECT_EQ(result.fExit, 3);
         EXPECT_EQ(result.fOut, "") << "no header for a line that never opened";
-        const std::string head = DriverLines() + Line(lm::kPortOpenFailed, {c.fPort}) + "tarvel-cli: " + c.fReason;
+        const std::string head =
+            DriverLines() + Line(lm::kPortOpenFailed, {c.fPort}) + c.fCause + "\n" + "tarvel-cli: " + c.fReason;
         EXPECT_EQ(result.fErr.substr(0, head.size()), head);
-        EXPECT_EQ(std::count(result.fErr.begin(), result.fErr.end(), '\n'), 4) << result.fErr;
+        EXPECT_EQ(std::count(result.fErr.begin(), result.fErr.end(), '\n'), 5) << result.fErr;
     }
     ::close(holder);
     std::filesystem::remove(file);
@@ -772,22 +783,106 @@ TEST_F(CliLineTest, SigtermStopsEndlessReadingAfterWholeCycles) {
     EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {7, kZLT}) + cycles + Closing());
 }
 
+// The program on this machine's own ports: the first column is the port as
+// before, the details follow it.
 TEST(CliPorts, ListsTheOpenablePortsInEachFormat) {
     const std::vector<std::string> ports = ListOpenableSerialPorts();
-    std::string text = "port\n";
-    std::string csv = "port\n";
-    std::string json;
-    for (const std::string& port : ports) {
-        text += port + "\n";
-        csv += port + "\n";
-        json += "{\"port\":\"" + port + "\"}\n";
+    const struct {
+        const char* fFormat;
+        std::string fHeader;
+        std::string fRowStart;  // %: the port
+    } formats[] = {
+        {"text", "port", "%  "},
+        {"csv", "port,description,manufacturer,serial,by_id\n", "%,"},
+        {"json", "", "{\"port\":\"%\",\"description\":"},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.fFormat);
+        const TCliResult result = RunCli({"ports", "--format", f.fFormat});
+        EXPECT_EQ(result.fExit, 0);
+        EXPECT_EQ(result.fErr, "");
+        std::istringstream lines(result.fOut);
+        std::string line;
+        if (*f.fFormat != 'j') {
+            std::getline(lines, line);
+            EXPECT_EQ(line.substr(0, f.fHeader.size()), f.fHeader.substr(0, f.fHeader.find('\n')));
+        }
+        for (const std::string& port : ports) {
+            ASSERT_TRUE(std::getline(lines, line)) << port;
+            std::string start = f.fRowStart;
+            start.replace(start.find('%'), 1, port);
+            EXPECT_EQ(line.substr(0, start.size()), start);
+        }
+        EXPECT_FALSE(std::getline(lines, line)) << "no more rows than ports: " << line;
     }
-    for (const auto& [format, out] : {std::pair{"text", text}, std::pair{"csv", csv}, std::pair{"json", json}}) {
-        const TCliResult result = RunCli({"ports", "--format", format});
-        EXPECT_EQ(result.fExit, 0) << format;
-        EXPECT_EQ(result.fOut, out) << format;
-        EXPECT_EQ(result.fErr, "") << format;
+}
+
+// Over fake /dev, sysfs and by-id trees with pseudo-terminals behind the
+// nodes (in-process, to hand it the trees): each port with its USB device's
+// words and its by-id name, where it has them.
+TEST(CliPorts, ShowsWhatIdentifiesEachPort) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("tarvel-cli-ports-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    int masters[2];
+    std::string slaves[2];
+    for (int i = 0; i < 2; ++i) {
+        int slave = -1;
+        char name[256];
+        ASSERT_EQ(::openpty(&masters[i], &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        slaves[i] = name;
     }
+    const fs::path usbDevice = root / "devices" / "usb1" / "1-1";
+    fs::create_directories(usbDevice / "1-1:1.0" / "ttyUSB0");
+    std::ofstream(usbDevice / "idVendor") << "0403\n";
+    std::ofstream(usbDevice / "product") << "FT232R USB UART\n";
+    std::ofstream(usbDevice / "manufacturer") << "FTDI, Inc.\n";
+    std::ofstream(usbDevice / "serial") << "A10K3Z9B\n";
+    fs::create_directories(root / "devices" / "platform" / "serial8250");
+    fs::create_directories(root / "sys" / "ttyUSB0");
+    fs::create_directories(root / "sys" / "ttyS0");
+    fs::create_directory_symlink(usbDevice / "1-1:1.0" / "ttyUSB0", root / "sys" / "ttyUSB0" / "device");
+    fs::create_directory_symlink(root / "devices" / "platform" / "serial8250", root / "sys" / "ttyS0" / "device");
+    std::ofstream(root / "sys" / "ttyS0" / "type") << "4\n";
+    fs::create_directories(root / "dev");
+    fs::create_directories(root / "by-id");
+    fs::create_symlink(slaves[0], root / "dev" / "ttyUSB0");
+    fs::create_symlink(slaves[1], root / "dev" / "ttyS0");
+    const std::string byId = (root / "by-id" / "usb-FTDI_FT232R_USB_UART_A10K3Z9B-if00-port0").string();
+    fs::create_symlink(slaves[0], byId);
+    const std::string usb = (root / "dev" / "ttyUSB0").string();
+    const std::string board = (root / "dev" / "ttyS0").string();
+
+    auto Run = [&](const char* aFormat) {
+        const std::vector<std::string> args{"ports", "--format", aFormat};
+        const std::vector<std::string_view> views(args.begin(), args.end());
+        char* out = nullptr;
+        std::size_t outSize = 0;
+        TCliEnvironment environment;
+        environment.fOut = ::open_memstream(&out, &outSize);
+        environment.fErr = stderr;
+        environment.fStopRequested = [] { return false; };
+        environment.fPortDirs = {(root / "dev").string(), (root / "sys").string(), (root / "by-id").string()};
+        EXPECT_EQ(RunCliCommand(ParseCliArguments(views), environment), 0);
+        std::fclose(environment.fOut);
+        const std::string text(out, outSize);
+        std::free(out);
+        return text;
+    };
+    const std::string pad(usb.size() - 4, ' ');
+    EXPECT_EQ(Run("text"), "port" + pad + "  description      manufacturer  serial    by_id\n" +
+                               board + "    -                -             -         -\n" +
+                               usb + "  FT232R USB UART  FTDI, Inc.    A10K3Z9B  " + byId + "\n");
+    EXPECT_EQ(Run("csv"), "port,description,manufacturer,serial,by_id\n" + board + ",,,,\n" + usb +
+                              ",FT232R USB UART,\"FTDI, Inc.\",A10K3Z9B," + byId + "\n");
+    EXPECT_EQ(Run("json"), "{\"port\":\"" + board +
+                               "\",\"description\":null,\"manufacturer\":null,\"serial\":null,\"by_id\":null}\n"
+                               "{\"port\":\"" + usb +
+                               "\",\"description\":\"FT232R USB UART\",\"manufacturer\":\"FTDI, Inc.\","
+                               "\"serial\":\"A10K3Z9B\",\"by_id\":\"" + byId + "\"}\n");
+    for (int master : masters) ::close(master);
+    fs::remove_all(root);
 }
 
 }  // namespace

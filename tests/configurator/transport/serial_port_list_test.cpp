@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "serial_port.h"
 #include "serial_posix_ports.h"
 #include "transport_test_support.h"
 
@@ -15,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TFakeTree : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         fRoot = fs::temp_directory_path() /
                 ("tarvel-ports-" + std::to_string(::getpid()) + "-" +
@@ -44,6 +45,7 @@ protected:
         else fs::create_symlink(aTarget, Dev() / aName);
     }
     std::string DevPath(const std::string& aName) const { return (Dev() / aName).string(); }
+    fs::path SysEntry(const std::string& aName) const { return Sys() / aName; }
 
     fs::path fRoot;
 };
@@ -110,6 +112,75 @@ TEST_F(TFakeTree, HeldPortsAreNotListed) {
     transport.ClosePort();
     const std::vector<std::string> all{DevPath("ttyUSB1"), DevPath("ttyUSB2"), DevPath("ttyUSB3")};
     EXPECT_EQ(ListOpenableSerialPorts(Dev().string(), Sys().string()), all);
+}
+
+// A USB device as sysfs shows it: the device folder with idVendor and the
+// strings it gives (an empty value: no such file), an interface folder
+// below it, and the tty's class entry whose device link leads to the
+// interface (cdc-acm) or to the usb-serial port below it (ftdi_sio).
+fs::path AddUsbTty(TFakeTree& aTree, const fs::path& aRoot, const std::string& aTty, const std::string& aDevice,
+                   bool aUsbSerial, const std::string& aProduct, const std::string& aManufacturer,
+                   const std::string& aSerial) {
+    const fs::path device = aRoot / "devices" / "pci0000:00" / "usb1" / aDevice;
+    fs::path below = device / (aDevice + ":1.0");
+    if (aUsbSerial) below /= aTty;
+    fs::create_directories(below);
+    std::ofstream(device / "idVendor") << "0403\n";
+    for (const auto& [file, value] : {std::pair{"product", aProduct}, std::pair{"manufacturer", aManufacturer},
+                                      std::pair{"serial", aSerial}})
+        if (!value.empty()) std::ofstream(device / file) << value << "\n";
+    fs::create_directories(aTree.SysEntry(aTty));
+    fs::create_directory_symlink(below, aTree.SysEntry(aTty) / "device");
+    return device;
+}
+
+TEST_F(TFakeTree, ReadsTheUsbDevicesOwnWordsAboveTheTty) {
+    AddUsbTty(*this, fRoot, "ttyUSB0", "1-1", true, "FT232R USB UART", "FTDI", "A10K3Z9B");
+    AddUsbTty(*this, fRoot, "ttyACM0", "1-2", false, "USB-RS485 Converter", "", "");
+    AddSys("ttyS0", true, 4);  // a UART on the board: no USB device above it
+    fs::create_directories(fRoot / "devices" / "platform" / "serial8250" / "tty" / "ttyS4");
+    fs::create_directories(SysEntry("ttyS4"));
+    fs::create_directory_symlink(fRoot / "devices" / "platform" / "serial8250" / "tty" / "ttyS4",
+                                 SysEntry("ttyS4") / "device");
+    for (const char* name : {"ttyUSB0", "ttyACM0", "ttyS0", "ttyS4"}) AddDev(name);
+    fs::create_directories(fRoot / "by-id");
+    const fs::path byId = fRoot / "by-id" / "usb-FTDI_FT232R_USB_UART_A10K3Z9B-if00-port0";
+    fs::create_symlink(Dev() / "ttyUSB0", byId);
+
+    struct TCase {
+        std::string fPath;
+        TSerialUsbStrings fStrings;
+    };
+    const TCase cases[] = {
+        {DevPath("ttyUSB0"), {"FT232R USB UART", "FTDI", "A10K3Z9B"}},
+        {byId.string(), {"FT232R USB UART", "FTDI", "A10K3Z9B"}},  // the link, by the tty it leads to
+        {DevPath("ttyACM0"), {"USB-RS485 Converter", "", ""}},
+        {DevPath("ttyS4"), {}},
+        {DevPath("ttyUSB9"), {}},  // nothing in sysfs
+    };
+    for (const TCase& c : cases) EXPECT_EQ(ReadSerialUsbStrings(c.fPath, Sys().string()), c.fStrings) << c.fPath;
+    EXPECT_EQ(ReadSerialUsbStrings(DevPath("ttyUSB0"), (fRoot / "nosys").string()), TSerialUsbStrings{});
+}
+
+TEST_F(TFakeTree, ListsEachOpenablePortWithWhatIdentifiesIt) {
+    TPty usb, acm, board;
+    AddUsbTty(*this, fRoot, "ttyUSB0", "1-1", true, "FT232R USB UART", "FTDI", "A10K3Z9B");
+    AddUsbTty(*this, fRoot, "ttyACM0", "1-2", false, "USB-RS485 Converter", "", "");
+    AddSys("ttyS0", true, 4);
+    AddDev("ttyUSB0", usb.SlavePath());
+    AddDev("ttyACM0", acm.SlavePath());
+    AddDev("ttyS0", board.SlavePath());
+    const fs::path byIdDir = fRoot / "by-id";
+    fs::create_directories(byIdDir);
+    fs::create_symlink(usb.SlavePath(), byIdDir / "usb-FTDI_FT232R_USB_UART_A10K3Z9B-if00-port0");
+
+    const std::vector<TSerialPortInfo> expected{
+        {DevPath("ttyACM0"), "USB-RS485 Converter", "", "", ""},
+        {DevPath("ttyS0"), "", "", "", ""},
+        {DevPath("ttyUSB0"), "FT232R USB UART", "FTDI", "A10K3Z9B",
+         (byIdDir / "usb-FTDI_FT232R_USB_UART_A10K3Z9B-if00-port0").string()},
+    };
+    EXPECT_EQ(ListOpenableSerialPortInfos({Dev().string(), Sys().string(), byIdDir.string()}), expected);
 }
 
 }  // namespace

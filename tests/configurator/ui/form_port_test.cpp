@@ -1,4 +1,9 @@
 // Opening and closing the port, with every message of the log.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +15,7 @@
 
 #include <utility>
 
+#include "port_combo_box.h"
 #include "port_line_edit.h"
 #include "ui_test_support.h"
 
@@ -61,15 +67,17 @@ TEST_F(FormPortTest, EachRefusalLogsItsOwnLineAndLeavesThePortClosed)
         QString Port;
         const char* Delay;
         const char* BaudRate;
-        QString Line;
+        QStringList Lines;
         std::int32_t DelayAfter;
     };
     const QString missing = QStringLiteral("/nonexistent/ttyTarvel");
     const Case cases[] = {
-        {"empty delay", missing, "", "9600", QStringLiteral("Ошибка указания времени выполнения команды (в миллисекудах)!"), 500},
-        {"no port", QString(), "300", "9600", QStringLiteral("Не указан COM-порт!"), 300},
+        {"empty delay", missing, "", "9600", {QStringLiteral("Ошибка указания времени выполнения команды (в миллисекудах)!")}, 500},
+        {"no port", QString(), "300", "9600", {QStringLiteral("Не указан COM-порт!")}, 300},
         {"port that does not open", missing, "250", "115200",
-         QStringLiteral("Ошибка открытия порта /nonexistent/ttyTarvel!"), 250},
+         {QStringLiteral("Ошибка открытия порта /nonexistent/ttyTarvel!"),
+          QStringLiteral("Порт /nonexistent/ttyTarvel не найден: устройство отсутствует или отключено.")},
+         250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -79,13 +87,129 @@ TEST_F(FormPortTest, EachRefusalLogsItsOwnLineAndLeavesThePortClosed)
         Control<QComboBox>("cmbBaudRate")->setCurrentText(QString::fromUtf8(c.BaudRate));
         Action("acOpenPort")->trigger();
         ASSERT_TRUE(AwaitLine());
-        EXPECT_EQ(LogLines(), QStringList({c.Line}));
+        EXPECT_EQ(LogLines(), c.Lines);
         EXPECT_FALSE(fForm->Transport().PortOpened());
         EXPECT_EQ(fForm->Transport().DelayBeforeRead(), c.DelayAfter) << "a parsed delay stays in force";
         EXPECT_TRUE(Action("acOpenPort")->isEnabled());
         EXPECT_TRUE(Control<QWidget>("cmbPort")->isEnabled());
         EXPECT_TRUE(fBoxes->Shown.empty());
     }
+}
+
+// A port that another open holds (here the test itself, under the name
+// /proc gives it): the log names the holder after the failure.
+TEST_F(FormPortTest, ABusyPortNamesTheProgramThatHoldsIt)
+{
+    TPseudoTerminal line;
+    const int holder = ::open(line.SlavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    const QString self = QString::fromUtf8(comm.readAll()).trimmed();
+
+    ShowForm();
+    Control<QComboBox>("cmbPort")->setCurrentText(line.SlavePath());
+    Action("acOpenPort")->trigger();
+    ASSERT_TRUE(AwaitLine());
+    ::close(holder);
+    EXPECT_FALSE(fForm->Transport().PortOpened());
+    EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Ошибка открытия порта %1!").arg(line.SlavePath()),
+                                       QStringLiteral("Порт %1 занят программой %2 (PID %3).")
+                                           .arg(line.SlavePath(), self)
+                                           .arg(::getpid())}));
+}
+
+// The list is read again each time it opens: an adapter plugged in between
+// two openings is there at the second, with what identifies it greyed under
+// its name and in its hint; the text in the box stays what the operator had.
+TEST_F(FormPortTest, ThePortListIsReadAgainEachTimeItOpens)
+{
+    const std::string board = "/dev/ttyS0";
+    const std::string usb = "/dev/ttyUSB0";
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3Z9B-if00-port0";
+    std::vector<std::string> present{board};
+    int listings = 0;
+    fListPorts = [&] {
+        ++listings;
+        return present;
+    };
+    fDescribePorts = [&](const std::vector<std::string>& aPorts) {
+        std::vector<TSerialPortInfo> infos;
+        for (const std::string& port : aPorts)
+            infos.push_back(port == usb ? TSerialPortInfo{port, "FT232R USB UART", "FTDI", "A10K3Z9B", byId}
+                                        : TSerialPortInfo{port, {}, {}, {}, {}});
+        return infos;
+    };
+    ShowForm();
+    auto* box = Control<QComboBox>("cmbPort");
+    auto Items = [box] {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    };
+    auto Open = [box] {
+        box->showPopup();
+        box->hidePopup();
+    };
+    ASSERT_EQ(Items(), QStringList({QStringLiteral("/dev/ttyS0")}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(box->itemData(0, kPortDetailsRole).toString(), QString()) << "nothing to tell of a board's UART";
+
+    Open();
+    EXPECT_EQ(Items(), QStringList({QStringLiteral("/dev/ttyS0")}));
+    present.push_back(usb);
+    Open();
+    ASSERT_EQ(Items(), QStringList({QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")}));
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(box->currentText(), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(box->itemData(1, kPortDetailsRole).toString(), QStringLiteral("FT232R USB UART, FTDI, сер. № A10K3Z9B"));
+    EXPECT_EQ(box->itemData(1, Qt::ToolTipRole).toString(),
+              QStringLiteral("/dev/ttyUSB0\nОписание: FT232R USB UART\nПроизводитель: FTDI\n"
+                             "Серийный номер: A10K3Z9B\nПостоянное имя: %1")
+                  .arg(QString::fromStdString(byId)));
+    // The drop-down is wide enough for the details line.
+    EXPECT_GE(box->view()->minimumWidth(),
+              box->view()->fontMetrics().horizontalAdvance(QStringLiteral("FT232R USB UART, FTDI, сер. № A10K3Z9B")));
+
+    // The adapter chosen, the board's port gone: the choice stays.
+    box->setCurrentIndex(1);
+    present = {usb};
+    Open();
+    EXPECT_EQ(Items(), QStringList({QStringLiteral("/dev/ttyUSB0")}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("/dev/ttyUSB0"));
+    // A typed path that the list lacks stays typed when the list changes.
+    box->setEditText(QStringLiteral("/dev/tarvel-typed"));
+    present = {board, usb};
+    Open();
+    EXPECT_EQ(Items(), QStringList({QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("/dev/tarvel-typed"));
+    EXPECT_EQ(listings, 5) << "once at the first showing, then at every opening";
+
+    // The opening takes the text the box shows.
+    Action("acOpenPort")->trigger();
+    ASSERT_TRUE(AwaitLine());
+    EXPECT_EQ(LogLines().first(), QStringLiteral("Ошибка открытия порта /dev/tarvel-typed!"));
+}
+
+// The port given with --port stays in the list when the list is read again,
+// and the list stays wide enough for it.
+TEST_F(FormPortTest, TheGivenPortStaysOnOfferWhenTheListChanges)
+{
+    std::vector<std::string> present{"/dev/ttyS0"};
+    fListPorts = [&present] { return present; };
+    const QString given = QStringLiteral("/tmp/tarvel-given-port-with-a-long-path/line");
+    ShowForm({}, given);
+    auto* box = Control<QComboBox>("cmbPort");
+    present.push_back("/dev/ttyUSB0");
+    box->showPopup();
+    box->hidePopup();
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(1), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(box->itemText(2), given);
+    EXPECT_EQ(box->currentIndex(), 2);
+    EXPECT_GE(box->view()->minimumWidth(), box->view()->fontMetrics().horizontalAdvance(given));
 }
 
 TEST_F(FormPortTest, ADelayBelowTheFloorIsRaisedAndThePortOpens)

@@ -182,7 +182,8 @@ TTestFormMain& TWindowTest::MakeForm(std::vector<std::string> aPorts, const QStr
     TFormMainOptions options;
     options.DriverFolder = DriverFolder();
     options.MessageBoxes = std::make_unique<TForwardingMessageBoxes>(*fBoxes);
-    options.ListPorts = [aPorts] { return aPorts; };
+    options.ListPorts = fListPorts ? fListPorts : [aPorts] { return aPorts; };
+    options.DescribePorts = fDescribePorts;
     options.InitialPort = aInitialPort;
     options.LogLineLimit = fLogLineLimit;
     options.SysClassTtyDir = fSysClassTtyDir;

@@ -181,6 +181,10 @@ protected:
     int fLogLineLimit = kLogLineLimit;
     // Their sysfs tty class (a fake tree), or the system's when empty.
     std::string fSysClassTtyDir;
+    // Their port list and its details, when a test gives them (instead of
+    // MakeForm's ports, and of the system's details).
+    std::function<std::vector<std::string>()> fListPorts;
+    std::function<std::vector<TSerialPortInfo>(const std::vector<std::string>&)> fDescribePorts;
     std::unique_ptr<TTestFormMain> fForm;
     // The device objects handed to the newest window's line.
     std::map<const TCustomInclinometerDevice*, std::int32_t> fLineDevices;
