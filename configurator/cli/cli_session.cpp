@@ -623,7 +623,7 @@ void TCliSession::PortOpenDone(const TPortOpenResult& aResult) {
         Log(FormatLine(lm::kPortOpenFailed, {aResult.fPortName}));
         const TPortOpenFacts facts = LookIntoPortOpenError(aResult.fPortName, aResult.fError);
         Log(PortOpenCauseLine(aResult.fPortName, aResult.fBaudRate, aResult.fError, facts));
-        Note(PortOpenFailureText(aResult.fPortName, aResult.fBaudRate, aResult.fError, facts.fHolders));
+        Note(PortOpenFailureText(aResult.fPortName, aResult.fBaudRate, aResult.fError, facts));
     }
 }
 

@@ -121,7 +121,9 @@ const char* ResultText(TCommandResult aResult) {
 }
 
 std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate,
-                                const TPortOpenError& aError, const std::vector<TPortHolder>& aHolders) {
+                                const TPortOpenError& aError, const TPortOpenFacts& aFacts) {
+    const std::vector<TPortHolder>& aHolders = aFacts.fHolders;
+    const std::string& group = aError.fDeviceGroup;
     std::string text;
     switch (aError.fCause) {
     case pocMissing: text = "no such port: " + aPortName; break;
@@ -133,9 +135,16 @@ std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBau
         break;
     case pocNoPermission:
         text = "no permission to open " + aPortName;
-        if (!aError.fDeviceGroup.empty()) {
-            text += ": join the group " + aError.fDeviceGroup + " (sudo usermod -aG " + aError.fDeviceGroup +
-                    " $USER), then log in again";
+        if (group.empty()) break;
+        switch (aFacts.fGroupAccess) {
+        case gaUnknown:
+        case gaJoinHelps:
+            text += ": join the group " + group + " (sudo usermod -aG " + group + " $USER), then log in again";
+            break;
+        case gaLogInAgain: text += ": the account is in the group " + group + " already, log in again"; break;
+        case gaNoHelp:
+            text += ": the group " + group + " does not help, ask the administrator (e.g. for a udev rule)";
+            break;
         }
         break;
     case pocNotSerial: text = aPortName + " is not a serial device"; break;

@@ -63,9 +63,11 @@ int UtcOffsetMinutes(const std::tm& aLocal, const std::tm& aUtc);
 // an internal error, as the window shows it.
 const char* ResultText(TCommandResult aResult);
 
-// Why a port did not open, in one line, with what fixes it where we know.
+// Why a port did not open, in one line, with what fixes it where we know:
+// the holders of a busy port, and for a refused user what the device's group
+// would do (as the log's line says it).
 std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate,
-                                const TPortOpenError& aError, const std::vector<TPortHolder>& aHolders = {});
+                                const TPortOpenError& aError, const TPortOpenFacts& aFacts = {});
 
 // The scan's progress on a terminal: "Поиск датчиков [#####.....] 37/255",
 // the bar aWidth characters wide and filled in proportion.

@@ -151,21 +151,33 @@ TEST(CliText, AFailedOpenSaysWhyAndWhatFixesIt) {
     struct TCase {
         TPortOpenError fError;
         const char* fText;
+        TPortOpenFacts fFacts{};
     };
     const TCase cases[] = {
         {{pocMissing, 2, "No such file or directory", ""}, "no such port: /dev/ttyUSB0 (No such file or directory)"},
         {{pocBusy, 11, "Resource temporarily unavailable", ""},
          "/dev/ttyUSB0 is busy: another program holds it open (Resource temporarily unavailable)"},
+        {{pocBusy, 11, "Resource temporarily unavailable", ""},
+         "/dev/ttyUSB0 is busy: picocom (PID 812), sleep (PID 900) hold it open (Resource temporarily unavailable)",
+         {.fHolders = {{812, "picocom"}, {900, "sleep"}}}},
         {{pocNoPermission, 13, "Permission denied", "dialout"},
          "no permission to open /dev/ttyUSB0: join the group dialout (sudo usermod -aG dialout $USER), then log in "
          "again (Permission denied)"},
+        {{pocNoPermission, 13, "Permission denied", "dialout"},
+         "no permission to open /dev/ttyUSB0: the account is in the group dialout already, log in again (Permission "
+         "denied)",
+         {.fGroupAccess = gaLogInAgain}},
+        {{pocNoPermission, 13, "Permission denied", "dialout"},
+         "no permission to open /dev/ttyUSB0: the group dialout does not help, ask the administrator (e.g. for a udev "
+         "rule) (Permission denied)",
+         {.fGroupAccess = gaNoHelp}},
         {{pocNoPermission, 5, "Access is denied.", ""}, "no permission to open /dev/ttyUSB0 (Access is denied.)"},
         {{pocNotSerial, 25, "Inappropriate ioctl for device", ""},
          "/dev/ttyUSB0 is not a serial device (Inappropriate ioctl for device)"},
         {{pocSpeedRefused, 22, "Invalid argument", ""}, "/dev/ttyUSB0 refused the speed 11400 bit/s (Invalid argument)"},
         {{pocOther, 0, "", ""}, "cannot open /dev/ttyUSB0"},
     };
-    for (const TCase& c : cases) EXPECT_EQ(PortOpenFailureText("/dev/ttyUSB0", 11400, c.fError), c.fText);
+    for (const TCase& c : cases) EXPECT_EQ(PortOpenFailureText("/dev/ttyUSB0", 11400, c.fError, c.fFacts), c.fText);
 }
 
 TEST(CliText, ProgressBarFillsInProportionAndNamesTheSearch) {
