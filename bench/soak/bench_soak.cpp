@@ -4,14 +4,15 @@
 // - no failed reading that the line did not cause: every failure the window
 //   logs is matched against the faults injected (a failure falls in a fault
 //   window and hits a faulted sensor and command; in a fault window every
-//   exchange of a faulted command fails; outside fault windows every
-//   exchange succeeds);
+//   exchange under a fault that must make it fail does fail; outside fault
+//   windows every exchange succeeds), and the table of every sensor counts
+//   the same failed cycles as the log;
 // - the window's resident memory (VmRSS of this process, which holds the
 //   window, the line engine and the drivers) flat after the warm-up;
 // - the message log within its bound at the end.
 //
 // The window (offscreen, shown) is driven through its own controls, as the
-// operator would: "Быстрый обмен" with an answer wait of 20 ms, 115200 bit/s,
+// operator would: "Быстрый обмен" with an answer wait of 50 ms, 115200 bit/s,
 // a range search 1 ... 8 ("Авто") that fills the sensor list, "Интервал
 // опроса (мс)" 0 and "Опрашивать все датчики". A poll cycle is one sensor's
 // cycle of three exchanges (X, Y, temperatures), one PollCycleDone of the
@@ -22,18 +23,35 @@
 // this process's), paced at the line speed, each sensor answering
 // kTurnaroundMs after a request has crossed the wire. The run alternates
 // clean phases and fault phases; between two phases the bench switches
-// "Опрашивать все датчики" off, waits for the line to rest, reads what the
-// log gained, switches the faults through the line's control channel
-// (--control) and switches polling on again, so that every cycle belongs to
-// one phase. Note that the second family cannot run at 115200 bit/s on a
-// real line (38400 at most); the simulated line lets it, to keep the run short.
+// "Опрашивать все датчики" off, waits for the line to rest, reads the rest
+// of what the log gained (its new lines are read as they come), switches
+// the faults through the line's control channel (--control) and switches
+// polling on again, so that every cycle belongs to one phase.
+//
+// Note that the second family cannot run at 115200 bit/s on a real line
+// (38400 at most); the simulated line lets it, to keep the run short.
+// The answer wait is far longer than the sensors need, and the line runs at
+// a raised priority where the bench may raise it: a simulated sensor is a
+// process that a busy machine can hold up for tens of milliseconds, which a
+// real one is not, and such a late answer would be a failure of the machine,
+// not of the program.
 //
 //   bench_soak [--cycles N] [--warm-up N] [--log-lines N]
 //
-// --cycles: 100000 by default; --warm-up: the cycles before memory counts
-// (5000, and the log must be full by then: see below); --log-lines: the
-// bound the window's log is given (the window's own, 100000, by default;
-// a smaller one fills the log within a short run).
+// --cycles: this many cycles (the last round may take a few more), 100000
+// by default;
+// --warm-up: memory counts from the first phase's end after this many
+// cycles (5000) at which the log is also full, since filling the log is
+// memory the window means to take; --log-lines: the bound the window's log
+// is given (the window's own, 100000, by default; a smaller one fills the
+// log within a short run, and leaves the log's own memory out of the way
+// of the rest).
+//
+// With the window's bound the full log holds some 15 MB of text, and Qt's
+// document compacts the text it has dropped only now and then: after the
+// warm-up the memory then moves in a band (given as the lowest and highest
+// figure between phases) rather than along a line. A small --log-lines
+// shows whether anything besides the log grows.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -513,13 +531,15 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
 
     // Fault phases of an eighth of the run in all (a failed exchange costs
     // up to two answer waits), clean ones seven times as long between them.
-    const long faultCycles = std::max<long>(kMinPhaseCycles, aArguments.fCycles / (kCleanPerFault + 1) / (kPhases / 2));
+    const long faultCycles =
+        std::max<long>(kMinPhaseCycles, aArguments.fCycles / (kCleanPerFault + 1) / (kPhases / 2));
     std::printf("soak: %d sensors (RT40 at 1, 3, 5, 7; ZLT at 2, 4, 6, 8), %u bit/s, turnaround %s ms (the line %s), "
                 "fast exchange (answer wait and read timeout %d ms), poll interval 0, \"Опрашивать все датчики\"\n"
                 "%ld poll cycles (one sensor's X, Y and temperatures: one PollCycleDone), clean phases of about %ld "
                 "cycles and fault phases of %ld in turn; the window's log keeps %ld lines\n",
-                kSensorCount, kBaudRate, kTurnaroundMs, aLine.Niced() ? "at nice -10" : "at its nice value: no right to raise it",
-                kAnswerWaitMs, aArguments.fCycles, kCleanPerFault * faultCycles, faultCycles, aArguments.fLogLines);
+                kSensorCount, kBaudRate, kTurnaroundMs,
+                aLine.Niced() ? "at nice -10" : "at its own nice value: no right to raise it", kAnswerWaitMs,
+                aArguments.fCycles, kCleanPerFault * faultCycles, faultCycles, aArguments.fLogLines);
     std::fflush(stdout);
 
     TLogReader reader;
@@ -551,7 +571,25 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
             ok = aLine.Control(std::string("fault ") + fault.fControl) && ok;
         faultWindows += faulted ? 1 : 0;
 
-        const long want = std::min(faulted ? faultCycles : kCleanPerFault * faultCycles, aArguments.fCycles - cycles);
+        const long want =
+            std::min(faulted ? faultCycles : kCleanPerFault * faultCycles, aArguments.fCycles - cycles);
+        // The log's new lines are read as they come (between the window's
+        // events), so that a phase may log more than the log keeps.
+        TLogReader::TPhase seen;
+        bool readOk = true;
+        const auto readNew = [&] {
+            const long now = linesEver();
+            const long gained = now - lastLines;
+            lastLines = now;
+            // The first line may be the count of those dropped.
+            if (gained > logLines() - 1) {
+                std::fprintf(stderr, "phase %d: %ld lines came at once, more than the log holds\n", phase, gained);
+                readOk = false;
+            }
+            for (int block = logLines() - int(gained); readOk && block < logLines(); ++block)
+                reader.Read(log->findBlockByNumber(block).text(), seen);
+            return readOk;
+        };
         rounds = 0;
         polling = true;
         pollAll->click();
@@ -564,7 +602,7 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
                     progressLines = lines;
                     progressAt = TClock::now();
                 }
-                return rounds * kSensorCount >= want || aBoxes.fUnexpected || !aForm.fPortOpen ||
+                return !readNew() || rounds * kSensorCount >= want || aBoxes.fUnexpected || !aForm.fPortOpen ||
                        TClock::now() - progressAt > std::chrono::milliseconds(kPauseWaitMs);
             },
             -1);
@@ -584,17 +622,9 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
         if (!faults.empty())
             ok = aLine.Control("clear") && ok;
 
-        // What the log gained in this phase.
-        const long now = linesEver();
-        const long gained = now - lastLines;
-        lastLines = now;
-        if (gained > logLines()) {
-            std::fprintf(stderr, "phase %d logged %ld lines, more than the log holds (give it more: --log-lines)\n", phase, gained);
+        // The rest of what the log gained in this phase.
+        if (!readNew())
             return 2;
-        }
-        TLogReader::TPhase seen;
-        for (int block = logLines() - int(gained); block < logLines(); ++block)
-            reader.Read(log->findBlockByNumber(block).text(), seen);
         cycles += seen.Cycles();
         faultedCycles += faulted ? seen.Cycles() : 0;
         otherLines += long(seen.fOther.size());
@@ -699,14 +729,18 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
         std::printf("RSS                  %ld kB after %ld cycles\n", atWarmUp->fRssKb, atWarmUp->fCycles);
     if (warm != samples.end() && warm != samples.end() - 1) {
         long highest = 0;
-        for (auto sample = warm; sample != samples.end(); ++sample)
+        long lowest = warm->fRssKb;
+        for (auto sample = warm; sample != samples.end(); ++sample) {
             highest = std::max(highest, sample->fRssKb);
+            lowest = std::min(lowest, sample->fRssKb);
+        }
         const long growth = samples.back().fRssKb - warm->fRssKb;
         memoryOk = growth < kRssGoalKb;
         std::printf("RSS                  %ld kB at the warm-up's end (%ld cycles, the log full), %ld kB at the "
-                    "end (%ld cycles), highest %ld kB: growth %ld kB over %ld cycles\n",
-                    warm->fRssKb, warm->fCycles, samples.back().fRssKb, samples.back().fCycles, highest, growth,
-                    samples.back().fCycles - warm->fCycles);
+                    "end (%ld cycles): growth %ld kB over %ld cycles; between phases from then on %ld ... %ld kB "
+                    "(%zu samples)\n",
+                    warm->fRssKb, warm->fCycles, samples.back().fRssKb, samples.back().fCycles, growth,
+                    samples.back().fCycles - warm->fCycles, lowest, highest, std::size_t(samples.end() - warm));
         std::printf("line's RSS           %ld kB at the warm-up's end, %ld kB at the end (tarvel-linesim, not "
                     "counted)\n",
                     warm->fLineRssKb, samples.back().fLineRssKb);
@@ -719,8 +753,8 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
         memoryOk = true;
     }
     const bool logOk = logLines() <= aArguments.fLogLines;
-    std::printf("log                  %d lines held, bound %d, %lld dropped (%ld lines logged in all): %s\n", logLines(),
-                int(aArguments.fLogLines), aForm.fLogDropped, linesEver(), logOk ? "within" : "OVER");
+    std::printf("log                  %d lines held, bound %d, %lld dropped (%ld lines logged in all): %s\n",
+                logLines(), int(aArguments.fLogLines), aForm.fLogDropped, linesEver(), logOk ? "within" : "OVER");
     return ok && failuresOk && memoryOk && logOk ? 0 : 1;
 }
 
@@ -739,7 +773,8 @@ int main(int argc, char** argv)
 
     TArguments arguments;
     if (!ParseArguments(app.arguments().mid(1), arguments)) {
-        std::fprintf(stderr, "usage: %s [--cycles N] [--warm-up N] [--log-lines N]   (N >= %d cycles; 2 ... %d lines)\n",
+        std::fprintf(stderr,
+                     "usage: %s [--cycles N] [--warm-up N] [--log-lines N]   (N >= %d cycles; 2 ... %d lines)\n",
                      argv[0], 2 * kSensorCount, kLogLineLimit);
         return 2;
     }
