@@ -217,6 +217,16 @@ public:
     }
 
     bool Running() const { return fPid > 0 && fPath.starts_with("/dev/"); }
+    // How the line's process ended, or empty while it runs.
+    std::string Ended()
+    {
+        int status = 0;
+        if (fPid <= 0 || ::waitpid(fPid, &status, WNOHANG) != fPid)
+            return std::string();
+        fPid = -1;
+        return WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                   : "exited with " + std::to_string(WEXITSTATUS(status));
+    }
     const std::string& Path() const { return fPath; }
     pid_t Pid() const { return fPid; }
     bool Niced() const { return fNiced; }
@@ -613,10 +623,18 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
         polling = false;
         pollAll->click();
         // The cycle under way ends and the line reports it.
-        if (!ran || pollAll->isChecked() ||
-            !Await([&] { return !aForm.fPollPending && aForm.LineAtRest(); }, kPauseWaitMs) || aBoxes.fUnexpected ||
-            !aForm.fPortOpen) {
-            std::fprintf(stderr, "phase %d did not end as it should\n", phase);
+        const bool unchecked = !pollAll->isChecked();
+        const bool rested = Await([&] { return !aForm.fPollPending && aForm.LineAtRest(); }, kPauseWaitMs);
+        if (!ran || !unchecked || !rested || aBoxes.fUnexpected || !aForm.fPortOpen) {
+            const std::string ended = aLine.Ended();
+            std::fprintf(stderr,
+                         "phase %d did not end as it should: polling %s, cycle %s, line %s, port %s, %s box; the "
+                         "line's process %s; the log's last lines:\n",
+                         phase, unchecked ? "off" : "still on", aForm.fPollPending ? "still pending" : "ended",
+                         aForm.LineAtRest() ? "at rest" : "not at rest", aForm.fPortOpen ? "open" : "closed",
+                         aBoxes.fUnexpected ? "an unexpected" : "no", ended.empty() ? "runs" : ended.c_str());
+            for (int block = std::max(0, logLines() - 6); block < logLines(); ++block)
+                std::fprintf(stderr, "  %s\n", log->findBlockByNumber(block).text().toUtf8().constData());
             ok = false;
         }
         if (!faults.empty())
@@ -769,6 +787,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A line that has gone must not end the run before it has said so.
+    ::signal(SIGPIPE, SIG_IGN);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
 
     TArguments arguments;
