@@ -11,6 +11,9 @@
 #   scripts/bench.sh fast-cycle [CYCLES]            one poll cycle, classic and fast exchange, 115200 and 9600 bit/s
 #   scripts/bench.sh fast-scan [CLASSIC_TILL]       a search of 1 ... 255 with both drivers, classic and fast
 #   scripts/bench.sh fast-cpu [SECONDS]             CPU while polling back to back, classic and fast
+#   scripts/bench.sh soak [CYCLES] [--warm-up N] [--log-lines N]
+#                                                   the window polling 8 sensors for CYCLES cycles (100000)
+#                                                   with faults on and off: failures, memory, the log's bound
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,11 +25,14 @@ case "$what" in
   window-poll) target=bench_window_poll; folder=search ;;
   chart) target=bench_chart; folder=chart ;;
   fast-cycle|fast-scan|fast-cpu) target=bench_fast; folder=fast; run=${what#fast-} ;;
-  *) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  soak) target=bench_soak; folder=soak ;;
+  *) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac
 shift
 # bench_fast takes what to run as its first argument.
 if [[ -n "${run:-}" ]]; then set -- "$run" "$@"; fi
+# bench_soak takes the number of cycles as --cycles.
+if [[ $what == soak && ${1:-} =~ ^[0-9]+$ ]]; then set -- --cycles "$@"; fi
 
 scripts/deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BUILD_TESTS=ON >/dev/null

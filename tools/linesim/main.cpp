@@ -1,9 +1,15 @@
 // tarvel-linesim: the simulated sensor line as a program.
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "linesim.h"
@@ -23,18 +29,32 @@ extern "C" void OnStopSignal(int) {
 // A fault given for FAMILY:ADDRESS hits every sensor there at start.
 void AddFaults(linesim::TLineSim& aLine, const std::vector<linesim::TSensorFault>& aFaults) {
     for (const linesim::TSensorFault& fault : aFaults) {
-        bool found = false;
-        for (std::size_t i = 0; i < aLine.SensorCount(); ++i) {
-            const linesim::TSensorState sensor = aLine.Sensor(i);
-            if (sensor.fFamily == fault.fFamily && sensor.fWorking.fAddress == fault.fAddress) {
-                aLine.AddFault(i, fault.fFault);
-                found = true;
-            }
-        }
-        if (!found) {
+        try {
+            linesim::AddSensorFault(aLine, fault);
+        } catch (const std::invalid_argument&) {
             throw std::invalid_argument("--fault names no sensor: " +
                                         std::string(linesim::FamilyName(fault.fFamily)) + ":" +
                                         std::to_string(fault.fAddress));
+        }
+    }
+}
+
+// --control: commands from standard input, one a line, each answered on
+// standard output, until the input ends or the line stops. The input is
+// polled, so that a stop never waits for a line that does not come.
+void ServeControl(linesim::TLineSim& aLine, const std::atomic<bool>& aStopping) {
+    constexpr int kLookMs = 100;
+    std::string pending;
+    char buffer[512];
+    while (!aStopping) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, kLookMs) <= 0) continue;
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) return;
+        pending.append(buffer, std::size_t(got));
+        for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            std::cout << linesim::ApplyControl(aLine, std::string_view(pending).substr(0, end)) << std::endl;
+            pending.erase(0, end + 1);
         }
     }
 }
@@ -77,7 +97,12 @@ int main(int argc, char** argv) {
                       << int(sensor.fWorking.fAddress) << " at " << sensor.fWorking.fBaudRate
                       << " bit/s, turnaround " << sensor.fTurnaround.count() / 1000.0 << " ms\n";
         }
+        std::atomic<bool> stopping{false};
+        std::thread control;
+        if (options.fControl) control = std::thread([&] { ServeControl(line, stopping); });
         line.Run();
+        stopping = true;
+        if (control.joinable()) control.join();
         gLine = nullptr;
         return 0;
     } catch (const std::invalid_argument& e) {

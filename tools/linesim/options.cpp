@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace linesim {
 
@@ -165,6 +166,8 @@ TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs) {
             options.fLine.fDeviceBaudRate = Number(next(), kMaxBaudRate, "bad speed");
         } else if (name == "--link") {
             options.fLine.fLinkPath = std::string(next());
+        } else if (name == "--control") {
+            options.fControl = true;
         } else if (name == "--verbose" || name == "-v") {
             options.fVerbose = true;
         } else if (name == "--help" || name == "-h") {
@@ -181,6 +184,38 @@ TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs) {
         if (!ownTurnaround[i]) options.fSensors[i].fTurnaround = *turnaround;
     }
     return options;
+}
+
+void AddSensorFault(TLineSim& aLine, const TSensorFault& aFault) {
+    bool found = false;
+    for (std::size_t i = 0; i < aLine.SensorCount(); ++i) {
+        const TSensorState sensor = aLine.Sensor(i);
+        if (sensor.fFamily == aFault.fFamily && sensor.fWorking.fAddress == aFault.fAddress) {
+            aLine.AddFault(i, aFault.fFault);
+            found = true;
+        }
+    }
+    if (!found) {
+        throw std::invalid_argument("the fault names no sensor: " + std::string(FamilyName(aFault.fFamily)) + ":" +
+                                    std::to_string(aFault.fAddress));
+    }
+}
+
+std::string ApplyControl(TLineSim& aLine, std::string_view aCommand) {
+    while (!aCommand.empty() && (aCommand.back() == '\r' || aCommand.back() == ' ')) aCommand.remove_suffix(1);
+    try {
+        if (aCommand == "clear") {
+            aLine.ClearFaults();
+            return "ok";
+        }
+        if (aCommand.starts_with("fault ")) {
+            AddSensorFault(aLine, ParseFaultOption(aCommand.substr(6)));
+            return "ok";
+        }
+        Fail("unknown command (fault SPEC, clear)", aCommand);
+    } catch (const std::invalid_argument& e) {
+        return std::string("error: ") + e.what();
+    }
 }
 
 std::string_view Usage() {
@@ -207,6 +242,10 @@ A simulated RS-485 line of inclinometers. Prints the path a client opens
           stray[:N]           N stray bytes before the answer (3)
         COMMAND: address, set-address, set-speed, angle-x, angle-y,
           set-zero-mode, zero-mode, set-filter, temperature, save, factory
+  --control        read commands from standard input while the line runs,
+        one a line, each answered on standard output by "ok" or "error: ...":
+          fault FAMILY:ADDRESS:KIND[=COMMAND][:VALUE[:VALUE2]]   as --fault
+          clear                                                  every fault off
   --link PATH      also make PATH a symbolic link to the client's path
   --device PATH    serve this serial device instead of a pseudo-terminal
   --baud SPEED     with --device: set the device to SPEED bit/s

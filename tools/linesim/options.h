@@ -23,6 +23,8 @@ struct TProgramOptions {
     std::vector<TSensorConfig> fSensors{};
     std::vector<TSensorFault> fFaults{};
     TLineOptions fLine{};
+    // Take faults from standard input while the line runs (ApplyControl).
+    bool fControl = false;
     bool fVerbose = false;
     bool fHelp = false;
 };
@@ -37,6 +39,16 @@ TSensorConfig ParseSensorOption(std::string_view aText);
 // "rt40:1:delay=angle-x:300", "rt40:1:split:30:1" (every command). Throws
 // std::invalid_argument.
 TSensorFault ParseFaultOption(std::string_view aText);
+
+// Puts aFault on every sensor that has its family and address now.
+// Throws std::invalid_argument when there is none.
+void AddSensorFault(TLineSim& aLine, const TSensorFault& aFault);
+
+// One line of the control channel (--control), applied to the running line:
+//   fault FAMILY:ADDRESS:KIND[=COMMAND][:VALUE[:VALUE2]]   as --fault
+//   clear                                                  every fault off
+// The answer to print: "ok", or "error: " and why (the line is left as it was).
+std::string ApplyControl(TLineSim& aLine, std::string_view aCommand);
 
 // The arguments after the program name. Throws std::invalid_argument.
 TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs);

@@ -90,6 +90,9 @@ TEST_F(FormLogTest, BeyondItsBoundTheOldestLinesGoAndTheFirstLineCountsThem)
     EXPECT_EQ(LogLines(), QStringList({notice(6), "строка 7", "строка 8", "строка 9"}));
     // The view still follows the newest line.
     EXPECT_EQ(log->textCursor().position(), log->document()->characterCount() - 1);
+    // Nothing of the dropped lines is kept: an undo history would hold every
+    // line ever added and removed, and the log would grow without end.
+    EXPECT_EQ(log->document()->availableUndoSteps(), 0);
 
     // Cleared, the count starts again.
     Action("acClearLog")->trigger();
