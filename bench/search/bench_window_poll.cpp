@@ -45,9 +45,13 @@
 #include <vector>
 
 #include "form_main.h"
+#include "window_bench.h"
 #include "linesim.h"
 
 namespace {
+
+using window_bench::Await;
+using window_bench::Child;
 
 // linesim's request records are on this clock too.
 using TClock = std::chrono::steady_clock;
@@ -221,36 +225,6 @@ private:
         fUnexpected = true;
     }
 };
-
-template <class T>
-T* Child(QWidget& aForm, const char* aName)
-{
-    T* child = aForm.findChild<T*>(QString::fromLatin1(aName));
-    if (child == nullptr) {
-        std::fprintf(stderr, "the window has no %s\n", aName);
-        std::exit(2);
-    }
-    return child;
-}
-
-// Runs the window's events until aDone holds (checked every few
-// milliseconds, never by sleeping on the window's thread) or aTimeoutMs has
-// passed.
-bool Await(const std::function<bool()>& aDone, int aTimeoutMs)
-{
-    if (aDone())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (aDone())
-            loop.quit();
-    });
-    check.start(kTickIntervalMs);
-    QTimer::singleShot(aTimeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return aDone();
-}
 
 void Settle()
 {
@@ -481,14 +455,9 @@ int Run(TTimedApplication& aApp, const TArguments& aArguments)
 
 int main(int argc, char** argv)
 {
-    // Nothing of the user's: settings go to a folder of this run.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const window_bench::TRunSettings settings;
     TTimedApplication app(argc, argv);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    settings.UseFor(app);
 
     TArguments arguments;
     if (!ParseArguments(app.arguments().mid(1), arguments)) {

@@ -28,9 +28,12 @@
 #include <vector>
 
 #include "form_main.h"
+#include "window_bench.h"
 #include "linesim.h"
 
 namespace {
+
+using window_bench::Child;
 
 constexpr int kDelayBeforeReadMs = 100;
 constexpr int kReadTimeoutMs = 5;
@@ -77,29 +80,13 @@ private:
     const QElapsedTimer& fClock;
 };
 
-template <class T>
-T* Child(QWidget& aForm, const char* aName)
-{
-    T* child = aForm.findChild<T*>(QString::fromLatin1(aName));
-    if (child == nullptr) {
-        std::fprintf(stderr, "the window has no %s\n", aName);
-        std::exit(2);
-    }
-    return child;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Nothing of the user's: settings go to a folder of this run.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const window_bench::TRunSettings settings;
     QApplication app(argc, argv);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    settings.UseFor(app);
 
     unsigned from = 1;
     unsigned till = 255;

@@ -92,11 +92,15 @@
 #include <vector>
 
 #include "form_main.h"
+#include "window_bench.h"
 #include "line_messages.h"
 
 extern char** environ;
 
 namespace {
+
+using window_bench::Await;
+using window_bench::Child;
 
 using TClock = std::chrono::steady_clock;
 
@@ -315,36 +319,6 @@ private:
         fUnexpected = true;
     }
 };
-
-template <class T>
-T* Child(QWidget& aForm, const char* aName)
-{
-    T* child = aForm.findChild<T*>(QString::fromLatin1(aName));
-    if (child == nullptr) {
-        std::fprintf(stderr, "the window has no %s\n", aName);
-        std::exit(2);
-    }
-    return child;
-}
-
-// Runs the window's events until aDone holds (looked at every few
-// milliseconds) or aTimeoutMs has passed; no timeout when negative.
-bool Await(const std::function<bool()>& aDone, int aTimeoutMs)
-{
-    if (aDone())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (aDone())
-            loop.quit();
-    });
-    check.start(kLookMs);
-    if (aTimeoutMs >= 0)
-        QTimer::singleShot(aTimeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return aDone();
-}
 
 // The log lines of a poll cycle, told apart by the window's own formats.
 class TLogReader {
@@ -780,16 +754,11 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
 
 int main(int argc, char** argv)
 {
-    // Nothing of the user's: settings go to a folder of this run.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const window_bench::TRunSettings settings;
     QApplication app(argc, argv);
     // A line that has gone must not end the run before it has said so.
     ::signal(SIGPIPE, SIG_IGN);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    settings.UseFor(app);
 
     TArguments arguments;
     if (!ParseArguments(app.arguments().mid(1), arguments)) {
