@@ -275,14 +275,22 @@ TSerialError TSerialPort::Read(std::uint8_t* aData, std::size_t aCount, std::siz
     TDeadline gap;  // starts with the first byte
     for (;;) {
         const TDeadline deadline = Earliest(total, gap);
-        if (Passed(deadline)) return TSerialError::seNone;
+        // A reader that comes back late (the machine busy, a signal handled)
+        // still takes what is waiting: those bytes came while it was away,
+        // as a COM port's driver would have kept them for it. Left there,
+        // an answer that came in time would read as none, and its bytes as
+        // the start of the next exchange's answer.
+        const bool late = Passed(deadline);
         pollfd pfd{fd, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, PollTimeoutMs(deadline));
+        const int ready = ::poll(&pfd, 1, late ? 0 : PollTimeoutMs(deadline));
         if (ready < 0) {
             if (errno == EINTR) continue;  // the deadlines still hold
             return IoFailure(errno, ErrorFromErrno(errno));
         }
-        if (ready == 0) continue;
+        if (ready == 0) {
+            if (late) return TSerialError::seNone;
+            continue;
+        }
         if (pfd.revents & POLLNVAL) return TSerialError::seNotOpen;
         const ssize_t n = ::read(fd, aData + aRead, aCount - aRead);
         if (n > 0) {

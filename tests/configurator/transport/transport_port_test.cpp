@@ -1,5 +1,7 @@
 // Opening, closing and naming ports, and the line as the other side sees it.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -9,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "pty_line_speed.h"
 #include "serial_port.h"
@@ -278,6 +282,46 @@ TEST_F(TOpenPort, WriteFailsOnceThePeerIsGone) {
     fPty.HangUp();
     TTestCommand command(kFirstFamily);
     EXPECT_EQ(fTransport.SendCommand(command), crSerialError);
+}
+
+// A reader held up past its deadline (here by a signal handler that takes
+// its time; on a busy machine by the scheduler) takes the bytes that came
+// while it was away, instead of leaving an answer that came in time unread.
+void HoldTheReaderUp(int) {
+    const timespec away{2, 0};
+    ::nanosleep(&away, nullptr);
+}
+
+TEST(SerialPort, AReaderBackLateTakesWhatCameWhileItWasAway) {
+    struct sigaction held{};
+    held.sa_handler = HoldTheReaderUp;
+    struct sigaction before{};
+    ASSERT_EQ(::sigaction(SIGUSR1, &held, &before), 0);  // no SA_RESTART: the poll ends with EINTR
+    TPty pty;
+    TSerialPort port;
+    ASSERT_EQ(port.Open(pty.SlavePath(), 115200, TSerialTimeouts{.fReadTotalConstantMs = 1000}),
+              TSerialError::seNone);
+    const std::vector<std::uint8_t> answer{0x68, 0x03, 0x01, 0x23, 0x27};
+    const pthread_t reader = ::pthread_self();
+    std::thread line([&] {
+        // The reader is waiting by now; while the handler holds it, well
+        // before its deadline, the answer comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::pthread_kill(reader, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pty.Write(answer);
+    });
+    std::uint8_t got[16] = {};
+    std::size_t read = 0;
+    const auto start = TClock::now();
+    const TSerialError error = port.Read(got, answer.size(), read);
+    const auto took = TClock::now() - start;
+    line.join();
+    ::sigaction(SIGUSR1, &before, nullptr);
+    EXPECT_EQ(error, TSerialError::seNone);
+    EXPECT_GE(took, std::chrono::milliseconds(1000)) << "back after its deadline";
+    ASSERT_EQ(read, answer.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(got, got + read), answer);
 }
 
 }  // namespace
