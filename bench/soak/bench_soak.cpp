@@ -522,7 +522,9 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
                 "%ld poll cycles (one sensor's X, Y and temperatures: one PollCycleDone), clean phases of about %ld "
                 "cycles and fault phases of %ld in turn; the window's log keeps %ld lines\n",
                 kSensorCount, kBaudRate, kTurnaroundMs,
-                aLine.Niced() ? "at nice -10" : "at its own nice value: no right to raise it", kAnswerWaitMs,
+                aLine.Niced() ? ("at nice " + std::to_string(kLineNice)).c_str()
+                              : "at its own nice value: no right to raise it",
+                kAnswerWaitMs,
                 aArguments.fCycles, kCleanPerFault * faultCycles, faultCycles, aArguments.fLogLines);
     std::fflush(stdout);
 
