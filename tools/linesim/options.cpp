@@ -212,7 +212,7 @@ std::string ApplyControl(TLineSim& aLine, std::string_view aCommand) {
             AddSensorFault(aLine, ParseFaultOption(aCommand.substr(6)));
             return "ok";
         }
-        Fail("unknown command (fault SPEC, clear)", aCommand);
+        Fail("unknown command (fault FAMILY:ADDRESS:KIND..., clear)", aCommand);
     } catch (const std::invalid_argument& e) {
         return std::string("error: ") + e.what();
     }
