@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+
+#include "message_boxes.h"
 
 namespace window_bench {
 
@@ -38,6 +41,36 @@ public:
 
 private:
     QTemporaryDir fConfig;
+};
+
+// The window's boxes during a run: the end-of-search box is the one that is
+// expected (Information, each bench's own); any other box is noted, told
+// and, where the bench says so, ends the run.
+class TExpectedBoxes : public TMessageBoxes {
+public:
+    void Warning(QWidget*, const QString&, const QString& aText) override { Unexpected(aText); }
+    QMessageBox::StandardButton Question(QWidget*, const QString&, const QString& aText,
+                                         QMessageBox::StandardButtons, QMessageBox::StandardButton,
+                                         QMessageBox::Icon) override
+    {
+        Unexpected(aText);
+        return QMessageBox::No;
+    }
+    void ErrorReport(QWidget*, const QString& aText) override { Unexpected(aText); }
+    QString SaveFileName(QWidget*, const QString& aCaption, const QString&, bool) override
+    {
+        Unexpected(aCaption);
+        return QString();
+    }
+
+    bool fUnexpected = false;
+
+protected:
+    virtual void Unexpected(const QString& aText)
+    {
+        std::fprintf(stderr, "unexpected box: %s\n", aText.toUtf8().constData());
+        fUnexpected = true;
+    }
 };
 
 // The window's control aName; a window without it ends the run.

@@ -192,38 +192,16 @@ private:
 
 // The end-of-search box notes when it was shown and closes itself; any other
 // box ends the run.
-class TBenchBoxes final : public TMessageBoxes {
+class TBenchBoxes final : public window_bench::TExpectedBoxes {
 public:
-    void Warning(QWidget*, const QString&, const QString& aText) override { Unexpected(aText); }
     void Information(QWidget*, const QString&, const QString&) override
     {
         fInformationAt = TClock::now();
         ++fInformations;
     }
-    QMessageBox::StandardButton Question(QWidget*, const QString&, const QString& aText,
-                                         QMessageBox::StandardButtons, QMessageBox::StandardButton,
-                                         QMessageBox::Icon) override
-    {
-        Unexpected(aText);
-        return QMessageBox::No;
-    }
-    void ErrorReport(QWidget*, const QString& aText) override { Unexpected(aText); }
-    QString SaveFileName(QWidget*, const QString& aCaption, const QString&, bool) override
-    {
-        Unexpected(aCaption);
-        return QString();
-    }
 
     TClock::time_point fInformationAt{};
     int fInformations = 0;
-    bool fUnexpected = false;
-
-private:
-    void Unexpected(const QString& aText)
-    {
-        std::fprintf(stderr, "unexpected box: %s\n", aText.toUtf8().constData());
-        fUnexpected = true;
-    }
 };
 
 void Settle()

@@ -44,36 +44,22 @@ constexpr int kSettleMs = 500;
 constexpr int kOpenWaitMs = 10000;
 
 // The end-of-search box closes itself: it only notes when it was shown.
-class TTimingBoxes final : public TMessageBoxes {
+class TTimingBoxes final : public window_bench::TExpectedBoxes {
 public:
     explicit TTimingBoxes(const QElapsedTimer& aClock) : fClock(aClock) {}
 
-    void Warning(QWidget*, const QString&, const QString& aText) override { Unexpected(aText); }
     void Information(QWidget*, const QString&, const QString&) override
     {
         fEndedAtNs = fClock.nsecsElapsed();
         QCoreApplication::quit();
     }
-    QMessageBox::StandardButton Question(QWidget*, const QString&, const QString& aText,
-                                         QMessageBox::StandardButtons, QMessageBox::StandardButton,
-                                         QMessageBox::Icon) override
-    {
-        Unexpected(aText);
-        return QMessageBox::No;
-    }
-    void ErrorReport(QWidget*, const QString& aText) override { Unexpected(aText); }
-    QString SaveFileName(QWidget*, const QString& aCaption, const QString&, bool) override
-    {
-        Unexpected(aCaption);
-        return QString();
-    }
 
     qint64 fEndedAtNs = -1;
 
 private:
-    void Unexpected(const QString& aText)
+    void Unexpected(const QString& aText) override
     {
-        std::fprintf(stderr, "unexpected box: %s\n", aText.toUtf8().constData());
+        TExpectedBoxes::Unexpected(aText);
         QCoreApplication::exit(2);
     }
 

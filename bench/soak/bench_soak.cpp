@@ -292,32 +292,11 @@ public:
 };
 
 // The end-of-search box is expected; any other box ends the run.
-class TSoakBoxes final : public TMessageBoxes {
+class TSoakBoxes final : public window_bench::TExpectedBoxes {
 public:
-    void Warning(QWidget*, const QString&, const QString& aText) override { Unexpected(aText); }
     void Information(QWidget*, const QString&, const QString&) override { ++fInformations; }
-    QMessageBox::StandardButton Question(QWidget*, const QString&, const QString& aText, QMessageBox::StandardButtons,
-                                         QMessageBox::StandardButton, QMessageBox::Icon) override
-    {
-        Unexpected(aText);
-        return QMessageBox::No;
-    }
-    void ErrorReport(QWidget*, const QString& aText) override { Unexpected(aText); }
-    QString SaveFileName(QWidget*, const QString& aCaption, const QString&, bool) override
-    {
-        Unexpected(aCaption);
-        return QString();
-    }
 
     int fInformations = 0;
-    bool fUnexpected = false;
-
-private:
-    void Unexpected(const QString& aText)
-    {
-        std::fprintf(stderr, "unexpected box: %s\n", aText.toUtf8().constData());
-        fUnexpected = true;
-    }
 };
 
 // The log lines of a poll cycle, told apart by the window's own formats.
