@@ -17,6 +17,7 @@
 #include "line_messages.h"
 #include "mqtt_publisher.h"
 #include "port_open_cause.h"
+#include "port_open_words.h"
 #include "reading_recorder.h"
 #include "record_writer.h"
 

@@ -8,15 +8,6 @@
 
 namespace {
 
-// Decimals of the exact expansion of any double (the smallest subnormal
-// needs them all).
-constexpr int kExactDecimals = 1074;
-
-std::string NonFiniteText(double aValue) {
-    if (std::isnan(aValue)) return "NAN";
-    return aValue < 0 ? "-INF" : "INF";
-}
-
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
 long long DaysFromCivil(long long aYear, unsigned aMonth, unsigned aDay) {
     aYear -= aMonth <= 2 ? 1 : 0;
@@ -46,62 +37,6 @@ void AppendUtf8(std::string& aText, char32_t aCode) {
 
 }  // namespace
 
-std::string FormatLine(std::string_view aFormat, std::initializer_list<TLineArg> aArgs) {
-    const auto bad = [aFormat]() {
-        return TLineFormatError("the format \"" + std::string(aFormat) + "\" does not fit its arguments");
-    };
-    std::string result;
-    auto arg = aArgs.begin();
-    for (std::size_t i = 0; i < aFormat.size(); ++i) {
-        const char c = aFormat[i];
-        if (c != '%') {
-            result += c;
-            continue;
-        }
-        if (++i == aFormat.size()) throw bad();
-        const char directive = aFormat[i];
-        if (directive == '%') {
-            result += '%';
-            continue;
-        }
-        if (arg == aArgs.end()) throw bad();
-        const auto& value = (arg++)->Value();
-        if (directive == 'd' && std::holds_alternative<long long>(value))
-            result += std::to_string(std::get<long long>(value));
-        else if (directive == 's' && std::holds_alternative<std::string>(value))
-            result += std::get<std::string>(value);
-        else if (directive == 'f' && std::holds_alternative<double>(value))
-            result += TwoDecimals(std::get<double>(value));
-        else
-            throw bad();
-    }
-    if (arg != aArgs.end()) throw bad();
-    return result;
-}
-
-std::string TwoDecimals(double aValue) {
-    if (!std::isfinite(aValue)) return NonFiniteText(aValue);
-    // The exact decimal expansion: the third decimal alone then decides, since
-    // a half away from zero rounds up at 5 whatever follows it.
-    std::string buffer(kExactDecimals + 400, '\0');  // 309 digits at most before the point
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(aValue),
-                                       std::chars_format::fixed, kExactDecimals);
-    const std::string_view exact(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
-    const std::size_t point = exact.find('.');
-    std::string digits(exact.substr(0, point));
-    digits.append(exact.substr(point + 1, 2));
-    if (exact[point + 3] >= '5') {
-        std::size_t at = digits.size();
-        while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
-        if (at == 0)
-            digits.insert(digits.begin(), '1');
-        else
-            ++digits[at - 1];
-    }
-    digits.insert(digits.size() - 2, 1, '.');
-    return std::signbit(aValue) ? "-" + digits : digits;
-}
-
 std::string IsoTimeText(const std::tm& aLocal, int aMillis, int aOffsetMinutes) {
     const char sign = aOffsetMinutes < 0 ? '-' : '+';
     const int offset = aOffsetMinutes < 0 ? -aOffsetMinutes : aOffsetMinutes;
@@ -114,10 +49,6 @@ std::string IsoTimeText(const std::tm& aLocal, int aMillis, int aOffsetMinutes) 
 
 int UtcOffsetMinutes(const std::tm& aLocal, const std::tm& aUtc) {
     return static_cast<int>((SecondsAsIfUtc(aLocal) - SecondsAsIfUtc(aUtc)) / 60);
-}
-
-const char* ResultText(TCommandResult aResult) {
-    return CommandResultText[IsKnownCommandResult(aResult) ? aResult : crInternalError];
 }
 
 std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate,

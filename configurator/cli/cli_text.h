@@ -1,56 +1,22 @@
-// Texts of tarvel-cli that do not depend on a running line: the log lines
-// filled in as the window fills them, numbers and times as the data formats
-// write them, the reason a port did not open, and names compared without
-// regard to case. Plain C++, no locale: a dot is the decimal separator
+// Texts of tarvel-cli that do not depend on a running line: times as the
+// data formats write them, the reason a port did not open (in English, for
+// scripts), and names compared without regard to case. Plain C++, no locale: a dot is the decimal separator
 // whatever the user's settings say.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <initializer_list>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "com_port_transport.h"
 #include "command_result.h"
 #include "data_text.h"
+#include "line_format.h"
 #include "port_open_cause.h"
-
-// One argument of a log line: an integer (%d), a text (%s) or a number (%f).
-class TLineArg {
-public:
-    TLineArg(int aValue) : fValue(static_cast<long long>(aValue)) {}
-    TLineArg(unsigned aValue) : fValue(static_cast<long long>(aValue)) {}
-    TLineArg(long long aValue) : fValue(aValue) {}
-    TLineArg(double aValue) : fValue(aValue) {}
-    TLineArg(const char* aUtf8) : fValue(std::string(aUtf8)) {}
-    TLineArg(std::string aUtf8) : fValue(std::move(aUtf8)) {}
-
-    const std::variant<long long, double, std::string>& Value() const { return fValue; }
-
-private:
-    std::variant<long long, double, std::string> fValue;
-};
-
-// A format whose directives do not match its arguments: a fault of the caller.
-class TLineFormatError : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
-
-// Fills aArgs, in order, into a format of line_messages.h: %d an integer in
-// decimal, %s a text as it is, %f a number with two decimals (TwoDecimals),
-// %% a percent sign.
-std::string FormatLine(std::string_view aFormat, std::initializer_list<TLineArg> aArgs);
-
-// A number with exactly two decimals, rounded as the window's log rounds:
-// from its exact binary value, a half away from zero (21.125 -> "21.13",
-// -0.126 -> "-0.13"). "NAN", "INF", "-INF" for what is no number.
-std::string TwoDecimals(double aValue);
+#include "port_open_words.h"
 
 // "2026-12-16T05:33:12.345+03:00": aLocal with its milliseconds and its
 // offset from UTC in minutes (east positive).
@@ -58,10 +24,6 @@ std::string IsoTimeText(const std::tm& aLocal, int aMillis, int aOffsetMinutes);
 // The offset of a local time from the UTC time of the same instant, in
 // minutes (east positive).
 int UtcOffsetMinutes(const std::tm& aLocal, const std::tm& aUtc);
-
-// The message of a result; a byte that is none of the defined results is
-// an internal error, as the window shows it.
-const char* ResultText(TCommandResult aResult);
 
 // Why a port did not open, in one line, with what fixes it where we know:
 // the holders of a busy port, and for a refused user what the device's group

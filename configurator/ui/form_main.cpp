@@ -31,6 +31,7 @@
 #include "port_line_edit.h"
 #include "port_names.h"
 #include "port_open_cause.h"
+#include "port_open_words.h"
 #include "settings.h"
 #include "ui_FormMain.h"
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "port_open_cause.h"
+#include "port_open_words.h"
 #include "transport_test_support.h"
 
 namespace {

@@ -41,7 +41,7 @@ inline std::string PortLossCause(std::int32_t aSystemCode, const std::string& aS
 }
 
 // Why a port did not open: the line after kPortOpenFailed (PortOpenCauseLine
-// in port_open_cause.h). %s first: the port as kPortOpenFailed names it.
+// in port_open_words.h). %s first: the port as kPortOpenFailed names it.
 inline constexpr const char* kOpenMissing = "Порт %s не найден: устройство отсутствует или отключено.";
 // %s the program, %d its process number.
 inline constexpr const char* kOpenBusyBy = "Порт %s занят программой %s (PID %d).";

@@ -1,7 +1,6 @@
-// Why a port did not open, in the operator's words: the line that the window
-// and tarvel-cli log right after kPortOpenFailed, with what the system can
-// tell beyond the open's error (who holds the port, whether joining the
-// device's group would help).
+// What the system can tell about a port that did not open, beyond the open's
+// error: who holds the port, whether joining the device's group would help.
+// The log's words for it are in port_open_words.h.
 #pragma once
 
 #include <cstdint>
@@ -52,11 +51,3 @@ std::vector<TPortHolder> FindPortHolders(const std::string& aDevicePath, const s
 // device, whether this process has the group, and whether the user's
 // account lists it.
 TGroupAccess GroupAccessFrom(bool aGroupMayReadWrite, bool aProcessHasGroup, bool aUserInGroup);
-
-// The line for the log (UTF-8): aPortName as kPortOpenFailed names it,
-// aBaudRate the speed asked for.
-std::string PortOpenCauseLine(const std::string& aPortName, std::uint32_t aBaudRate,
-                              const TPortOpenError& aError, const TPortOpenFacts& aFacts);
-
-// "picocom (PID 812)", the holders joined by ", ".
-std::string PortHoldersText(const std::vector<TPortHolder>& aHolders);
