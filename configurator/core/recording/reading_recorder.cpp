@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double kSecondsOfArcPerDegree = 3600.0;
 // A header is far shorter; a first line this long is no header of ours.
 constexpr std::size_t kHeaderReadLimit = 4096;
 
@@ -38,7 +37,7 @@ TCommandResult ReadingResult(const TPollReading& aReading) {
 }
 
 std::vector<TFieldValue> ReadingValues(const std::string& aTime, const TPollReading& aReading, bool aArcSeconds) {
-    const double scale = aArcSeconds ? kSecondsOfArcPerDegree : 1.0;
+    const double scale = aArcSeconds ? kArcSecondsPerDegree : 1.0;
     const auto reading = [](bool aOk, double aValue) { return aOk ? TFieldValue(aValue) : TFieldValue(); };
     const bool okT = aReading.fResultT == crOK;
     // Temperatures as the window's fields show them: a sensor's single-

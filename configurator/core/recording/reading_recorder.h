@@ -17,6 +17,10 @@
 #include "line_engine.h"
 #include "record_writer.h"
 
+// Seconds of arc in a degree: the angles' other units, in the rows as in
+// what the clients show (line_constants.h names it for them).
+inline constexpr double kArcSecondsPerDegree = 3600.0;
+
 // The columns of a read: time, address, driver, x, y, units, temp1, temp2,
 // result. aDriverWidth is the driver column's width in the text format.
 std::vector<TColumn> ReadingColumns(std::size_t aDriverWidth = 0);

@@ -16,7 +16,7 @@ std::string NonFiniteText(double aValue) {
 
 }  // namespace
 
-std::string FormatLine(std::string_view aFormat, std::initializer_list<TLineArg> aArgs,
+std::string FormatLine(std::string_view aFormat, std::span<const TLineArg> aArgs,
                        std::string_view aDecimalPoint) {
     const auto bad = [aFormat]() {
         return TLineFormatError("the format \"" + std::string(aFormat) + "\" does not fit its arguments");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,8 +41,12 @@ public:
 // Fills aArgs, in order, into a format of line_messages.h: %d an integer in
 // decimal, %s a text as it is, %f a number with two decimals (TwoDecimals)
 // and aDecimalPoint for its point, %% a percent sign.
-std::string FormatLine(std::string_view aFormat, std::initializer_list<TLineArg> aArgs,
+std::string FormatLine(std::string_view aFormat, std::span<const TLineArg> aArgs,
                        std::string_view aDecimalPoint = ".");
+inline std::string FormatLine(std::string_view aFormat, std::initializer_list<TLineArg> aArgs,
+                              std::string_view aDecimalPoint = ".") {
+    return FormatLine(aFormat, std::span<const TLineArg>(aArgs.begin(), aArgs.size()), aDecimalPoint);
+}
 
 // A number with exactly two decimals, rounded as the window's log rounds:
 // from its exact binary value, a half away from zero (21.125 -> "21.13",

@@ -1,6 +1,6 @@
-// What tarvel-cli writes, apart from the line: the window's log lines filled
-// in, numbers and times, the three data formats, the reason a port did not
-// open, and which driver --driver names.
+// What tarvel-cli writes, apart from the line: numbers and times, the three
+// data formats, the reason a port did not open, and which driver --driver
+// names. The log's lines are the session's (tests/configurator/session).
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -21,54 +21,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const std::string kRT40 = "Инклинометр цифровой ВЕКТ РТ40";
 const std::string kZLT = "Инклинометр цифровой ВЕКТ. ЗЛТ";
-
-TEST(CliText, LogLinesAreFilledAsTheWindowFillsThem) {
-    EXPECT_EQ(FormatLine(lm::kPortOpened, {"/dev/pts/3", 9600u}), "Порт /dev/pts/3 успешно открыть на скорости 9600 бод.");
-    EXPECT_EQ(FormatLine(lm::kAngles, {kRT40, 3, 1800.0, -4444.2}),
-              "Датчик " + kRT40 + " #3. Углы (X/Y): 1800.00 / -4444.20");
-    EXPECT_EQ(FormatLine(lm::kAddressFailed, {4, kZLT, 0, "Нет ответа от устройства."}),
-              "Ошибка установки для датчика #4 [" + kZLT + "] нового адреса 0. Нет ответа от устройства.");
-    EXPECT_EQ(FormatLine(lm::kSettingsSaved, {}), lm::kSettingsSaved);
-    EXPECT_EQ(FormatLine("%d%%", {-40}), "-40%");
-
-    // Directives and arguments that do not match.
-    EXPECT_THROW(FormatLine("%d", {}), TLineFormatError);
-    EXPECT_THROW(FormatLine("%f", {3}), TLineFormatError);
-    EXPECT_THROW(FormatLine("%s", {3}), TLineFormatError);
-    EXPECT_THROW(FormatLine("%d", {1.5}), TLineFormatError);
-    EXPECT_THROW(FormatLine("%x", {1}), TLineFormatError);
-    EXPECT_THROW(FormatLine("50%", {}), TLineFormatError);
-    EXPECT_THROW(FormatLine("%d", {1, 2}), TLineFormatError);
-}
-
-TEST(CliText, TwoDecimalsRoundTheExactValueAHalfAwayFromZero) {
-    struct TCase {
-        double fValue;
-        const char* fText;
-    };
-    const TCase cases[] = {
-        {0.0, "0.00"},
-        {1.5, "1.50"},
-        {21.125, "21.13"},   // exact in binary: a true half, away from zero
-        {-21.125, "-21.13"},
-        {0.125, "0.13"},
-        {21.135, "21.14"},   // just above the half in binary
-        {2.675, "2.67"},     // just below it
-        {1.005, "1.00"},
-        {0.005, "0.01"},
-        {-0.126, "-0.13"},
-        {99.995, "100.00"},  // the carry runs through every digit
-        {-9.999, "-10.00"},
-        {-0.001, "-0.00"},
-        {1234567.891, "1234567.89"},  // no grouping
-        {1e20, "100000000000000000000.00"},
-        {5e-324, "0.00"},    // the smallest subnormal: the longest expansion
-        {kNaN, "NAN"},
-        {kInf, "INF"},
-        {-kInf, "-INF"},
-    };
-    for (const TCase& c : cases) EXPECT_EQ(TwoDecimals(c.fValue), c.fText) << c.fText;
-}
 
 TEST(CliText, ReadingsHaveTheShortestFormWithAtMostFifteenDigits) {
     struct TCase {
