@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "line_constants.h"
 #include "line_messages.h"
 
 namespace {
@@ -17,12 +18,9 @@ constexpr unsigned kLineCommands = Bit(ccScan) | Bit(ccFind) | Bit(ccSetAddress)
 constexpr unsigned kSensorCommands = Bit(ccSetAddress) | Bit(ccRead) | kSettingCommands;
 constexpr unsigned kEveryCommand = Bit(ccPorts) | kLineCommands;
 
-// The speeds the window offers.
-constexpr std::uint32_t kBaudRates[] = {2400, 4800, 9600, 11400, 19200, 38400, 115200};
 constexpr std::int64_t kMaxDelayMs = 30000;
-constexpr std::int64_t kMaxIntervalMs = 3600000;
 constexpr std::int64_t kMaxCount = 2147483647;
-constexpr std::int64_t kMaxAddress = 255;
+constexpr std::int64_t kMaxAddress = kMaxSensorAddress;
 // set-filter takes any byte; the sensor's family judges it.
 constexpr std::int64_t kMaxFilter = 255;
 
@@ -32,34 +30,57 @@ struct TOptionInfo {
     std::string_view fName;
     std::string_view fValueName;  // empty: a switch without a value
     unsigned fCommands;
-    std::string_view fHelp;
+    std::string fHelp;
 };
 
-constexpr TOptionInfo kOptions[] = {
+std::string Number(std::int64_t aValue) { return std::to_string(aValue); }
+
+// The speeds offered, joined by ", " and aLastJoin before the last; after
+// the aBreakAfter-th a line break instead of the space.
+std::string SpeedsText(std::string_view aLastJoin, std::size_t aBreakAfter = 0) {
+    std::string text;
+    for (std::size_t i = 0; i < kLineBaudRates.size(); ++i) {
+        if (i + 1 == kLineBaudRates.size())
+            text += aLastJoin;
+        else if (i > 0)
+            text += i == aBreakAfter ? ",\n" : ", ";
+        text += Number(kLineBaudRates[i]);
+    }
+    return text;
+}
+
+// The options, their numbers from the line's constants. Built once.
+const std::vector<TOptionInfo>& Options() {
+    static const std::vector<TOptionInfo> options = {
     {"--port", "PATH", kLineCommands,
      "the serial port: a device path (/dev/ttyUSB0,\n"
      "/dev/serial/by-id/...) or COMn; required"},
     {"--baud", "N", kLineCommands,
-     "line speed in bit/s: 2400, 4800, 9600, 11400, 19200,\n"
-     "38400 or 115200 (default 9600)"},
+     "line speed in bit/s: " + SpeedsText(" or ", 5) + " (default " + Number(kDefaultBaudRate) + ")"},
     {"--delay", "MS", kLineCommands,
-     "pause before each answer is read, 0 ... 30000 ms;\n"
-     "below 100 counts as 100 (default 500); with --fast the\n"
-     "longest wait for an answer to begin, below 5 counts as 5"},
+     "pause before each answer is read, 0 ... " + Number(kMaxDelayMs) + " ms;\nbelow " +
+         Number(TComPortDeviceTransport::kMinDelayBeforeReadMs) + " counts as " +
+         Number(TComPortDeviceTransport::kMinDelayBeforeReadMs) + " (default " + Number(kDefaultDelayBeforeReadMs) +
+         "); with --fast the\nlongest wait for an answer to begin, below " +
+         Number(TComPortDeviceTransport::kMinFastDelayBeforeReadMs) + " counts as " +
+         Number(TComPortDeviceTransport::kMinFastDelayBeforeReadMs)},
     {"--fast", "", kLineCommands,
      "the fast exchange: each answer is read the moment it\n"
      "comes, with no pause before it (--delay is the longest\n"
      "wait for it), and a poll cycle has no 50 ms pauses;\n"
      "pending input is dropped before each request"},
-    {"--timeout", "MS", kLineCommands, "read timeout, 5 ... 30000 ms (default 150)"},
+    {"--timeout", "MS", kLineCommands,
+     "read timeout, " + Number(kMinSearchTimeoutMs) + " ... " + Number(kMaxSearchTimeoutMs) + " ms (default " +
+         Number(kDefaultReadTimeoutMs) + ")"},
     {"--driver", "NAME", kLineCommands,
      "the driver to ask: its device name as the window shows\n"
      "it, a unique part of its library's file name (rt40,\n"
      "zlt), or auto: every driver in load order until one\n"
      "answers (default auto)"},
-    {"--from", "A", Bit(ccScan) | Bit(ccRead), "first address, 1 ... 255 (default 1)"},
-    {"--to", "B", Bit(ccScan) | Bit(ccRead), "last address, 1 ... 255, not below A (default 255)"},
-    {"--address", "A", kSensorCommands, "the sensor's address, 0 ... 255; required"},
+    {"--from", "A", Bit(ccScan) | Bit(ccRead), "first address, 1 ... " + Number(kMaxAddress) + " (default 1)"},
+    {"--to", "B", Bit(ccScan) | Bit(ccRead),
+     "last address, 1 ... " + Number(kMaxAddress) + ", not below A (default " + Number(kMaxAddress) + ")"},
+    {"--address", "A", kSensorCommands, "the sensor's address, 0 ... " + Number(kMaxAddress) + "; required"},
     {"--all", "", Bit(ccRead),
      "every sensor a scan of A ... B finds (--from, --to),\n"
      "instead of --address"},
@@ -68,11 +89,11 @@ constexpr TOptionInfo kOptions[] = {
      "device to come back (by its /dev/serial/by-id name\n"
      "where it has one), reopen it and go on reading;\n"
      "without it a lost port ends the run with exit code 3"},
-    {"--new", "N", Bit(ccSetAddress), "the new address, 0 ... 255; required (0 needs --yes)"},
+    {"--new", "N", Bit(ccSetAddress), "the new address, 0 ... " + Number(kMaxAddress) + "; required (0 needs --yes)"},
     {"--to", "N", Bit(ccSetSpeed),
-     "the new speed in bit/s: 2400, 4800, 9600, 11400, 19200,\n"
-     "38400 or 115200 (each family takes its own); required"},
-    {"--value", "N", Bit(ccSetFilter), "the filter constant, 0 ... 255 (the family takes its own\nrange); required"},
+     "the new speed in bit/s: " + SpeedsText(" or ", 5) + " (each family takes its own); required"},
+    {"--value", "N", Bit(ccSetFilter),
+     "the filter constant, 0 ... " + Number(kMaxFilter) + " (the family takes its own\nrange); required"},
     {"--yes", "", Bit(ccSetAddress),
      "allow the new address 0, at which a sensor does not\n"
      "work properly"},
@@ -81,8 +102,8 @@ constexpr TOptionInfo kOptions[] = {
      "poll cycles to read (with --all: rounds, one cycle of\n"
      "each sensor a round); 0 reads until Ctrl+C (default 1)"},
     {"--interval", "MS", Bit(ccRead),
-     "pause from the end of one cycle (round) to the start of\n"
-     "the next, 0 ... 3600000 ms (default 1000)"},
+     "pause from the end of one cycle (round) to the start of\nthe next, 0 ... " + Number(kMaxPollIntervalMs) +
+         " ms (default " + Number(kDefaultPollIntervalMs) + ")"},
     {"--units", "U", Bit(ccRead),
      "angles in deg (degrees) or arcsec (seconds of arc)\n"
      "(default deg)"},
@@ -116,7 +137,9 @@ constexpr TOptionInfo kOptions[] = {
      "by (default: the system's, /etc/ssl/certs)"},
     {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
     {"--help", "", kEveryCommand, "this text"},
-};
+    };
+    return options;
+}
 
 // The settings commands' columns and exit status.
 #define SETTING_COLUMNS \
@@ -260,7 +283,7 @@ const TCommandInfo& InfoOf(TCliCommand aCommand) {
 // does not apply to aCommand); else none.
 const TOptionInfo* FindOption(std::string_view aName, TCliCommand aCommand) {
     const TOptionInfo* any = nullptr;
-    for (const TOptionInfo& option : kOptions) {
+    for (const TOptionInfo& option : Options()) {
         if (option.fName != aName) continue;
         if ((option.fCommands & Bit(aCommand)) != 0) return &option;
         if (any == nullptr) any = &option;
@@ -299,10 +322,9 @@ std::int64_t InRange(std::string_view aOption, std::string_view aText, std::int6
 
 // One of the speeds the window offers.
 std::uint32_t BaudRate(std::string_view aOption, std::string_view aText, TCliCommand aCommand) {
-    const std::string wrong = std::string(aOption) + ": " + std::string(aText) +
-                              " is not one of 2400, 4800, 9600, 11400, 19200, 38400, 115200";
+    const std::string wrong = std::string(aOption) + ": " + std::string(aText) + " is not one of " + SpeedsText(", ");
     const std::int64_t baud = WholeNumber(aOption, aText, 1, 0xFFFFFFFF, aCommand, wrong);
-    for (const std::uint32_t known : kBaudRates)
+    for (const std::uint32_t known : kLineBaudRates)
         if (baud == known) return known;
     throw TUsageError(wrong, aCommand);
 }
@@ -326,7 +348,7 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
     } else if (aName == "--timeout") {
         // Out of range, the window's own words.
         aOptions.fTimeoutMs = static_cast<std::int32_t>(
-            WholeNumber(aName, aValue, kMinTimeoutMs, kMaxTimeoutMs, command, line_messages::kTimeoutOutOfRange));
+            WholeNumber(aName, aValue, kMinSearchTimeoutMs, kMaxSearchTimeoutMs, command, line_messages::kTimeoutOutOfRange));
     } else if (aName == "--driver") {
         if (aValue.empty()) throw TUsageError("--driver: the driver's name is empty", command);
         aOptions.fDriver = std::string(aValue);
@@ -351,7 +373,7 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
     } else if (aName == "--count") {
         aOptions.fCount = static_cast<std::uint32_t>(InRange(aName, aValue, 0, kMaxCount, command));
     } else if (aName == "--interval") {
-        aOptions.fIntervalMs = static_cast<std::uint32_t>(InRange(aName, aValue, 0, kMaxIntervalMs, command));
+        aOptions.fIntervalMs = static_cast<std::uint32_t>(InRange(aName, aValue, 0, kMaxPollIntervalMs, command));
     } else if (aName == "--output") {
         if (aValue.empty()) throw TUsageError("--output: the file's name is empty", command);
         aOptions.fOutput = aValue;
@@ -530,7 +552,7 @@ std::string HelpText(TCliCommand aCommand) {
     std::string text = "Usage: tarvel-cli " + std::string(info.fSynopsis) + "\n\n" + std::string(info.fAbout) +
                        "\nOptions:\n";
     constexpr std::size_t kHelpColumn = 20;
-    for (const TOptionInfo& option : kOptions) {
+    for (const TOptionInfo& option : Options()) {
         if ((option.fCommands & Bit(aCommand)) == 0) continue;
         std::string head = "  " + std::string(option.fName);
         if (!option.fValueName.empty()) head += " " + std::string(option.fValueName);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "line_constants.h"
 #include "mqtt_options.h"
 #include "record_writer.h"
 
@@ -39,14 +40,6 @@ enum TAngleUnits : std::uint8_t {
     auArcSeconds,
 };
 
-// The window's defaults.
-inline constexpr std::uint32_t kDefaultBaudRate = 9600;
-inline constexpr std::int32_t kDefaultDelayMs = 500;
-inline constexpr std::int32_t kDefaultTimeoutMs = 150;
-// The read timeouts that the searches accept.
-inline constexpr std::int32_t kMinTimeoutMs = 5;
-inline constexpr std::int32_t kMaxTimeoutMs = 30000;
-inline constexpr std::uint32_t kDefaultIntervalMs = 1000;
 
 struct TCliOptions {
     TCliCommand fCommand = ccNone;
@@ -55,17 +48,17 @@ struct TCliOptions {
     TOutputFormat fFormat = ofText;
     std::string fPort;
     std::uint32_t fBaudRate = kDefaultBaudRate;
-    std::int32_t fDelayMs = kDefaultDelayMs;
+    std::int32_t fDelayMs = kDefaultDelayBeforeReadMs;
     bool fFast = false;  // the transport's fast exchange
-    std::int32_t fTimeoutMs = kDefaultTimeoutMs;
+    std::int32_t fTimeoutMs = kDefaultReadTimeoutMs;
     std::uint8_t fFrom = 1;
-    std::uint8_t fTo = 255;
+    std::uint8_t fTo = kMaxSensorAddress;
     std::string fDriver = "auto";
     std::uint8_t fAddress = 0;
     std::uint8_t fNewAddress = 0;
     bool fYes = false;
     std::uint32_t fCount = 1;  // 0: until stopped
-    std::uint32_t fIntervalMs = kDefaultIntervalMs;
+    std::uint32_t fIntervalMs = kDefaultPollIntervalMs;
     TAngleUnits fUnits = auDegrees;
     std::string fOutput;  // read: the CSV file the rows also go to; empty for none
     bool fAll = false;  // read: every sensor a scan of --from ... --to finds

@@ -13,11 +13,12 @@
 #include "cli_text.h"
 #include "com_port_transport.h"
 #include "inclinometer_drivers.h"
+#include "line_constants.h"
 #include "line_engine.h"
 #include "line_messages.h"
+#include "line_words.h"
 #include "mqtt_publisher.h"
 #include "port_open_cause.h"
-#include "port_open_words.h"
 #include "reading_recorder.h"
 #include "record_writer.h"
 
@@ -25,13 +26,9 @@ namespace lm = line_messages;
 
 namespace {
 
-// Read timeout of a freshly opened port, as in the window; the searches set
-// their own, which then stays for every later exchange.
-constexpr std::int32_t kOpenReadTimeoutMs = 1000;
 // How often a wait looks for a stop request: a signal handler may only
 // raise a flag, it cannot wake a waiting thread.
 constexpr std::chrono::milliseconds kStopCheck{20};
-constexpr double kSecondsOfArcPerDegree = 3600.0;
 constexpr std::size_t kProgressBarWidth = 30;
 // Text-format widths: an address, "2026-12-16T05:33:12.345+00:00", a reading.
 constexpr std::size_t kAddressWidth = 7;
@@ -51,9 +48,6 @@ const char* SettingName(TCliCommand aCommand) {
 }
 
 const char* ZeroModeName(TSensorZeroMode aMode) { return aMode == szmRelative ? "relative" : "absolute"; }
-const char* ZeroModeLogName(std::uint32_t aMode) {
-    return aMode == szmRelative ? lm::kZeroModeRelative : lm::kZeroModeAbsolute;
-}
 
 // Now, as the read's time column writes it.
 std::string TimeNowText() {
@@ -142,6 +136,9 @@ private:
 
     // Output; the callers hold fLock.
     void Log(const std::string& aLine);
+    void Log(const TLogLines& aLines) {
+        for (const std::string& line : aLines) Log(line);
+    }
     void Note(const std::string& aText) { Log("tarvel-cli: " + aText); }
     void Data(const std::string& aText);
     void DrawBar();
@@ -152,6 +149,7 @@ private:
 
     const TCliOptions& fOptions;
     const TCliEnvironment& fEnv;
+    const TLineWords fWords;  // with a dot: what scripts read
 
     std::mutex fLock;  // guards everything below, and the output
     std::condition_variable fChanged;
@@ -219,7 +217,7 @@ int TCliSession::RunOnLine() {
         ChooseDriver(fOptions.fDriver, fDriverNames, engine.DriverFiles(), fOptions.fCommand);
     {
         std::lock_guard<std::mutex> guard(fLock);
-        for (const std::string& name : fDriverNames) Log(FormatLine(lm::kDriverAdded, {name}));
+        for (const std::string& name : fDriverNames) Log(fWords.DriverAdded(name));
         if (!libraryError.empty()) Log(libraryError);
         if (fDriverNames.empty()) Note("no driver library in " + fEnv.fDriverFolder);
     }
@@ -605,41 +603,33 @@ void TCliSession::LineIdle() {
 void TCliSession::PortOpenDone(const TPortOpenResult& aResult) {
     std::lock_guard<std::mutex> guard(fLock);
     fOpen = aResult;
+    // tarvel-cli names the port as the transport does.
+    const std::string& port = aResult.fPortName;
+    const TPortOpenFacts facts = aResult.fOpened ? TPortOpenFacts{} : LookIntoPortOpenError(port, aResult.fError);
+    // The adapter's latency timer is told once a run.
+    const bool tellLatency =
+        aResult.fOpened && !aResult.fReopened && TLineWords::SlowLatencyTimer(aResult) && !fLatencyTold;
+    fLatencyTold = fLatencyTold || tellLatency;
+    Log(fWords.PortOpenDone(aResult, port, facts, tellLatency));
     if (aResult.fReopened) {
         fLost = false;
-        Log(FormatLine(lm::kPortReopened, {aResult.fPortName, aResult.fBaudRate}));
         fChanged.notify_all();
-        return;
-    }
-    if (aResult.fOpened) {
-        Log(FormatLine(lm::kPortOpened, {aResult.fPortName, aResult.fBaudRate}));
-        // What the adapter's latency timer costs the fast exchange, once.
-        if (aResult.fLatencyTimer && aResult.fLatencyTimer->fMs > lm::kLatencyTimerGoodMs && !fLatencyTold) {
-            fLatencyTold = true;
-            const std::int32_t ms = aResult.fLatencyTimer->fMs;
-            Log(FormatLine(lm::kLatencyTimer,
-                           {aResult.fPortName, ms, lm::kExchangesPerPollCycle * ms, aResult.fLatencyTimer->fPath}));
-        }
-    } else {
-        Log(FormatLine(lm::kPortOpenFailed, {aResult.fPortName}));
-        const TPortOpenFacts facts = LookIntoPortOpenError(aResult.fPortName, aResult.fError);
-        Log(PortOpenCauseLine(aResult.fPortName, aResult.fBaudRate, aResult.fError, facts));
-        Note(PortOpenFailureText(aResult.fPortName, aResult.fBaudRate, aResult.fError, facts));
+    } else if (!aResult.fOpened) {
+        Note(PortOpenFailureText(port, aResult.fBaudRate, aResult.fError, facts));
     }
 }
 
 void TCliSession::PortClosed(const TPortCloseResult& aResult) {
     if (!aResult.fWasOpen) return;
     std::lock_guard<std::mutex> guard(fLock);
-    Log(FormatLine(lm::kPortClosed, {aResult.fPortName}));
+    Log(fWords.PortClosed(aResult, aResult.fPortName));
 }
 
 void TCliSession::PortLost(const TPortLostReport& aReport) {
     std::lock_guard<std::mutex> guard(fLock);
     fLost = true;
     const TPortLoss& loss = aReport.fLoss;
-    Log(FormatLine(lm::kPortLost, {loss.fPortName, lm::PortLossCause(loss.fSystemCode, loss.fSystemText)}));
-    if (aReport.fWillReopen) Log(FormatLine(lm::kPortReopenWait, {loss.fPortName, aReport.fReopenName}));
+    Log(fWords.PortLost(aReport, loss.fPortName));
     Note("lost the port " + loss.fPortName + (loss.fSystemText.empty() ? "" : ": " + loss.fSystemText));
     fChanged.notify_all();
 }
@@ -653,7 +643,7 @@ void TCliSession::SearchStep(std::uint8_t aAddress) {
 
 void TCliSession::SearchFound(const TFoundSensor& aSensor) {
     std::lock_guard<std::mutex> guard(fLock);
-    Log(FormatLine(lm::kSearchFound, {int(aSensor.fAddress), aSensor.fDeviceName}));
+    Log(fWords.SearchFound(aSensor));
     if (fPhase == phScan) Data(fWriter->Row({std::int64_t(aSensor.fAddress), aSensor.fDeviceName}));
 }
 
@@ -669,10 +659,7 @@ void TCliSession::SearchFinished(const TFoundSensors& aSensors, bool aStopped) {
 
 void TCliSession::QuickSearchTried(const TQuickSearchTry& aTry) {
     std::lock_guard<std::mutex> guard(fLock);
-    if (aTry.fResult == crOK)
-        Log(FormatLine(lm::kQuickFound, {int(aTry.fAddress), aTry.fDeviceName}));
-    else
-        Log(FormatLine(lm::kQuickNotFound, {aTry.fDeviceName}));
+    Log(fWords.QuickSearchTried(aTry));
 }
 
 void TCliSession::QuickSearchFinished(const TFoundSensors& aSensors) {
@@ -687,56 +674,24 @@ void TCliSession::AddressChangeDone(const TAddressChange& aChange) {
     const std::string& name = aChange.fSensor.fDeviceName;
     const int oldAddress = aChange.fSensor.fAddress;
     const int newAddress = aChange.fNewAddress;
-    TCommandResult failure = crOK;
-    if (aChange.fChanged == crOK) {
-        Log(FormatLine(lm::kAddressSet, {oldAddress, name, newAddress}));
-        if (!aChange.fSaved) {
-            failure = crInternalError;  // the driver threw; CommandFailed tells what
-        } else if (*aChange.fSaved == crOK || *aChange.fSaved == crNotImplemented) {
-            // A family without a save command stores every setting at once.
-            Log(lm::kSettingsSaved);
-        } else {
-            Log(FormatLine(lm::kSaveFailed, {newAddress, name, ResultText(*aChange.fSaved)}));
-            failure = *aChange.fSaved;
-        }
-    } else {
-        Log(FormatLine(lm::kAddressFailed, {oldAddress, name, newAddress, ResultText(aChange.fChanged)}));
-        failure = aChange.fChanged;
-    }
+    Log(fWords.AddressChangeDone(aChange));
+    // The row's result: the first failure. No save result: the driver threw,
+    // and CommandFailed tells what. A family without a save command stores
+    // every setting at once.
+    TCommandResult failure = aChange.fChanged;
+    if (failure == crOK && !aChange.fSaved)
+        failure = crInternalError;
+    else if (failure == crOK && *aChange.fSaved != crNotImplemented)
+        failure = *aChange.fSaved;
     fChangeResult = failure;
     Data(fWriter->Row({std::int64_t(oldAddress), std::int64_t(newAddress), name, std::string(ResultText(failure))}));
 }
 
 void TCliSession::PollCycleDone(const TPollReading& aReading) {
     std::lock_guard<std::mutex> guard(fLock);
-    const std::string& name = aReading.fSensor.fDeviceName;
-    const int address = aReading.fSensor.fAddress;
     const bool arcSeconds = fOptions.fUnits == auArcSeconds;
     const std::vector<TFieldValue> values = ReadingValues(fCycleTime, aReading, arcSeconds);
-    const double scale = arcSeconds ? kSecondsOfArcPerDegree : 1.0;
-    const double x = aReading.fAngleX * scale;
-    const double y = aReading.fAngleY * scale;
-    const bool okX = aReading.fResultX == crOK;
-    const bool okY = aReading.fResultY == crOK;
-    // The window's lines in the window's order.
-    if (okX && okY) {
-        Log(FormatLine(lm::kAngles, {name, address, x, y}));
-    } else if (okX) {
-        Log(FormatLine(lm::kAngleX, {name, address, x}));
-        Log(FormatLine(lm::kAngleYFailed, {name, address, ResultText(aReading.fResultY)}));
-    } else if (okY) {
-        Log(FormatLine(lm::kAngleY, {name, address, y}));
-        Log(FormatLine(lm::kAngleXFailed, {name, address, ResultText(aReading.fResultX)}));
-    } else {
-        Log(FormatLine(lm::kAngleXFailed, {name, address, ResultText(aReading.fResultX)}));
-        Log(FormatLine(lm::kAngleYFailed, {name, address, ResultText(aReading.fResultY)}));
-    }
-    const bool okT = aReading.fResultT == crOK;
-    if (okT)
-        Log(FormatLine(lm::kTemperatures, {address, aReading.fTemp1, aReading.fTemp2}));
-    else if (aReading.fResultT)
-        Log(FormatLine(lm::kTemperaturesFailed, {address, ResultText(*aReading.fResultT)}));
-    // (No temperature result: the driver threw, and CommandFailed tells what.)
+    Log(fWords.PollCycleDone(aReading, arcSeconds));
 
     if (ReadingResult(aReading) != crOK) fFailed = true;
     // The file first: a row seen on standard output is on the disk.
@@ -752,47 +707,9 @@ void TCliSession::PollCycleDone(const TPollReading& aReading) {
 void TCliSession::SensorSettingDone(const TSensorSetting& aSetting) {
     std::lock_guard<std::mutex> guard(fLock);
     fSetting = aSetting;
-    const int address = aSetting.fSensor.fAddress;
-    const std::string& name = aSetting.fSensor.fDeviceName;
-    const int value = static_cast<int>(aSetting.fValue);
-    const bool ok = aSetting.fResult == crOK;
-    const char* const failure = ResultText(aSetting.fResult);
-    switch (aSetting.fKind) {
-    case sskGetZeroMode:
-        Log(ok ? FormatLine(lm::kZeroModeIs, {address, name, ZeroModeLogName(aSetting.fZeroMode)})
-               : FormatLine(lm::kZeroModeReadFailed, {address, name, failure}));
-        break;
-    case sskSetZeroMode:
-        Log(ok ? FormatLine(lm::kZeroModeSet, {address, name, ZeroModeLogName(aSetting.fValue)})
-               : FormatLine(lm::kZeroModeFailed, {address, name, ZeroModeLogName(aSetting.fValue), failure}));
-        break;
-    case sskSetBaudRate:
-        Log(ok ? FormatLine(lm::kBaudRateSet, {address, name, value})
-               : FormatLine(lm::kBaudRateFailed, {address, name, value, failure}));
-        break;
-    case sskSetFilter:
-        Log(ok ? FormatLine(lm::kFilterSet, {address, name, value})
-               : FormatLine(lm::kFilterFailed, {address, name, value, failure}));
-        break;
-    case sskSave:
-        Log(ok ? FormatLine(lm::kSettingsSavedOf, {address, name})
-               : FormatLine(lm::kSaveFailed, {address, name, failure}));
-        break;
-    case sskFactoryReset:
-        if (ok) {
-            Log(FormatLine(lm::kFactoryRestored, {address, name}));
-            Log(lm::kFactoryResetRescan);
-        } else {
-            Log(FormatLine(lm::kFactoryFailed, {address, name, failure}));
-        }
-        break;
-    case sskCheck: {
-        const int speed = static_cast<int>(fOptions.fNewBaudRate);
-        Log(ok ? FormatLine(lm::kSensorAnswers, {address, name, speed})
-               : FormatLine(lm::kSensorSilent, {address, name, speed, failure}));
-        break;
-    }
-    }
+    // A family that lacks the operation fails it as any other refusal does;
+    // the check asks at the speed just given.
+    Log(fWords.SensorSettingDone(aSetting, slkNoList, fOptions.fNewBaudRate));
 }
 
 }  // namespace
