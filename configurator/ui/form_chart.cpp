@@ -25,11 +25,11 @@
 #include <array>
 #include <cmath>
 
+#include "line_constants.h"
 #include "text_format.h"
 
 namespace {
 
-constexpr double kSecondsOfArc = 3600.0;
 // New readings are drawn at most this often.
 constexpr int kRedrawMs = 200;
 
@@ -431,7 +431,7 @@ void TFormChart::Redraw()
     tmRedraw->stop();
     const TTimeSpan span = VisibleSpan();
     const TSensorData* data = Selected();
-    const double scale = fInSeconds ? kSecondsOfArc : 1.0;
+    const double scale = fInSeconds ? kArcSecondsPerDegree : 1.0;
     const int columns = std::max(100, int(fChart->plotArea().width()));
     double low = INFINITY, high = -INFINITY, tempLow = INFINITY, tempHigh = -INFINITY;
     QList<QPointF> x, y, temp1, temp2;
@@ -468,7 +468,7 @@ const QList<QPointF>& TFormChart::DrawnPoints(TReadingChannel aChannel) const
 
 void TFormChart::UpdateStatistics(const TSensorData* aData, const TSpanSummary& aSummary)
 {
-    const double scale = fInSeconds ? kSecondsOfArc : 1.0;
+    const double scale = fInSeconds ? kArcSecondsPerDegree : 1.0;
     for (int row = 0; row < rcCount; ++row) {
         TAxisStatistics s;
         if (aData != nullptr) {
@@ -501,7 +501,7 @@ void TFormChart::UpdateCaptions()
     btnZero->setEnabled(data != nullptr);
     btnAbsolute->setEnabled(data != nullptr && data->fZero.has_value());
     if (data != nullptr && data->fZero) {
-        const double scale = fInSeconds ? kSecondsOfArc : 1.0;
+        const double scale = fInSeconds ? kArcSecondsPerDegree : 1.0;
         lblZero->setText(QStringLiteral("Относительно: X = %1, Y = %2 %3")
                              .arg(FloatToText(data->fZero->first * scale),
                                   FloatToText(data->fZero->second * scale), units));

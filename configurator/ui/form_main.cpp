@@ -26,12 +26,12 @@
 
 #include "edge_anchor.h"
 #include "form_chart.h"
+#include "line_constants.h"
 #include "line_messages.h"
 #include "port_combo_box.h"
 #include "port_line_edit.h"
 #include "port_names.h"
 #include "port_open_cause.h"
-#include "port_open_words.h"
 #include "settings.h"
 #include "ui_FormMain.h"
 
@@ -57,19 +57,10 @@ std::string CycleTimeText(const QDateTime& aTime)
 
 // Hints stay on screen this long.
 constexpr int kHintHidePauseMs = 60000;
-// Read timeout of a freshly opened port; the searches set their own.
-constexpr std::int32_t kOpenReadTimeoutMs = 1000;
 constexpr int kPollIntervalMs = kDefaultPollIntervalMs;
-// The longest pause between poll cycles the field takes (an hour).
-constexpr int kMaxPollIntervalMs = 3600000;
 // With no pause between cycles, the timer looks this often whether polling
 // is asked for while none is.
 constexpr int kIdlePollLookMs = 100;
-constexpr double kSecondsOfArcPerDegree = 3600.0;
-// The read timeouts that the searches accept.
-constexpr std::int32_t kMinSearchTimeoutMs = 5;
-constexpr std::int32_t kMaxSearchTimeoutMs = 30000;
-constexpr std::int32_t kMaxSensorAddress = 255;
 // Stand-in fonts are taken smaller in these steps, down to this size.
 constexpr qreal kFontStepPoints = 0.5;
 constexpr qreal kMinFontPoints = 6.5;
@@ -156,13 +147,6 @@ void AcceptDigitsOnly(QLineEdit* aEdit, const QString& aPattern)
     aEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(aPattern), aEdit));
 }
 
-// The message of a device operation's result. A driver may hand back any
-// byte; what is none of the eight results is the driver's internal error.
-QString ResultText(TCommandResult aResult)
-{
-    return QString::fromUtf8(CommandResultText[IsKnownCommandResult(aResult) ? aResult : crInternalError]);
-}
-
 QString Text(const char* aUtf8)
 {
     return QString::fromUtf8(aUtf8);
@@ -177,11 +161,6 @@ QString WrongAddressCaption()
 QString TimeoutOutOfRangeText()
 {
     return Text(line_messages::kTimeoutOutOfRange);
-}
-
-QString ZeroModeName(std::uint32_t aMode)
-{
-    return Text(aMode == szmRelative ? line_messages::kZeroModeRelative : line_messages::kZeroModeAbsolute);
 }
 
 // The get and the set of the zero mode are one operation to the operator.
@@ -626,8 +605,8 @@ void TFormMain::LoadSettings()
         baudRate = ui->cmbBaudRate->findText(QString::number(kDefaultBaudRate));
     ui->cmbBaudRate->setCurrentIndex(baudRate);
 
-    ui->teTimeout->setText(QString::number(stored.ComPortTimeout.value_or(kDefaultComPortTimeoutMs)));
-    ui->cedDelayPauseRead->setText(QString::number(stored.DelayPauseRead.value_or(kDefaultDelayPauseReadMs)));
+    ui->teTimeout->setText(QString::number(stored.ComPortTimeout.value_or(kDefaultReadTimeoutMs)));
+    ui->cedDelayPauseRead->setText(QString::number(stored.DelayPauseRead.value_or(kDefaultDelayBeforeReadMs)));
     ui->cbFastExchange->setChecked(stored.FastExchange.value_or(0) != 0);
     ui->tePollInterval->setText(QString::number(stored.PollInterval.value_or(kDefaultPollIntervalMs)));
     ui->cbReopenPort->setChecked(stored.ReopenLostPort.value_or(0) != 0);
@@ -671,7 +650,7 @@ void TFormMain::LoadDrivers()
         ui->cmbDriver->setCurrentIndex(0);
     });
     fEngine->LoadDrivers(fOptions.DriverFolder, [this](const std::string& aDeviceName) {
-        Log(Text(line_messages::kDriverAdded), {aDeviceName});
+        LogLines(Words().DriverAdded(aDeviceName));
     });
 }
 
@@ -712,6 +691,12 @@ void TFormMain::Log(const QString& aText)
 void TFormMain::Log(const QString& aFormat, std::initializer_list<TLogArg> aArgs)
 {
     Log(FormatLogText(aFormat, aArgs));
+}
+
+void TFormMain::LogLines(const TLogLines& aLines)
+{
+    for (const std::string& line : aLines)
+        Log(QString::fromStdString(line));
 }
 
 std::optional<TFoundSensor> TFormMain::SelectedSensor() const
@@ -858,7 +843,7 @@ void TFormMain::StepProgress()
 
 void TFormMain::LogFound(const TFoundSensor& aSensor)
 {
-    Log(Text(line_messages::kSearchFound), {aSensor.fAddress, aSensor.fDeviceName});
+    LogLines(Words().SearchFound(aSensor));
 }
 
 void TFormMain::SearchFinishNotify(const TFoundSensors& aSensors)
@@ -893,11 +878,14 @@ void TFormMain::RunCommand(const std::function<void()>& aCommand)
     }
 }
 
-QString TFormMain::PortLogName() const
+std::string TFormMain::PortLogName() const
 {
-    if (kPortsByNumber)
-        return QStringLiteral("COM%1").arg(fPortNum);
-    return QString::fromStdString(fPortName);
+    return ::PortLogName(fPortNum, fPortName);
+}
+
+TLineWords TFormMain::Words() const
+{
+    return TLineWords(QLocale().decimalPoint().toStdString());
 }
 
 void TFormMain::Posted(TLineCommandId aId)
@@ -1005,7 +993,7 @@ void TFormMain::PortOpenDone(const TPortOpenResult& aResult)
         fPortOpen = true;
         fPortName = aResult.fPortName;
         fPortNum = aResult.fPortNum;
-        Log(Text(line_messages::kPortReopened), {PortLogName(), aResult.fBaudRate});
+        LogLines(Words().PortOpenDone(aResult, PortLogName(), {}, false));
         UpdateControls();
         return;
     }
@@ -1013,19 +1001,11 @@ void TFormMain::PortOpenDone(const TPortOpenResult& aResult)
     fPortOpen = aResult.fOpened;
     fPortName = aResult.fPortName;
     fPortNum = aResult.fPortNum;
-    if (aResult.fOpened)
-        Log(Text(line_messages::kPortOpened), {PortLogName(), aResult.fBaudRate});
-    else {
-        Log(Text(line_messages::kPortOpenFailed), {PortLogName()});
-        const TPortOpenFacts facts = LookIntoPortOpenError(aResult.fPortName, aResult.fError);
-        Log(QString::fromStdString(
-            PortOpenCauseLine(PortLogName().toStdString(), aResult.fBaudRate, aResult.fError, facts)));
-    }
+    const TPortOpenFacts facts =
+        aResult.fOpened ? TPortOpenFacts{} : LookIntoPortOpenError(aResult.fPortName, aResult.fError);
     // What a USB adapter's latency timer costs the fast exchange, once a run.
-    if (const std::optional<TLatencyTimer>& timer = aResult.fLatencyTimer;
-        timer && timer->fMs > line_messages::kLatencyTimerGoodMs && fLatencyTold.insert(aResult.fPortName).second)
-        Log(Text(line_messages::kLatencyTimer),
-            {PortLogName(), timer->fMs, line_messages::kExchangesPerPollCycle * timer->fMs, timer->fPath});
+    const bool tellLatency = TLineWords::SlowLatencyTimer(aResult) && fLatencyTold.insert(aResult.fPortName).second;
+    LogLines(Words().PortOpenDone(aResult, PortLogName(), facts, tellLatency));
     // Reopened after a speed change: does the sensor answer here?
     if (const std::optional<TReopenCheck> check = std::exchange(fReopenCheck, std::nullopt);
         check && aResult.fOpened) {
@@ -1050,8 +1030,7 @@ void TFormMain::PortClosed(const TPortCloseResult& aResult)
     CommandEnded();
     fClosePending = false;
     fPortOpen = false;
-    if (aResult.fWasOpen)
-        Log(Text(line_messages::kPortClosed), {PortLogName()});
+    LogLines(Words().PortClosed(aResult, PortLogName()));
     UpdateControls();
 }
 
@@ -1060,11 +1039,7 @@ void TFormMain::PortLost(const TPortLostReport& aReport)
     // Controls as after a close; the command under way has ended early (a
     // search reports its end, a poll cycle nothing), and LineIdle follows.
     fPortOpen = false;
-    Log(Text(line_messages::kPortLost),
-        {PortLogName(), QString::fromStdString(line_messages::PortLossCause(aReport.fLoss.fSystemCode,
-                                                                            aReport.fLoss.fSystemText))});
-    if (aReport.fWillReopen)
-        Log(Text(line_messages::kPortReopenWait), {PortLogName(), QString::fromStdString(aReport.fReopenName)});
+    LogLines(Words().PortLost(aReport, PortLogName()));
     UpdateControls();
 }
 
@@ -1142,10 +1117,7 @@ void TFormMain::acQuickSearchExecute()
 
 void TFormMain::QuickSearchTried(const TQuickSearchTry& aTry)
 {
-    if (aTry.fResult == crOK)
-        Log(Text(line_messages::kQuickFound), {aTry.fAddress, aTry.fDeviceName});
-    else
-        Log(Text(line_messages::kQuickNotFound), {aTry.fDeviceName});
+    LogLines(Words().QuickSearchTried(aTry));
 }
 
 void TFormMain::QuickSearchFinished(const TFoundSensors& aSensors)
@@ -1191,22 +1163,11 @@ void TFormMain::acSetAddressExecute()
 void TFormMain::AddressChangeDone(const TAddressChange& aChange)
 {
     CommandEnded();
-    const std::uint8_t oldAddress = aChange.fSensor.fAddress;
-    const std::int32_t newAddress = aChange.fNewAddress;
-    const QString name = QString::fromStdString(aChange.fSensor.fDeviceName);
+    LogLines(Words().AddressChangeDone(aChange));
+    // The sensor answers at its new address from now on, saved or not.
     TFoundSensor after = aChange.fSensor;
-    if (aChange.fChanged == crOK) {
-        Log(Text(line_messages::kAddressSet), {oldAddress, name, newAddress});
-        // The sensor answers at its new address from now on, saved or not.
+    if (aChange.fChanged == crOK)
         after.fAddress = aChange.fNewAddress;
-        // A family without a save command stores every setting at once.
-        if (aChange.fSaved && (*aChange.fSaved == crOK || *aChange.fSaved == crNotImplemented))
-            Log(Text(line_messages::kSettingsSaved));
-        else if (aChange.fSaved)
-            Log(Text(line_messages::kSaveFailed), {newAddress, name, ResultText(*aChange.fSaved)});
-    } else {
-        Log(Text(line_messages::kAddressFailed), {oldAddress, name, newAddress, ResultText(aChange.fChanged)});
-    }
 
     // The entry follows its sensor and stays selected. The current-address
     // field keeps the address the command was sent to until the operator
@@ -1485,23 +1446,23 @@ void TFormMain::PollCycleDone(const TPollReading& aReading)
     }
     // Every sensor in turn: the fields show the selected one's readings.
     ShowReading(aReading, SelectedSensor() == aReading.fSensor);
-    const double scale = fPollInSeconds ? kSecondsOfArcPerDegree : 1.0;
+    const TReadingTexts texts = Words().ReadingTexts(aReading, fPollInSeconds);
     TSensorRow& row = fSensorRows[{aReading.fSensor.fDevice, aReading.fSensor.fAddress}];
     bool failed = false;
     bool read = false;
-    const auto take = [&](TCommandResult aResult, QString& aCell, const QString& aText) {
+    const auto take = [&](TCommandResult aResult, QString& aCell, const std::string& aText) {
         if (aResult == crOK) {
-            aCell = aText;
+            aCell = QString::fromStdString(aText);
             read = true;
         } else {
             failed = true;
         }
     };
-    take(aReading.fResultX, row.fAngleX, FloatToText(aReading.fAngleX * scale));
-    take(aReading.fResultY, row.fAngleY, FloatToText(aReading.fAngleY * scale));
-    take(aReading.fResultT.value_or(crInternalError), row.fTemp1, FloatToText(RoundToHundredths(aReading.fTemp1)));
+    take(aReading.fResultX, row.fAngleX, texts.fAngleX);
+    take(aReading.fResultY, row.fAngleY, texts.fAngleY);
+    take(aReading.fResultT.value_or(crInternalError), row.fTemp1, texts.fTemp1);
     if (aReading.fResultT == crOK)
-        row.fTemp2 = FloatToText(RoundToHundredths(aReading.fTemp2));
+        row.fTemp2 = QString::fromStdString(texts.fTemp2);
     if (read)
         row.fTime = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     PollRoundStep(aReading.fSensor, failed);
@@ -1509,52 +1470,19 @@ void TFormMain::PollCycleDone(const TPollReading& aReading)
 
 void TFormMain::ShowReading(const TPollReading& aReading, bool aShowFields)
 {
-    const std::uint8_t address = aReading.fSensor.fAddress;
-    const QString name = QString::fromStdString(aReading.fSensor.fDeviceName);
-    const TCommandResult rx = aReading.fResultX;
-    const TCommandResult ry = aReading.fResultY;
-    double x = aReading.fAngleX;
-    double y = aReading.fAngleY;
-    if (fPollInSeconds) {
-        x *= kSecondsOfArcPerDegree;
-        y *= kSecondsOfArcPerDegree;
-    }
-    if (rx == crOK && ry == crOK) {
-        Log(Text(line_messages::kAngles), {name, address, x, y});
-        if (aShowFields) {
-            ui->teAngleX->setText(FloatToText(x));
-            ui->teAngleY->setText(FloatToText(y));
-        }
-    } else if (rx == crOK) {
-        Log(Text(line_messages::kAngleX), {name, address, x});
-        if (aShowFields)
-            ui->teAngleX->setText(FloatToText(x));
-        Log(Text(line_messages::kAngleYFailed), {name, address, ResultText(ry)});
-    } else if (ry == crOK) {
-        Log(Text(line_messages::kAngleY), {name, address, y});
-        if (aShowFields)
-            ui->teAngleY->setText(FloatToText(y));
-        Log(Text(line_messages::kAngleXFailed), {name, address, ResultText(rx)});
-    } else {
-        Log(Text(line_messages::kAngleXFailed), {name, address, ResultText(rx)});
-        Log(Text(line_messages::kAngleYFailed), {name, address, ResultText(ry)});
-    }
-
-    // Absent when the driver threw inside the temperature read: its error
-    // report follows.
-    if (!aReading.fResultT)
+    const TLineWords words = Words();
+    LogLines(words.PollCycleDone(aReading, fPollInSeconds));
+    if (!aShowFields)
         return;
-    const TCommandResult rt = *aReading.fResultT;
-    if (rt == crOK) {
-        if (aShowFields) {
-            ui->teTemp1->setText(FloatToText(RoundToHundredths(aReading.fTemp1)));
-            ui->teTemp2->setText(FloatToText(RoundToHundredths(aReading.fTemp2)));
-        }
-        // The log has the values as delivered.
-        Log(Text(line_messages::kTemperatures), {address, aReading.fTemp1, aReading.fTemp2});
-    } else {
-        Log(Text(line_messages::kTemperaturesFailed), {address, ResultText(rt)});
-    }
+    // A field keeps its last reading when this one failed.
+    const TReadingTexts texts = words.ReadingTexts(aReading, fPollInSeconds);
+    const std::pair<QLineEdit*, const std::string*> fields[] = {{ui->teAngleX, &texts.fAngleX},
+                                                                {ui->teAngleY, &texts.fAngleY},
+                                                                {ui->teTemp1, &texts.fTemp1},
+                                                                {ui->teTemp2, &texts.fTemp2}};
+    for (const auto& [field, text] : fields)
+        if (!text->empty())
+            field->setText(QString::fromStdString(*text));
 }
 
 std::vector<QWidget*> TFormMain::SettingControls() const
@@ -1665,42 +1593,24 @@ void TFormMain::SensorSettingDone(const TSensorSetting& aSetting)
     // Not the family's: its controls are off while such a sensor is
     // selected; the log says so once.
     if (result == crNotImplemented && aSetting.fKind != sskCheck) {
-        if (fLacking[aSetting.fSensor.fDevice].insert(operation).second) {
-            const char* const names[] = {line_messages::kOperationZeroMode, line_messages::kOperationZeroMode,
-                                         line_messages::kOperationBaudRate, line_messages::kOperationFilter,
-                                         nullptr, line_messages::kOperationFactory};
-            if (operation == sskSave)
-                Log(Text(line_messages::kSavesAtOnce), {address, name});
-            else
-                Log(Text(line_messages::kNotAvailable), {address, name, Text(names[operation])});
-        }
+        if (fLacking[aSetting.fSensor.fDevice].insert(operation).second)
+            LogLines(Words().OperationLacking(aSetting));
         return;
     }
 
+    // The check names the speed the port was reopened at.
+    LogLines(Words().SensorSettingDone(aSetting, slkListKept, fCheckBaudRate));
+    if (result != crOK)
+        return;
     switch (aSetting.fKind) {
     case sskGetZeroMode:
-        if (result == crOK) {
-            ui->cmbZeroMode->setCurrentIndex(aSetting.fZeroMode == szmRelative ? 1 : 0);
-            Log(Text(line_messages::kZeroModeIs), {address, name, ZeroModeName(aSetting.fZeroMode)});
-        } else {
-            Log(Text(line_messages::kZeroModeReadFailed), {address, name, ResultText(result)});
-        }
+        ui->cmbZeroMode->setCurrentIndex(aSetting.fZeroMode == szmRelative ? 1 : 0);
         break;
     case sskSetZeroMode:
-        if (result == crOK) {
-            Log(Text(line_messages::kZeroModeSet), {address, name, ZeroModeName(aSetting.fValue)});
-            // The sensor tells which mode it is in now.
-            Posted(fEngine->SensorSetting(aSetting.fSensor, sskGetZeroMode));
-        } else {
-            Log(Text(line_messages::kZeroModeFailed), {address, name, ZeroModeName(aSetting.fValue), ResultText(result)});
-        }
+        // The sensor tells which mode it is in now.
+        Posted(fEngine->SensorSetting(aSetting.fSensor, sskGetZeroMode));
         break;
     case sskSetBaudRate:
-        if (result != crOK) {
-            Log(Text(line_messages::kBaudRateFailed), {address, name, aSetting.fValue, ResultText(result)});
-            break;
-        }
-        Log(Text(line_messages::kBaudRateSet), {address, name, aSetting.fValue});
         // The sensor answers only at its new speed from now on.
         if (fPortOpen && !fClosePending &&
             fOptions.MessageBoxes->Question(
@@ -1720,35 +1630,15 @@ void TFormMain::SensorSettingDone(const TSensorSetting& aSetting)
             PostOpenPort();
         }
         break;
-    case sskSetFilter:
-        if (result == crOK)
-            Log(Text(line_messages::kFilterSet), {address, name, aSetting.fValue});
-        else
-            Log(Text(line_messages::kFilterFailed), {address, name, aSetting.fValue, ResultText(result)});
-        break;
-    case sskSave:
-        if (result == crOK)
-            Log(Text(line_messages::kSettingsSavedOf), {address, name});
-        else
-            Log(Text(line_messages::kSaveFailed), {address, name, ResultText(result)});
-        break;
     case sskFactoryReset:
-        if (result != crOK) {
-            Log(Text(line_messages::kFactoryFailed), {address, name, ResultText(result)});
-            break;
-        }
-        Log(Text(line_messages::kFactoryRestored), {address, name});
-        Log(Text(line_messages::kFactorySearchAgain));
         // Where it answers now is unknown: it leaves the list until a search
         // finds it again.
         fSensors.erase(std::remove(fSensors.begin(), fSensors.end(), aSetting.fSensor), fSensors.end());
         RefreshDeviceList();
         break;
+    case sskSetFilter:
+    case sskSave:
     case sskCheck:
-        if (result == crOK)
-            Log(Text(line_messages::kSensorAnswers), {address, name, fCheckBaudRate});
-        else
-            Log(Text(line_messages::kSensorSilent), {address, name, fCheckBaudRate, ResultText(result)});
         break;
     }
 }

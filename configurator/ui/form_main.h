@@ -19,6 +19,7 @@
 
 #include "driver_discovery.h"
 #include "line_engine.h"
+#include "line_words.h"
 #include "reading_recorder.h"
 #include "serial_port.h"
 #include "message_boxes.h"
@@ -79,6 +80,8 @@ public:
     void Log(const QString& aText);
     // The same with aArgs filled into aFormat (%d, %s, %f: FormatLogText).
     void Log(const QString& aFormat, std::initializer_list<TLogArg> aArgs);
+    // Each line of aLines (UTF-8) in turn.
+    void LogLines(const TLogLines& aLines);
 
     // Enables the controls and commands that the state of the port, of the
     // search, of polling and of the line allows; shows the selected sensor's
@@ -174,7 +177,9 @@ protected:
     void RunCommand(const std::function<void()>& aCommand);
 
     // The port as the log names it: "COMn" on Windows, the path elsewhere.
-    QString PortLogName() const;
+    std::string PortLogName() const;
+    // The log's words, with the user's decimal separator.
+    TLineWords Words() const;
     // The sensor of the selected list entry, or nothing.
     std::optional<TFoundSensor> SelectedSensor() const;
     // Selects the list entry of aSensor (by device and address).

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include "line_constants.h"
+
 // Each value is empty when it is missing, or stored with a type other than a
 // 32-bit integer (in an INI file, where every value is text: text that does
 // not parse as a 32-bit integer).
@@ -25,10 +27,8 @@ struct TStoredSettings {
     std::optional<std::int32_t> ReopenLostPort;
 };
 
-inline constexpr std::int32_t kDefaultBaudRate = 9600;
-inline constexpr std::int32_t kDefaultComPortTimeoutMs = 150;
-inline constexpr std::int32_t kDefaultDelayPauseReadMs = 500;
-inline constexpr std::int32_t kDefaultPollIntervalMs = 1000;
+// What a value missing from the store stands for: the line's defaults
+// (line_constants.h).
 
 // The user's store: the registry key HKEY_CURRENT_USER\Software\SlopeTune on
 // Windows; elsewhere the INI file SlopeTune.ini in the user's config folder

@@ -2,9 +2,28 @@
 
 #include "data_text.h"
 
-#include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
+
+namespace {
+
+TLineArg LineArg(qint64 aValue)
+{
+    return TLineArg(static_cast<long long>(aValue));
+}
+
+TLineArg LineArg(double aValue)
+{
+    return TLineArg(aValue);
+}
+
+TLineArg LineArg(const QString& aValue)
+{
+    return TLineArg(aValue.toStdString());
+}
+
+}  // namespace
 
 std::optional<std::int32_t> ParseInt32(QStringView aText)
 {
@@ -38,67 +57,22 @@ std::optional<std::int32_t> ParseInt32(QStringView aText)
     return static_cast<std::int32_t>(value);
 }
 
-namespace {
-
-[[noreturn]] void ThrowBadFormat(const QString& aFormat)
+QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aArgs, const QLocale& aLocale)
 {
-    throw TFormatError(QStringLiteral("Формат \"%1\" неверен или несовместим с аргументом.")
-                           .arg(aFormat)
-                           .toStdString());
-}
-
-// A reading that is no number, in the log as in the fields.
-QString NonFiniteText(double aValue)
-{
-    if (std::isnan(aValue))
-        return QStringLiteral("NAN");
-    return aValue < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-}
-
-}  // namespace
-
-QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aArgs,
-                      const QLocale& aLocale)
-{
-    QString result;
-    result.reserve(aFormat.size() + 16 * static_cast<qsizetype>(aArgs.size()));
-    auto arg = aArgs.begin();
-    for (qsizetype i = 0; i < aFormat.size(); ++i) {
-        const QChar c = aFormat[i];
-        if (c != u'%') {
-            result += c;
-            continue;
-        }
-        if (++i == aFormat.size())
-            ThrowBadFormat(aFormat);
-        const QChar directive = aFormat[i];
-        if (directive == u'%') {
-            result += u'%';
-            continue;
-        }
-        if (arg == aArgs.end())
-            ThrowBadFormat(aFormat);
-        const auto& value = (arg++)->Value();
-        if (directive == u'd' && std::holds_alternative<qint64>(value)) {
-            result += QString::number(std::get<qint64>(value));
-        } else if (directive == u's' && std::holds_alternative<QString>(value)) {
-            result += std::get<QString>(value);
-        } else if (directive == u'f' && std::holds_alternative<double>(value)) {
-            const double real = std::get<double>(value);
-            if (!std::isfinite(real)) {
-                result += NonFiniteText(real);  // spelt as the fields show it
-                continue;
-            }
-            // Number in the C locale, then the user's separator: grouping never
-            // creeps in, whatever the locale's number options say.
-            QString number = QString::number(real, 'f', 2);
-            number.replace(u'.', aLocale.decimalPoint());
-            result += number;
-        } else {
-            ThrowBadFormat(aFormat);
-        }
+    // The one filler of the log's formats, tarvel-cli's too; only the
+    // separator is the user's.
+    std::vector<TLineArg> args;
+    args.reserve(aArgs.size());
+    for (const TLogArg& arg : aArgs)
+        std::visit([&args](const auto& aValue) { args.push_back(LineArg(aValue)); }, arg.Value());
+    try {
+        return QString::fromStdString(
+            FormatLine(aFormat.toStdString(), args, aLocale.decimalPoint().toStdString()));
+    } catch (const TLineFormatError&) {
+        throw TFormatError(QStringLiteral("Формат \"%1\" неверен или несовместим с аргументом.")
+                               .arg(aFormat)
+                               .toStdString());
     }
-    return result;
 }
 
 QString FloatToText(double aValue, const QLocale& aLocale)

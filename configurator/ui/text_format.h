@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "data_text.h"  // RoundToHundredths
+#include "line_format.h"
 
 // A decimal 32-bit signed integer: leading blanks (spaces, tabs), an optional
 // sign and digits, nothing else (no trailing blanks, no grouping); nullopt for
@@ -56,6 +57,8 @@ QString FloatToText(double aValue, const QLocale& aLocale = QLocale());
 
 // Fills aArgs, in order, into aFormat: %d an integer in decimal, %s a text as
 // it is, %f a value in fixed notation with exactly two decimals and the
-// decimal separator of aLocale (no grouping), %% a percent sign.
+// decimal separator of aLocale (no grouping), %% a percent sign. The log's
+// one filler (FormatLine) does it; a format that does not fit its arguments,
+// surplus ones included, throws TFormatError.
 QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aArgs,
                       const QLocale& aLocale = QLocale());

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+#include "line_constants.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -28,6 +29,16 @@ QStringList Entries(const QComboBox* aBox)
 }
 
 }  // namespace
+
+// The form's speed box offers what tarvel-cli takes and the line knows.
+TEST_F(FormStartupTest, TheSpeedBoxOffersTheLinesSpeedsInTheirOrder)
+{
+    MakeForm();
+    QStringList speeds;
+    for (const std::uint32_t speed : kLineBaudRates)
+        speeds << QString::number(speed);
+    EXPECT_EQ(Entries(Control<QComboBox>("cmbBaudRate")), speeds);
+}
 
 TEST_F(FormStartupTest, FirstShowingListsPortsReadsSettingsLoadsDriversThenSetsControlsAndTimer)
 {
