@@ -5,7 +5,7 @@
 // exchange's result, its answer, where it ended in time, how many of the
 // device's bytes it took and whether it lost the port are checked against a
 // model worked out straight from the script by the rules in
-// com_port_transport.h:
+// exchange_rules.h:
 //   - a read takes the stream's bytes in order; byte i is in when it has
 //     arrived before the read's total timeout ran out (counted from the
 //     read's start) and, after the read's first byte, before 50 ms passed
@@ -45,8 +45,8 @@ using TBytes = std::vector<std::uint8_t>;
 using TMicroseconds = std::int64_t;  // the model's time, since the line began
 
 constexpr TMicroseconds kMs = 1000;
-constexpr TMicroseconds kGap = TComPortDeviceTransport::kInterByteGapMs * kMs;
-constexpr std::int32_t kBuffer = TComPortDeviceTransport::kResponseBufferSize;
+constexpr TMicroseconds kGap = kExchangeInterByteGapMs * kMs;
+constexpr std::int32_t kBuffer = kExchangeResponseBufferSize;
 
 struct TScript {
     TBytes fStream;
@@ -209,7 +209,7 @@ TOutcome ModelClassic(const TInput& aInput, TModel& aModel) {
         }
         outcome.fWroteAt = aModel.fNow;
     }
-    aModel.fNow += std::max(aInput.fDelayMs, TComPortDeviceTransport::kMinDelayBeforeReadMs) * kMs;
+    aModel.fNow += std::max(aInput.fDelayMs, kExchangeMinDelayBeforeReadMs) * kMs;
     outcome.fResult = ModelAnswer(aInput, aModel, aModel.fNext, 0, outcome);
     return outcome;
 }
@@ -217,14 +217,14 @@ TOutcome ModelClassic(const TInput& aInput, TModel& aModel) {
 TOutcome ModelFast(const TInput& aInput, TModel& aModel) {
     TOutcome outcome;
     const TScript& script = aInput.fScript;
-    const TMicroseconds waitMs = std::max(aInput.fDelayMs, TComPortDeviceTransport::kMinFastDelayBeforeReadMs);
+    const TMicroseconds waitMs = std::max(aInput.fDelayMs, kExchangeMinFastDelayBeforeReadMs);
     auto body = [&]() -> TCommandResult {
         if (aInput.fLenPos < 0 || aInput.fLenPos + 1 > kBuffer) return crInternalError;
         if (aModel.fLastEnd) {
             // The guard: two characters at the line speed, or one answer
             // wait after a failed exchange.
             TMicroseconds quiet =
-                (TComPortDeviceTransport::kGuardCharacters * 10 * 1'000'000 + aInput.fBaudRate - 1) / aInput.fBaudRate;
+                (kExchangeGuardCharacters * 10 * 1'000'000 + aInput.fBaudRate - 1) / aInput.fBaudRate;
             if (aModel.fLastEnd->second && aInput.fLateAnswerWait) quiet = std::max(quiet, waitMs * kMs);
             aModel.fNow = std::max(aModel.fNow, aModel.fLastEnd->first + quiet);
         }
@@ -281,8 +281,8 @@ void Run(const TInput& aInput, bool aFast) {
     if (script.fGoneAt) line.GoAway(std::chrono::microseconds(*script.fGoneAt));
 
     TExchangeSettings settings;
-    settings.fDelayBeforeReadMs = std::max(aInput.fDelayMs, aFast ? TComPortDeviceTransport::kMinFastDelayBeforeReadMs
-                                                                  : TComPortDeviceTransport::kMinDelayBeforeReadMs);
+    settings.fDelayBeforeReadMs =
+        std::max(aInput.fDelayMs, aFast ? kExchangeMinFastDelayBeforeReadMs : kExchangeMinDelayBeforeReadMs);
     settings.fReadTimeoutMs = aInput.fReadTimeoutMs;
     settings.fBaudRate = aInput.fBaudRate;
     settings.fLateAnswerWait = aInput.fLateAnswerWait;

@@ -27,10 +27,11 @@ work=$3
 seconds=$4
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
-"$bin/tarvel-linesim" --sensor rt40:1 --sensor zlt:2 --link "$work/simulated-line" >"$work/linesim.out" 2>&1 &
+# The line's link is named like a serial device, so that it fits the port box.
+"$bin/tarvel-linesim" --sensor rt40:1 --sensor zlt:2 --link "$work/ttySIM0" >"$work/linesim.out" 2>&1 &
 sim=$!
 sleep 1
-"$bin/Tarvel" --port "$work/simulated-line" >"$work/tarvel.out" 2>&1 &
+"$bin/Tarvel" --port "$work/ttySIM0" >"$work/tarvel.out" 2>&1 &
 app=$!
 stop() {
   kill "$app" "$sim" 2>/dev/null || true

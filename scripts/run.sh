@@ -47,10 +47,11 @@ if [[ ! -x "$bin/tarvel-linesim" ]]; then
   exec "$bin/Tarvel"
 fi
 
-# The simulator puts a link to its pseudo-terminal at a path of ours, so the
-# port box shows a name that says what it is.
+# The simulator puts a link to its pseudo-terminal at a path of ours, named
+# like a serial device (the port box shows the file name, and has room for
+# about six characters).
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvel-run.XXXXXX")
-line="$work/simulated-line"
+line="$work/ttySIM0"
 "$bin/tarvel-linesim" --sensor rt40:1 --sensor zlt:2 --link "$line" >"$work/linesim.out" 2>&1 &
 sim=$!
 stop_simulator() {

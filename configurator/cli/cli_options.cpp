@@ -555,7 +555,7 @@ std::string HelpText(TCliCommand aCommand) {
     for (const TOptionInfo& option : Options()) {
         if ((option.fCommands & Bit(aCommand)) == 0) continue;
         std::string head = "  " + std::string(option.fName);
-        if (!option.fValueName.empty()) head += " " + std::string(option.fValueName);
+        if (!option.fValueName.empty()) head.append(" ").append(option.fValueName);
         // A name too long for the column stands on a line of its own.
         if (head.size() + 1 > kHelpColumn) {
             text += head + "\n";

@@ -17,7 +17,7 @@ constexpr std::string_view kMqttOptions[] = {"--mqtt",       "--topic",         
 
 [[noreturn]] void Refuse(const std::string& aReason) { throw TUsageError(aReason, ccRead); }
 
-std::string Quoted(std::string_view aText) { return "'" + std::string(aText) + "'"; }
+std::string Quoted(std::string_view aText) { return std::string("'").append(aText).append("'"); }
 
 bool HasControl(std::string_view aText) {
     for (const char c : aText)

@@ -38,7 +38,9 @@ std::uint8_t PackedDecimal(unsigned aValue) {
 
 TBytes BuildFrame(std::uint8_t aStartByte, std::uint8_t aAddress, std::uint8_t aCode,
                   std::span<const std::uint8_t> aData) {
-    TBytes frame{aStartByte, static_cast<std::uint8_t>(aData.size() + 4), aAddress, aCode};
+    TBytes frame;
+    frame.reserve(aData.size() + 5);  // the head, the data and the checksum
+    frame.assign({aStartByte, static_cast<std::uint8_t>(aData.size() + 4), aAddress, aCode});
     frame.insert(frame.end(), aData.begin(), aData.end());
     frame.push_back(Sum8(std::span(frame).subspan(1)));
     return frame;

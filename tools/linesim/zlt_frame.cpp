@@ -40,13 +40,10 @@ constexpr std::uint32_t kBaudRates[] = {2400, 4800, 9600, 11400, 19200, 38400};
 
 TBytes BuildAnswer(std::uint8_t aDestination, std::uint8_t aSource, std::uint16_t aCode,
                    std::span<const std::uint8_t> aData) {
-    TBytes frame{kStartByte,
-                 aDestination,
-                 static_cast<std::uint8_t>(aData.size() + 4),
-                 aSource,
-                 kMarkerAnswer,
-                 static_cast<std::uint8_t>(aCode >> 8),
-                 static_cast<std::uint8_t>(aCode)};
+    TBytes frame;
+    frame.reserve(aData.size() + 8);  // the head, the data and the checksum
+    frame.assign({kStartByte, aDestination, static_cast<std::uint8_t>(aData.size() + 4), aSource, kMarkerAnswer,
+                  static_cast<std::uint8_t>(aCode >> 8), static_cast<std::uint8_t>(aCode)});
     frame.insert(frame.end(), aData.begin(), aData.end());
     frame.push_back(Sum8(std::span(frame).subspan(3)));
     return frame;

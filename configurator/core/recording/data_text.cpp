@@ -43,13 +43,13 @@ std::string NumberText(double aValue) {
     std::string text;
     if (exponent < kMinFixedExponent || exponent >= kShownDigits) {
         text = digits.substr(0, 1);
-        if (digits.size() > 1) text += "." + digits.substr(1);
-        text += "E" + std::to_string(exponent);
+        if (digits.size() > 1) text.append(".").append(digits, 1);
+        text.append("E").append(std::to_string(exponent));
     } else if (exponent >= 0) {
         const auto whole = static_cast<std::size_t>(exponent) + 1;
         text = digits.substr(0, whole);
         text.resize(whole, '0');
-        if (digits.size() > whole) text += "." + digits.substr(whole);
+        if (digits.size() > whole) text.append(".").append(digits, whole);
     } else {
         text = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     }

@@ -47,7 +47,7 @@ std::string TRecordWriter::Header() const {
     case ofText: return TextRow(names);
     case ofCsv: {
         std::string line;
-        for (const std::string& name : names) line += (line.empty() ? "" : ",") + CsvField(name);
+        for (const std::string& name : names) line.append(line.empty() ? "" : ",").append(CsvField(name));
         return line + "\n";
     }
     case ofJson: break;
@@ -75,13 +75,13 @@ std::string TRecordWriter::Row(const std::vector<TFieldValue>& aValues) const {
     case ofText: return TextRow(texts);
     case ofCsv: {
         std::string line;
-        for (std::size_t i = 0; i < texts.size(); ++i) line += (i == 0 ? "" : ",") + texts[i];
+        for (std::size_t i = 0; i < texts.size(); ++i) line.append(i == 0 ? "" : ",").append(texts[i]);
         return line + "\n";
     }
     case ofJson: {
         std::string line = "{";
         for (std::size_t i = 0; i < texts.size(); ++i)
-            line += (i == 0 ? "" : ",") + JsonString(fColumns[i].fName) + ":" + texts[i];
+            line.append(i == 0 ? "" : ",").append(JsonString(fColumns[i].fName)).append(":").append(texts[i]);
         return line + "}\n";
     }
     }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -12,9 +11,8 @@
 #include <vector>
 
 #include "device_command.h"
-
-class TSerialPort;  // per-OS backend (serial_port.h)
-enum class TSerialError;
+#include "exchange_rules.h"
+#include "serial_port.h"  // the per-OS backend
 
 // Why the last OpenPort failed.
 enum TPortOpenCause : std::uint8_t {
@@ -65,69 +63,8 @@ struct TLatencyTimer {
     bool operator==(const TLatencyTimer&) const = default;
 };
 
-// The clock of exchanges: the steady clock (a scripted line in tests keeps
-// its own time in the same units).
-using TExchangeClock = std::chrono::steady_clock;
-
-// How a fast exchange ended: the next one's guard runs from it.
-struct TExchangeEnd {
-    TExchangeClock::time_point fAt{};
-    bool fFailed = false;  // crNoAnswer or crIncorrectAnswer
-};
-
-// One exchange: write the request, sleep DelayBeforeRead, size the response
-// to 64, read the head up to the length byte, read the rest, size the
-// response to the answer. Results:
-//   crSerialError      the port is not open, the write failed, or the read of
-//                      the head failed
-//   crNoAnswer         fewer than ReceiveLenPos + 1 bytes within the read
-//                      timeout (silence, or an answer that stops before its
-//                      length byte)
-//   crIncorrectAnswer  the rest failed or came short (the total timeout ran
-//                      out, or more than kInterByteGapMs passed between two
-//                      of its bytes); the rest is below zero; or the answer
-//                      would not fit in the 64-byte buffer (then only the
-//                      bytes up to the buffer's end are read; the others stay
-//                      queued)
-//   crInternalError    the command's ReceiveLenPos lies outside the buffer;
-//                      nothing is sent
-//   crOK               the whole answer; Response.Size is its length
-// The classic exchange never discards pending input: bytes that come after
-// an exchange ended are the start of the next exchange's answer.
-//
-// The fast exchange (TPortOptions::fFastExchange) stops waiting once the
-// answer is in. Its results and the reads of head and rest are those above;
-// what differs:
-//   - Before the request goes out, the line must have been quiet for the
-//     guard time: kGuardCharacters character times at the line speed after
-//     the end of the exchange before (so a sensor has let go of the line),
-//     or, after an exchange that got no whole answer (crNoAnswer,
-//     crIncorrectAnswer), one answer wait after its end while the late
-//     answer wait is on (SetLateAnswerWait; on at every opening).
-//   - Then whatever input is pending is discarded, and the request written.
-//   - There is no sleep: the answer's first byte is waited for at most
-//     DelayBeforeRead ms (the answer wait; floor kMinFastDelayBeforeReadMs),
-//     counted from when the request has crossed the wire at the line speed.
-//     Once it is in, the rest of the head and the rest of the answer are
-//     read as above (each read: the 50 ms gap, the total read timeout), and
-//     the exchange ends as soon as the announced length is in.
-// Late bytes of an earlier answer are kept from being taken for a later
-// answer in three ways, the first two here:
-//   - Bytes that arrive before a request is written are never its answer:
-//     the input is discarded right before the write. A late answer or the
-//     tail of a broken one that comes within the guard (or, after a failed
-//     exchange, within one more answer wait) is thus dropped.
-//   - An answer that begins after the next request was written (later than
-//     the answer wait plus the late answer wait) cannot be told from that
-//     request's answer on the wire; the drivers' checks of the frame reject
-//     it where it does not fit (a wrong start byte or length, the second
-//     family's echoed command code), and
-//   - the line engine's range search, where the wait is off for speed, takes
-//     a found sensor only when it reports the address that was asked (a
-//     late answer names the address before).
-// So an answer wait shorter than a sensor's turnaround plus the answer's
-// wire time turns readings into failures, not into wrong readings, as long
-// as the sensor is less late than two answer waits.
+// SendCommand runs one exchange, classic or fast, by the rules and with the
+// results that exchange_rules.h tells.
 //
 // A write or read (or the fast exchange's discarding of pending input) that
 // fails because the device is gone (an I/O error or hang-up, no such device)
@@ -155,15 +92,15 @@ struct TExchangeEnd {
 // properties never wait for an exchange.
 class TComPortDeviceTransport : public TCustomDeviceTransport {
 public:
-    static constexpr std::int32_t kDefaultDelayBeforeReadMs = 500;
-    static constexpr std::int32_t kMinDelayBeforeReadMs = 100;
-    static constexpr std::int32_t kInterByteGapMs = 50;
-    static constexpr std::int32_t kWriteTimeoutMs = 10;
-    static constexpr std::int32_t kResponseBufferSize = 64;
-    // The fast exchange: the least answer wait, and the guard between an
-    // answer's end and the next request, in character times (10 bits).
-    static constexpr std::int32_t kMinFastDelayBeforeReadMs = 5;
-    static constexpr std::int32_t kGuardCharacters = 2;
+    // The exchange's constants (exchange_rules.h) under the names the
+    // transport's users know.
+    static constexpr std::int32_t kDefaultDelayBeforeReadMs = kExchangeDefaultDelayBeforeReadMs;
+    static constexpr std::int32_t kMinDelayBeforeReadMs = kExchangeMinDelayBeforeReadMs;
+    static constexpr std::int32_t kInterByteGapMs = kExchangeInterByteGapMs;
+    static constexpr std::int32_t kWriteTimeoutMs = kExchangeWriteTimeoutMs;
+    static constexpr std::int32_t kResponseBufferSize = kExchangeResponseBufferSize;
+    static constexpr std::int32_t kMinFastDelayBeforeReadMs = kExchangeMinFastDelayBeforeReadMs;
+    static constexpr std::int32_t kGuardCharacters = kExchangeGuardCharacters;
 
     TComPortDeviceTransport();
     ~TComPortDeviceTransport() override;  // closes the port

@@ -1,8 +1,8 @@
-// The steps of one exchange (com_port_transport.h tells them and their
-// results) apart from the port and the clock they run on. The transport runs
-// them over its serial port and the steady clock; tests and the fuzz target
-// run them over a scripted line in virtual time, where an exchange takes no
-// real time at all.
+// The steps of one exchange (exchange_rules.h tells them and their results)
+// apart from the port and the clock they run on. The transport runs them
+// over its serial port and the steady clock; tests and the fuzz target run
+// them over a scripted line in virtual time, where an exchange takes no real
+// time at all.
 //
 // A line (TLine) offers TSerialPort's calls with their meaning, the clock,
 // and what to do about a failed read, write or discard:
@@ -24,37 +24,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "com_port_transport.h"
+#include "device_command.h"
+#include "exchange_rules.h"
 #include "serial_port.h"
-
-// What an exchange goes by: the transport's settings as the exchange begins.
-struct TExchangeSettings {
-    // DelayBeforeRead(): the classic pause before reading, or the fast
-    // exchange's answer wait.
-    std::int32_t fDelayBeforeReadMs = TComPortDeviceTransport::kDefaultDelayBeforeReadMs;
-    std::uint32_t fReadTimeoutMs = 0;  // the port's total read timeout as set (0: none)
-    std::uint32_t fBaudRate = 0;
-    bool fLateAnswerWait = true;
-};
-
-// The port's timeouts with a total read timeout of aReadTimeoutMs.
-inline TSerialTimeouts ExchangeTimeouts(std::uint32_t aReadTimeoutMs) {
-    TSerialTimeouts timeouts;
-    timeouts.fReadIntervalMs = TComPortDeviceTransport::kInterByteGapMs;
-    timeouts.fReadTotalMultiplierMs = 0;
-    timeouts.fReadTotalConstantMs = aReadTimeoutMs;
-    timeouts.fWriteTotalMultiplierMs = 0;
-    timeouts.fWriteTotalConstantMs = TComPortDeviceTransport::kWriteTimeoutMs;
-    return timeouts;
-}
-
-// How long aCount characters (start, eight data bits, stop) take on the wire
-// at aBaudRate, rounded up.
-inline std::chrono::microseconds WireTime(std::int64_t aCount, std::uint32_t aBaudRate) {
-    constexpr std::int64_t kBitsPerCharacter = 10;
-    const std::int64_t baudRate = std::max<std::uint32_t>(aBaudRate, 1);
-    return std::chrono::microseconds((aCount * kBitsPerCharacter * 1'000'000 + baudRate - 1) / baudRate);
-}
 
 // The steps over one line with the settings of one exchange; the transport
 // makes one per exchange, under its lock.
@@ -85,7 +57,7 @@ private:
 
 template <class TLine>
 TCommandResult TLineExchange<TLine>::Classic(TCustomDeviceCommand& aCommand) {
-    constexpr std::int32_t kBufferSize = TComPortDeviceTransport::kResponseBufferSize;
+    constexpr std::int32_t kBufferSize = kExchangeResponseBufferSize;
     const std::int32_t lenPos = aCommand.ReceiveLenPos();
     const std::int32_t headSize = lenPos + 1;
     // The length byte must lie inside the buffer the answer is read into.
@@ -109,7 +81,7 @@ TCommandResult TLineExchange<TLine>::Fast(TCustomDeviceCommand& aCommand, std::o
 template <class TLine>
 TCommandResult TLineExchange<TLine>::FastSteps(TCustomDeviceCommand& aCommand,
                                                const std::optional<TExchangeEnd>& aLast) {
-    constexpr std::int32_t kBufferSize = TComPortDeviceTransport::kResponseBufferSize;
+    constexpr std::int32_t kBufferSize = kExchangeResponseBufferSize;
     const std::int32_t lenPos = aCommand.ReceiveLenPos();
     if (lenPos < 0 || lenPos + 1 > kBufferSize) return crInternalError;
 
@@ -159,7 +131,7 @@ template <class TLine>
 void TLineExchange<TLine>::WaitForQuietLine(const std::optional<TExchangeEnd>& aLast) {
     if (!aLast) return;
     auto quiet = std::chrono::duration_cast<TExchangeClock::duration>(
-        WireTime(TComPortDeviceTransport::kGuardCharacters, fSettings.fBaudRate));
+        WireTime(kExchangeGuardCharacters, fSettings.fBaudRate));
     if (aLast->fFailed && fSettings.fLateAnswerWait)
         quiet = std::max<TExchangeClock::duration>(quiet, std::chrono::milliseconds(fSettings.fDelayBeforeReadMs));
     fLine.SleepUntil(aLast->fAt + quiet);
@@ -167,7 +139,7 @@ void TLineExchange<TLine>::WaitForQuietLine(const std::optional<TExchangeEnd>& a
 
 template <class TLine>
 TCommandResult TLineExchange<TLine>::ReadAnswer(TCustomDeviceCommand& aCommand, std::size_t aHave) {
-    constexpr std::int32_t kBufferSize = TComPortDeviceTransport::kResponseBufferSize;
+    constexpr std::int32_t kBufferSize = kExchangeResponseBufferSize;
     const std::int32_t lenPos = aCommand.ReceiveLenPos();
     const std::int32_t headSize = lenPos + 1;
     std::uint8_t* const buffer = aCommand.Response().Memory();
