@@ -589,6 +589,7 @@ void TLineEngine::RunPollCycle(const TCommand& aCommand) {
     const TInclinometerItem* item =
         fItems->FindByAdrAndDriverObject(aCommand.fSensor.fAddress, aCommand.fSensor.fDevice);
     if (item == nullptr) {
+        reading.fStartedAt = std::chrono::system_clock::now();
         reading.fResultT = crInternalError;
         fListener.PollCycleDone(reading);
         return;
@@ -600,6 +601,7 @@ void TLineEngine::RunPollCycle(const TCommand& aCommand) {
     // exchange keeps its guard between requests itself. A lost port ends it
     // at once, unreported: PortLost tells what happened.
     const std::int32_t pauseMs = fTransport->FastExchange() ? 0 : kPollPauseMs;
+    reading.fStartedAt = std::chrono::system_clock::now();
     reading.fResultX = device->GetSensorAngleX(address, reading.fAngleX);
     if (fTransport->PortLossPending() || !Pause(aCommand.fId, pauseMs)) return;
     reading.fResultY = device->GetSensorAngleY(address, reading.fAngleY);

@@ -147,6 +147,11 @@ struct TPollReading {
     std::optional<TCommandResult> fResultT;
     double fTemp1 = 0.0;
     double fTemp2 = 0.0;
+    // When the cycle began: taken right before its first exchange (with a
+    // sensor no longer listed, where that exchange would have been), so
+    // that a recording's time is the cycle's, not the time its report got
+    // through to a client.
+    std::chrono::system_clock::time_point fStartedAt{};
 };
 
 // One settings operation on a found sensor.

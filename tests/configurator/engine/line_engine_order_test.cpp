@@ -1,6 +1,6 @@
 // The engine's order of events and exchanges, against fake device objects in
-// the program itself: searches, stop, FIFO, threads, cancel, throws and
-// destruction.
+// the program itself: searches, stop, FIFO, threads, cancel, throws,
+// destruction and a poll cycle's start time.
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -338,6 +338,47 @@ TEST(LineEngineOrder, DestroyingTheEngineEndsTheSearchAfterItsProbeAndDropsTheQu
     EXPECT_EQ(bench.fJournal.Entries(),
               (TEntries{"start search", "step 1", "1A", "step 2", "2A", "found 2A", "step 3", "3A", "step 4",
                         "4A", "step 5", "5A", "step 6", "finish 2A stopped"}));
+}
+
+TEST(LineEngineOrder, APollReadingTellsWhenItsCycleBeganRightBeforeItsFirstExchange) {
+    using TWall = std::chrono::system_clock;
+    constexpr std::chrono::milliseconds kSlowExchange{200};
+    TBench bench;
+    TFakeDevice& a = bench.AddFake("A");
+    bench.FindThroughQuickSearch(a, 7);
+    // Written on the engine's thread, read once the line is idle.
+    std::vector<TWall::time_point> started;
+    std::vector<TWall::time_point> done;
+    TWall::time_point firstExchange;
+    bench.fListener.SetOnEntry([&](const std::string& aEntry) {
+        if (aEntry == "start poll") started.push_back(TWall::now());
+        if (aEntry.rfind("poll ", 0) == 0) done.push_back(TWall::now());
+    });
+    a.OnCall = [&](const std::string& aEntry) {
+        if (aEntry != "x7A") return;
+        firstExchange = TWall::now();
+        // Queued behind this cycle before it ends: one idle for both. Not
+        // in the list, so it makes no exchange at all.
+        bench.fEngine->PollCycle({8, &a, "A"});
+        std::this_thread::sleep_for(kSlowExchange);
+    };
+    const TWall::time_point before = TWall::now();
+    bench.fEngine->PollCycle({7, &a, "A"});
+    ASSERT_TRUE(bench.AwaitIdle());
+
+    const std::vector<TPollReading> readings = bench.fListener.Readings();
+    ASSERT_EQ(readings.size(), 2u);
+    ASSERT_EQ(started.size(), 2u);
+    ASSERT_EQ(done.size(), 2u);
+    const TWall::time_point at = readings[0].fStartedAt;
+    EXPECT_LE(before, started[0]);
+    EXPECT_LE(started[0], at);
+    EXPECT_LE(at, firstExchange);
+    // The slow exchange lies between the start and the report: the time
+    // is the cycle's beginning, not the moment it was told.
+    EXPECT_GE(done[0] - at, kSlowExchange);
+    EXPECT_LE(started[1], readings[1].fStartedAt);
+    EXPECT_LE(readings[1].fStartedAt, done[1]);
 }
 
 }  // namespace
