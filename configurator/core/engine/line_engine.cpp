@@ -1,36 +1,16 @@
+// The line engine's queue and thread, and the sensors' commands; the port's
+// commands are in line_engine_port.cpp.
 #include "line_engine.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <stdexcept>
 
 #include "driver_discovery.h"
 #include "inclinometer_drivers.h"
 #include "inclinometer_items.h"
-#include "serial_port.h"
-
-// One posted command with its arguments; each kind reads its own.
-struct TLineEngine::TCommand {
-    TLineCommandId fId = 0;
-    TLineCommandKind fKind = lckOpenPort;
-    // lckOpenPort
-    bool fByNumber = false;
-    std::string fPortName;
-    std::int32_t fPortNum = 0;
-    std::uint32_t fBaudRate = 0;
-    std::int32_t fDelayBeforeReadMs = 0;
-    std::int32_t fOpenReadTimeoutMs = 0;
-    TPortOptions fPortOptions;
-    // lckSearch, lckQuickSearch
-    std::int32_t fDriverIndex = -1;
-    std::uint8_t fFrom = 0;
-    std::uint8_t fTill = 0;
-    std::uint32_t fReadTimeoutMs = 0;
-    // lckSetAddress, lckPollCycle, lckSensorSetting
-    TFoundSensor fSensor;
-    std::uint8_t fNewAddress = 0;
-    TSensorSettingKind fSettingKind = sskCheck;
-    std::uint32_t fSettingValue = 0;
-};
+#include "line_engine_command.h"
 
 namespace {
 
@@ -44,6 +24,7 @@ void TLineListener::CommandStarted(TLineCommandId, TLineCommandKind) {}
 void TLineListener::PortLost(const TPortLostReport&) {}
 void TLineListener::CommandFailed(TLineCommandId, TLineCommandKind, const std::string&) {}
 void TLineListener::LineIdle() {}
+void TLineListener::CommandEnded(TLineCommandId, TLineCommandKind, TLineCommandEnd) {}
 void TLineListener::PortOpenDone(const TPortOpenResult&) {}
 void TLineListener::PortClosed(const TPortCloseResult&) {}
 void TLineListener::SearchStep(std::uint8_t) {}
@@ -69,6 +50,7 @@ TLineEngine::~TLineEngine() {
         // on is dropped unseen.
         std::lock_guard<std::mutex> guard(fLock);
         fQueue.clear();
+        fDropped.clear();
         fStopBefore = fNextId;
         fCancelBefore = fNextId;
         fQuit = true;
@@ -160,52 +142,6 @@ TLineCommandId TLineEngine::Post(std::unique_ptr<TCommand> aCommand) {
     return id;
 }
 
-TLineCommandId TLineEngine::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
-                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
-    return OpenPort(aPortName, aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, TPortOptions{});
-}
-
-TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
-                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
-    return OpenPort(aPortNum, aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, TPortOptions{});
-}
-
-TLineCommandId TLineEngine::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
-                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
-                                     const TPortOptions& aOptions) {
-    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, aOptions);
-    command->fPortName = aPortName;
-    return Post(std::move(command));
-}
-
-TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
-                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
-                                     const TPortOptions& aOptions) {
-    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, aOptions);
-    command->fByNumber = true;
-    command->fPortNum = aPortNum;
-    return Post(std::move(command));
-}
-
-std::unique_ptr<TLineEngine::TCommand> TLineEngine::OpenCommand(std::uint32_t aBaudRate,
-                                                                std::int32_t aDelayBeforeReadMs,
-                                                                std::int32_t aReadTimeoutMs,
-                                                                const TPortOptions& aOptions) {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckOpenPort;
-    command->fBaudRate = aBaudRate;
-    command->fDelayBeforeReadMs = aDelayBeforeReadMs;
-    command->fOpenReadTimeoutMs = aReadTimeoutMs;
-    command->fPortOptions = aOptions;
-    return command;
-}
-
-TLineCommandId TLineEngine::ClosePort() {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckClosePort;
-    return Post(std::move(command));
-}
-
 TLineCommandId TLineEngine::StartSearch(std::int32_t aDriverIndex, std::uint8_t aFrom,
                                         std::uint8_t aTill, std::uint32_t aReadTimeoutMs) {
     auto command = std::make_unique<TCommand>();
@@ -258,6 +194,9 @@ void TLineEngine::StopSearch() {
 void TLineEngine::CancelAll() {
     {
         std::lock_guard<std::mutex> guard(fLock);
+        // Their ends are told on the engine's thread, after the end of the
+        // command under way, which was posted before them.
+        std::move(fQueue.begin(), fQueue.end(), std::back_inserter(fDropped));
         fQueue.clear();
         fStopBefore = fNextId;
         fCancelBefore = fNextId;
@@ -271,10 +210,11 @@ void TLineEngine::CancelAll() {
 void TLineEngine::ThreadBody() {
     for (;;) {
         std::unique_ptr<TCommand> command;
+        std::deque<std::unique_ptr<TCommand>> dropped;
         bool reopen = false;
         {
             std::unique_lock<std::mutex> guard(fLock);
-            const auto due = [this] { return fQuit || !fQueue.empty() || fIdleOwed; };
+            const auto due = [this] { return fQuit || !fQueue.empty() || !fDropped.empty() || fIdleOwed; };
             // A lost port waiting to be reopened wakes the thread when its
             // next try is due.
             if (fNextReopen)
@@ -282,7 +222,10 @@ void TLineEngine::ThreadBody() {
             else
                 fWake.wait(guard, due);
             if (fQuit) return;
-            if (!fQueue.empty()) {
+            if (!fDropped.empty()) {
+                // Posted before anything still queued: their ends come first.
+                dropped.swap(fDropped);
+            } else if (!fQueue.empty()) {
                 command = std::move(fQueue.front());
                 fQueue.pop_front();
                 fRunning = true;
@@ -294,9 +237,14 @@ void TLineEngine::ThreadBody() {
                 continue;
             }
         }
+        if (!dropped.empty()) {
+            for (const std::unique_ptr<TCommand>& each : dropped) ReportEnd(*each, lceDropped);
+            continue;
+        }
         if (command) {
             Run(*command);
             ReportPortLoss();
+            ReportEnd(*command, lceRan);
             std::lock_guard<std::mutex> guard(fLock);
             fRunning = false;
             continue;
@@ -324,6 +272,7 @@ void TLineEngine::Run(const TCommand& aCommand) {
         case lckSetAddress: RunSetAddress(aCommand); break;
         case lckPollCycle: RunPollCycle(aCommand); break;
         case lckSensorSetting: RunSensorSetting(aCommand); break;
+        case lckReopenPort: RunReopenPort(aCommand); break;
         }
     } catch (...) {
         ReportFailure(aCommand, std::current_exception());
@@ -341,6 +290,18 @@ void TLineEngine::ReportFailure(const TCommand& aCommand, std::exception_ptr aEr
     }
     try {
         fListener.CommandFailed(aCommand.fId, aCommand.fKind, message);
+    } catch (...) {
+        // Nothing is left to tell, and the thread must go on.
+    }
+}
+
+void TLineEngine::ReportEnd(const TCommand& aCommand, TLineCommandEnd aHow) {
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        if (fQuit) return;
+    }
+    try {
+        fListener.CommandEnded(aCommand.fId, aCommand.fKind, aHow);
     } catch (...) {
         // Nothing is left to tell, and the thread must go on.
     }
@@ -372,89 +333,6 @@ TFoundSensors TLineEngine::Snapshot() const {
 
 // --- Commands -----------------------------------------------------------------
 
-void TLineEngine::RunOpenPort(const TCommand& aCommand) {
-    // An opening asked for ends the wait for a lost one.
-    StopReopening();
-    // The delay stays in force even when the port then fails to open.
-    fTransport->SetDelayBeforeRead(aCommand.fDelayBeforeReadMs);
-    TPortOpenResult result;
-    const TPortOptions& options = aCommand.fPortOptions;
-    result.fOpened =
-        aCommand.fByNumber
-            ? fTransport->OpenPort(aCommand.fPortNum, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs, options)
-            : fTransport->OpenPort(aCommand.fPortName, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs, options);
-    result.fPortName = fTransport->PortName();
-    result.fPortNum = fTransport->PortNum();
-    result.fBaudRate = fTransport->BaudRate();
-    result.fError = fTransport->LastOpenError();
-    if (result.fOpened) {
-        // The device's lasting name, where it has one: an adapter that comes
-        // back after a loss may get another ttyUSB number.
-        const std::string lasting = SerialPortLastingName(result.fPortName);
-        fLastOpening = TOpening{lasting.empty() ? result.fPortName : lasting, result.fBaudRate,
-                                aCommand.fOpenReadTimeoutMs, options};
-        result.fLatencyTimer = fTransport->LatencyTimer();
-    }
-    fListener.PortOpenDone(result);
-}
-
-void TLineEngine::StopReopening() {
-    std::lock_guard<std::mutex> guard(fLock);
-    fNextReopen.reset();
-}
-
-void TLineEngine::ReportPortLoss() {
-    std::optional<TPortLoss> loss = fTransport->TakePortLoss();
-    if (!loss) return;
-    TPortLostReport report;
-    report.fLoss = std::move(*loss);
-    report.fWillReopen = fReopenLost && fLastOpening.has_value();
-    if (report.fWillReopen) {
-        report.fReopenName = fLastOpening->fName;
-        std::lock_guard<std::mutex> guard(fLock);
-        fNextReopen = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReopenIntervalMs);
-    }
-    try {
-        fListener.PortLost(report);
-    } catch (...) {
-        // The line goes on; nothing else is left to tell.
-    }
-}
-
-void TLineEngine::TryReopen() {
-    StopReopening();
-    if (!fLastOpening || fTransport->PortOpened()) return;
-    if (!fTransport->OpenPort(fLastOpening->fName, fLastOpening->fBaudRate, fLastOpening->fReadTimeoutMs,
-                              fLastOpening->fOptions)) {
-        // Not back yet: the next try in a while, quietly.
-        std::lock_guard<std::mutex> guard(fLock);
-        fNextReopen = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReopenIntervalMs);
-        return;
-    }
-    TPortOpenResult result;
-    result.fOpened = true;
-    result.fReopened = true;
-    result.fPortName = fTransport->PortName();
-    result.fPortNum = fTransport->PortNum();
-    result.fBaudRate = fTransport->BaudRate();
-    result.fError = fTransport->LastOpenError();
-    try {
-        fListener.PortOpenDone(result);
-    } catch (...) {
-        // As for a loss: the line goes on.
-    }
-}
-
-void TLineEngine::RunClosePort() {
-    StopReopening();
-    TPortCloseResult result;
-    result.fWasOpen = fTransport->PortOpened();
-    fTransport->ClosePort();
-    result.fPortName = fTransport->PortName();
-    result.fPortNum = fTransport->PortNum();
-    fListener.PortClosed(result);
-}
-
 void TLineEngine::ServeCloseIfNext() {
     for (;;) {
         std::unique_ptr<TCommand> close;
@@ -464,7 +342,10 @@ void TLineEngine::ServeCloseIfNext() {
             close = std::move(fQueue.front());
             fQueue.pop_front();
         }
+        // A close loses no port, so nothing is left to report between the
+        // two (a loss during the search is the search's).
         Run(*close);
+        ReportEnd(*close, lceRan);
     }
 }
 
@@ -589,6 +470,7 @@ void TLineEngine::RunPollCycle(const TCommand& aCommand) {
     const TInclinometerItem* item =
         fItems->FindByAdrAndDriverObject(aCommand.fSensor.fAddress, aCommand.fSensor.fDevice);
     if (item == nullptr) {
+        reading.fStartedAt = std::chrono::system_clock::now();
         reading.fResultT = crInternalError;
         fListener.PollCycleDone(reading);
         return;
@@ -600,6 +482,7 @@ void TLineEngine::RunPollCycle(const TCommand& aCommand) {
     // exchange keeps its guard between requests itself. A lost port ends it
     // at once, unreported: PortLost tells what happened.
     const std::int32_t pauseMs = fTransport->FastExchange() ? 0 : kPollPauseMs;
+    reading.fStartedAt = std::chrono::system_clock::now();
     reading.fResultX = device->GetSensorAngleX(address, reading.fAngleX);
     if (fTransport->PortLossPending() || !Pause(aCommand.fId, pauseMs)) return;
     reading.fResultY = device->GetSensorAngleY(address, reading.fAngleY);

@@ -14,6 +14,13 @@
 //   run one at a time in the order they were posted (FIFO), each to its end,
 //   with one exception: a range search under way serves a ClosePort that is
 //   next in line between two of its exchanges.
+// - Every posted command is ended by exactly one CommandEnded, in posting
+//   order, after every other report of it and before the LineIdle that
+//   follows, whether it ran or CancelAll dropped it before it began; so a
+//   client can count its commands off by id instead of guessing which ones
+//   a cancel took. The close a search serves is the one exception to the
+//   order: it starts and ends between two reports of the search, before the
+//   search's own CommandEnded.
 // - StopSearch and CancelAll take effect at once, from any thread.
 // - Every listener call is made on the engine's thread, one at a time, in
 //   the order things happened, with no lock of the engine held: a listener
@@ -57,6 +64,16 @@ enum TLineCommandKind : std::uint8_t {
     lckSetAddress,
     lckPollCycle,
     lckSensorSetting,
+    lckReopenPort,
+};
+
+// How a command ended (CommandEnded).
+enum TLineCommandEnd : std::uint8_t {
+    // It began (CommandStarted) and is over: run to its end, or ended early
+    // by a cancel, a lost port or a throw, which its other reports tell.
+    lceRan,
+    // CancelAll dropped it before it began: it had no other report.
+    lceDropped,
 };
 
 // The sensor's own settings, one operation each.
@@ -147,6 +164,11 @@ struct TPollReading {
     std::optional<TCommandResult> fResultT;
     double fTemp1 = 0.0;
     double fTemp2 = 0.0;
+    // When the cycle began: taken right before its first exchange (with a
+    // sensor no longer listed, where that exchange would have been), so
+    // that a recording's time is the cycle's, not the time its report got
+    // through to a client.
+    std::chrono::system_clock::time_point fStartedAt{};
 };
 
 // One settings operation on a found sensor.
@@ -176,6 +198,14 @@ public:
     // commands, also when CancelAll dropped them before they began. Not
     // reported once the engine is being destroyed.
     virtual void LineIdle();
+    // The command's last report, once for every command posted (see the
+    // threading contract): after its PortLost and CommandFailed, if any, and
+    // before the LineIdle that follows. Commands that CancelAll dropped get
+    // it too (aHow lceDropped), in posting order, after the end of the
+    // command under way. Not reported once the engine is being destroyed,
+    // neither for the command under way nor for the ones dropped. A throw
+    // from it is swallowed: the engine goes on.
+    virtual void CommandEnded(TLineCommandId aId, TLineCommandKind aKind, TLineCommandEnd aHow);
 
     virtual void PortOpenDone(const TPortOpenResult& aResult);
     virtual void PortClosed(const TPortCloseResult& aResult);
@@ -214,9 +244,11 @@ public:
     // aListener must outlive the engine.
     explicit TLineEngine(TLineListener& aListener);
     // Cancels as CancelAll does and waits for the command under way to end
-    // (its events still come meanwhile), joins the thread, then frees the
-    // found sensors, the drivers (unloading their libraries) and the
-    // transport (closing the port), in that order. Never from the listener.
+    // (its events still come meanwhile, but no CommandEnded, neither its own
+    // nor the dropped commands', and no LineIdle), joins the thread, then
+    // frees the found sensors, the drivers (unloading their libraries) and
+    // the transport (closing the port), in that order. Never from the
+    // listener.
     ~TLineEngine();
     TLineEngine(const TLineEngine&) = delete;
     TLineEngine& operator=(const TLineEngine&) = delete;
@@ -285,8 +317,23 @@ public:
     // range search is under way and this close is next in line, the search
     // serves it right after its exchange under way, and goes on: its later
     // probes fail at once on the closed port and it finishes as usual.
-    // Otherwise the close waits its turn like any command.
+    // Otherwise the close waits its turn like any command. A served close
+    // reports CommandStarted, PortClosed and CommandEnded there, between
+    // two reports of the search.
     TLineCommandId ClosePort();
+    // Opens the open port again at another speed, as one command (after a
+    // sensor took a new line speed): closes it, then opens it by the name
+    // or number it was opened by (after a lost port's reopening: the name
+    // it was reopened by), with the options it was opened with (the fast
+    // exchange), at aBaudRate with the total read timeout aReadTimeoutMs.
+    // The delay before read in force stays. Reports what ClosePort and
+    // OpenPort would, in that order: PortClosed, then PortOpenDone (its
+    // fReopened false). With no port open (none yet, closed, or lost) it
+    // opens nothing: PortClosed with fWasOpen false, then PortOpenDone
+    // failed with pocMissing, as for an empty port name (the port's name
+    // and number empty, the speed the one asked); like a close, it ends the
+    // wait for a lost port.
+    TLineCommandId ReopenPort(std::uint32_t aBaudRate, std::int32_t aReadTimeoutMs);
     // Address-range search: sets the total read timeout, empties the
     // found-sensor list, then for each address aFrom ... aTill (none when
     // aTill < aFrom): SearchStep, a look for a stop, the probe, SearchFound
@@ -329,14 +376,16 @@ public:
     // address and still reports SearchFinished (aStopped true); one still
     // queued will do just that when its turn comes.
     void StopSearch();
-    // Drops every queued command (none of them reports anything) and ends
-    // the one under way early: a range search as StopSearch does; a quick
-    // search asks no further driver and reports QuickSearchFinished; a poll
-    // cycle ends after its exchange under way, skips its pauses and the
-    // remaining readings and reports no PollCycleDone; an address change
-    // runs to its end, save included, since a sensor left with an unsaved
-    // address loses it at the next power-up; opening and closing are single
-    // steps anyway. LineIdle follows, unless the engine was idle already.
+    // Drops every queued command (none of them reports anything but its
+    // CommandEnded, lceDropped, after the end of the one under way) and
+    // ends the one under way early: a range search as StopSearch does; a
+    // quick search asks no further driver and reports QuickSearchFinished;
+    // a poll cycle ends after its exchange under way, skips its pauses and
+    // the remaining readings and reports no PollCycleDone; an address
+    // change runs to its end, save included, since a sensor left with an
+    // unsaved address loses it at the next power-up; opening, closing and
+    // reopening are single steps anyway. LineIdle follows, unless the
+    // engine was idle already.
     void CancelAll();
 
 private:
@@ -350,9 +399,22 @@ private:
     void ThreadBody();
     void Run(const TCommand& aCommand);
     void ReportFailure(const TCommand& aCommand, std::exception_ptr aError);
+    // CommandEnded, unless the engine is being destroyed.
+    void ReportEnd(const TCommand& aCommand, TLineCommandEnd aHow);
 
+    // A port as a command named it: by name, or by number.
+    struct TPortNaming {
+        bool fByNumber = false;
+        std::string fName;
+        std::int32_t fNum = 0;
+    };
     void RunOpenPort(const TCommand& aCommand);
+    // Opens the port so named and reports PortOpenDone (an opening asked
+    // for, not a lost port's).
+    void OpenAndReport(const TPortNaming& aNaming, std::uint32_t aBaudRate, std::int32_t aReadTimeoutMs,
+                       const TPortOptions& aOptions);
     void RunClosePort();
+    void RunReopenPort(const TCommand& aCommand);
     void RunSearch(const TCommand& aCommand);
     void RunQuickSearch(const TCommand& aCommand);
     void RunSetAddress(const TCommand& aCommand);
@@ -385,6 +447,8 @@ private:
     mutable std::mutex fLock;  // guards the members down to fThread
     std::condition_variable fWake;
     std::deque<std::unique_ptr<TCommand>> fQueue;
+    // Dropped by CancelAll, in posting order, until their ends are reported.
+    std::deque<std::unique_ptr<TCommand>> fDropped;
     TLineCommandId fNextId = 1;
     bool fRunning = false;    // a command is under way
     bool fIdleOwed = false;   // commands were posted since the last LineIdle
@@ -401,6 +465,8 @@ private:
         std::uint32_t fBaudRate = 0;
         std::int32_t fReadTimeoutMs = 0;
         TPortOptions fOptions;  // the fast exchange and its settings
+        // How the port open now was named when it was opened (ReopenPort).
+        TPortNaming fOpenedBy;
     };
     std::optional<TOpening> fLastOpening;
     std::atomic<bool> fReopenLost{false};

@@ -30,6 +30,7 @@ std::string KindText(TLineCommandKind aKind) {
     case lckSetAddress: return "address";
     case lckPollCycle: return "poll";
     case lckSensorSetting: return "setting";
+    case lckReopenPort: return "reopen";
     }
     return "?";
 }
@@ -105,6 +106,21 @@ void TRecordingListener::CommandFailed(TLineCommandId, TLineCommandKind aKind, c
 }
 
 void TRecordingListener::LineIdle() { Write("idle"); }
+
+void TRecordingListener::CommandEnded(TLineCommandId aId, TLineCommandKind aKind, TLineCommandEnd aHow) {
+    bool journal = false;
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fEndedIds.push_back(aId);
+        journal = fJournalEnds;
+    }
+    if (journal) Write("end " + KindText(aKind) + (aHow == lceDropped ? " dropped" : aHow == lceRan ? " ran" : " ?"));
+}
+
+void TRecordingListener::JournalEnds() {
+    std::lock_guard<std::mutex> guard(fLock);
+    fJournalEnds = true;
+}
 
 void TRecordingListener::PortOpenDone(const TPortOpenResult& aResult) {
     {
@@ -210,6 +226,11 @@ std::vector<TPollReading> TRecordingListener::Readings() const {
 std::vector<TLineCommandId> TRecordingListener::StartedIds() const {
     std::lock_guard<std::mutex> guard(fLock);
     return fStartedIds;
+}
+
+std::vector<TLineCommandId> TRecordingListener::EndedIds() const {
+    std::lock_guard<std::mutex> guard(fLock);
+    return fEndedIds;
 }
 
 // --- TGate ------------------------------------------------------------------------

@@ -27,7 +27,7 @@ inline constexpr std::chrono::milliseconds kAwait{60000};
 std::string SensorText(const TFoundSensor& aSensor);
 // The sensors separated by spaces.
 std::string SensorsText(const TFoundSensors& aSensors);
-// "open", "close", "search", "quick", "address", "poll".
+// "open", "close", "search", "quick", "address", "poll", "setting", "reopen".
 std::string KindText(TLineCommandKind aKind);
 
 // Entries in the order they were written, from any thread.
@@ -56,6 +56,8 @@ private:
 //   "address <old>-><new> <changed> <saved or -> <sensors>",
 //   "poll <sensor> <rx> <ry> <rt or ->",
 //   "setting <sensor> <kind> <value> <result>",
+//   and, once JournalEnds is called, "end <kind> ran" or "end <kind> dropped"
+//   (off by default, so that the journals of the other tests stay as they are),
 // and keeps the structured events and the thread of every call.
 class TRecordingListener : public TLineListener {
 public:
@@ -64,6 +66,7 @@ public:
     void CommandStarted(TLineCommandId aId, TLineCommandKind aKind) override;
     void CommandFailed(TLineCommandId aId, TLineCommandKind aKind, const std::string& aMessage) override;
     void LineIdle() override;
+    void CommandEnded(TLineCommandId aId, TLineCommandKind aKind, TLineCommandEnd aHow) override;
     void PortOpenDone(const TPortOpenResult& aResult) override;
     void PortClosed(const TPortCloseResult& aResult) override;
     void PortLost(const TPortLostReport& aReport) override;
@@ -78,6 +81,8 @@ public:
 
     // aOnEntry runs on the engine's thread right after each entry is written.
     void SetOnEntry(std::function<void(const std::string& aEntry)> aOnEntry);
+    // Writes CommandEnded into the journal from now on.
+    void JournalEnds();
 
     std::vector<std::thread::id> Threads() const;
     std::vector<TPortOpenResult> Opens() const;
@@ -86,6 +91,7 @@ public:
     std::vector<TPollReading> Readings() const;
     std::vector<TSensorSetting> Settings() const;
     std::vector<TLineCommandId> StartedIds() const;
+    std::vector<TLineCommandId> EndedIds() const;
 
 private:
     void Write(const std::string& aEntry);
@@ -100,6 +106,8 @@ private:
     std::vector<TPollReading> fReadings;
     std::vector<TSensorSetting> fSettings;
     std::vector<TLineCommandId> fStartedIds;
+    std::vector<TLineCommandId> fEndedIds;
+    bool fJournalEnds = false;
 };
 
 // Holds a caller until opened; opening twice is harmless.

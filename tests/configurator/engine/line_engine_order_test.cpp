@@ -1,6 +1,7 @@
 // The engine's order of events and exchanges, against fake device objects in
-// the program itself: searches, stop, FIFO, threads, cancel, throws and
-// destruction.
+// the program itself: searches, stop, FIFO, threads, cancel, throws,
+// destruction, the end of every command and a poll cycle's start time.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -338,6 +339,220 @@ TEST(LineEngineOrder, DestroyingTheEngineEndsTheSearchAfterItsProbeAndDropsTheQu
     EXPECT_EQ(bench.fJournal.Entries(),
               (TEntries{"start search", "step 1", "1A", "step 2", "2A", "found 2A", "step 3", "3A", "step 4",
                         "4A", "step 5", "5A", "step 6", "finish 2A stopped"}));
+}
+
+// Holds the engine's thread inside aDevice's call that writes aEntry.
+void HoldAt(TFakeDevice& aDevice, TGate& aGate, const std::string& aEntry) {
+    aDevice.OnCall = [&aGate, aEntry](const std::string& aCall) {
+        if (aCall == aEntry) aGate.Pass();
+    };
+}
+
+TEST(LineEngineOrder, EveryPostedCommandEndsOnceAfterItsReportsInPostingOrderBeforeTheIdle) {
+    using TPost = std::function<std::vector<TLineCommandId>(TBench&, TFakeDevice&, TGate&)>;
+    struct TCase {
+        const char* fWhat;
+        bool fFromFoundSensor;  // starts with A's sensor at 7 in the list
+        // Posts the case's commands while the engine is held at the gate,
+        // which the test opens afterwards; their ids in posting order.
+        TPost fPost;
+        TEntries fJournal;
+        std::vector<std::size_t> fEndOrder;  // the posted commands, by index, as their ends came
+        bool fDestroy = false;               // the engine is destroyed instead of waited for
+    };
+    const std::string noAnswer = std::to_string(crNoAnswer);
+    const std::string missing = std::to_string(pocMissing);
+    // A answers at 7.
+    const TCase cases[] = {
+        {"every kind, each run to its end", false,
+         [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
+             aA.fAnswerAtZero = 7;
+             HoldAt(aA, aGate, "0A");
+             std::vector<TLineCommandId> ids{aBench.fEngine->QuickSearch(-1, kTimeoutMs)};
+             EXPECT_TRUE(aGate.AwaitHeld());
+             ids.push_back(aBench.fEngine->OpenPort("/dev/tarvel-no-such-port", 9600, 100, 1000));
+             ids.push_back(aBench.fEngine->ClosePort());
+             ids.push_back(aBench.fEngine->StartSearch(0, 7, 7, kTimeoutMs));
+             ids.push_back(aBench.fEngine->PollCycle({7, &aA, "A"}));
+             ids.push_back(aBench.fEngine->SetAddress({7, &aA, "A"}, 9));
+             ids.push_back(aBench.fEngine->SensorSetting({9, &aA, "A"}, sskCheck));
+             ids.push_back(aBench.fEngine->ReopenPort(19200, 1000));
+             return ids;
+         },
+         {"start quick", "0A", "try A 0 7", "quick 7A", "end quick ran",
+          "start open", "open failed " + missing, "end open ran",
+          "start close", "close nothing", "end close ran",
+          "start search", "step 7", "7A", "found 7A", "finish 7A", "end search ran",
+          "start poll", "x7A", "y7A", "t7A", "poll 7A 0 0 0", "end poll ran",
+          "start address", "set 7->9A", "save 9A", "address 7A->9 0 0 9A", "end address ran",
+          "start setting", "9A", "setting 9A " + std::to_string(sskCheck) + " 0 " + noAnswer, "end setting ran",
+          "start reopen", "close nothing", "open failed " + missing, "end reopen ran",
+          "idle"},
+         {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"dropped while queued: ended after the command under way, never started", false,
+         [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
+             HoldAt(aA, aGate, "0A");
+             std::vector<TLineCommandId> ids{aBench.fEngine->QuickSearch(-1, kTimeoutMs)};
+             EXPECT_TRUE(aGate.AwaitHeld());
+             ids.push_back(aBench.fEngine->PollCycle({7, &aA, "A"}));
+             ids.push_back(aBench.fEngine->ReopenPort(19200, 1000));
+             aBench.fEngine->CancelAll();
+             return ids;
+         },
+         {"start quick", "0A", "try A " + noAnswer + " 0", "quick", "end quick ran", "end poll dropped",
+          "end reopen dropped", "idle"},
+         {0, 1, 2}},
+        {"dropped while posted between two commands: ended, then the idle", true,
+         [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
+             // The idle after this close, not the one before (the listener
+             // may still be writing that one).
+             auto closed = std::make_shared<bool>(false);
+             aBench.fListener.SetOnEntry([&aGate, closed](const std::string& aEntry) {
+                 if (aEntry == "end close ran") *closed = true;
+                 if (aEntry == "idle" && *closed) aGate.Pass();
+             });
+             std::vector<TLineCommandId> ids{aBench.fEngine->ClosePort()};
+             EXPECT_TRUE(aGate.AwaitHeld());
+             ids.push_back(aBench.fEngine->PollCycle({7, &aA, "A"}));
+             ids.push_back(aBench.fEngine->ClosePort());
+             aBench.fEngine->CancelAll();
+             return ids;
+         },
+         {"start close", "close nothing", "end close ran", "idle", "end poll dropped", "end close dropped", "idle"},
+         {0, 1, 2}},
+        {"cancelled under way: a poll cycle cut short still ends", true,
+         [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
+             HoldAt(aA, aGate, "x7A");
+             std::vector<TLineCommandId> ids{aBench.fEngine->PollCycle({7, &aA, "A"})};
+             EXPECT_TRUE(aGate.AwaitHeld());
+             aBench.fEngine->CancelAll();
+             return ids;
+         },
+         {"start poll", "x7A", "end poll ran", "idle"},
+         {0}},
+        {"a driver that throws: the end comes after the failure", true,
+         [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
+             aA.fThrowIn = {"save 9A"};
+             HoldAt(aA, aGate, "set 7->9A");
+             std::vector<TLineCommandId> ids{aBench.fEngine->SetAddress({7, &aA, "A"}, 9)};
+             EXPECT_TRUE(aGate.AwaitHeld());
+             ids.push_back(aBench.fEngine->ClosePort());
+             return ids;
+         },
+         {"start address", "set 7->9A", "save 9A", "address 7A->9 0 - 9A", "fail address: driver fault",
+          "end address ran", "start close", "close nothing", "end close ran", "idle"},
+         {0, 1}},
+        {"a close served inside a search starts and ends there, before the search ends", false,
+         [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
+             HoldAt(aA, aGate, "4A");
+             std::vector<TLineCommandId> ids{aBench.fEngine->StartSearch(0, 3, 5, kTimeoutMs)};
+             EXPECT_TRUE(aGate.AwaitHeld());
+             ids.push_back(aBench.fEngine->ClosePort());
+             ids.push_back(aBench.fEngine->PollCycle({7, &aA, "A"}));
+             return ids;
+         },
+         {"start search", "step 3", "3A", "step 4", "4A", "start close", "close nothing", "end close ran", "step 5",
+          "5A", "finish", "end search ran", "start poll", "poll 7A 2 2 2", "end poll ran", "idle"},
+         {1, 0, 2}},
+        {"a listener that throws from the end: the next command still runs", true,
+         [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
+             aBench.fListener.SetOnEntry([](const std::string& aEntry) {
+                 if (aEntry == "end poll ran") throw std::runtime_error("log full");
+             });
+             HoldAt(aA, aGate, "x7A");
+             std::vector<TLineCommandId> ids{aBench.fEngine->PollCycle({7, &aA, "A"})};
+             EXPECT_TRUE(aGate.AwaitHeld());
+             ids.push_back(aBench.fEngine->ClosePort());
+             return ids;
+         },
+         {"start poll", "x7A", "y7A", "t7A", "poll 7A 0 0 0", "end poll ran", "start close", "close nothing",
+          "end close ran", "idle"},
+         {0, 1}},
+        {"destroyed: neither the command under way nor the dropped ones end", false,
+         [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
+             HoldAt(aA, aGate, "4A");
+             std::vector<TLineCommandId> ids{aBench.fEngine->StartSearch(0, 3, 9, kTimeoutMs)};
+             EXPECT_TRUE(aGate.AwaitHeld());
+             ids.push_back(aBench.fEngine->PollCycle({7, &aA, "A"}));
+             return ids;
+         },
+         {"start search", "step 3", "3A", "step 4", "4A", "step 5", "finish stopped"},
+         {},
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fWhat);
+        TGate gate;  // outlives the engine, which may be held in it
+        TBench bench;
+        TFakeDevice& a = bench.AddFake("A", {7});
+        if (c.fFromFoundSensor) {
+            bench.FindThroughQuickSearch(a, 7);
+            a.fAnswerAtZero = -1;
+        }
+        const std::size_t endedBefore = bench.fListener.EndedIds().size();
+        bench.fListener.JournalEnds();
+        const std::vector<TLineCommandId> ids = c.fPost(bench, a, gate);
+        if (c.fDestroy) {
+            // The probe under way ends a moment after the destruction has begun.
+            std::thread opener([&gate] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                gate.Open();
+            });
+            bench.fEngine.reset();
+            opener.join();
+        } else {
+            gate.Open();
+            const auto idles = static_cast<std::size_t>(std::count(c.fJournal.begin(), c.fJournal.end(), "idle"));
+            ASSERT_TRUE(bench.fJournal.Await("idle", idles)) << ::testing::PrintToString(bench.fJournal.Entries());
+        }
+        EXPECT_EQ(bench.fJournal.Entries(), c.fJournal);
+        std::vector<TLineCommandId> ended = bench.fListener.EndedIds();
+        ended.erase(ended.begin(), ended.begin() + static_cast<std::ptrdiff_t>(endedBefore));
+        std::vector<TLineCommandId> expected;
+        for (std::size_t index : c.fEndOrder) expected.push_back(ids.at(index));
+        EXPECT_EQ(ended, expected) << "each posted command once, in this order";
+    }
+}
+
+TEST(LineEngineOrder, APollReadingTellsWhenItsCycleBeganRightBeforeItsFirstExchange) {
+    using TWall = std::chrono::system_clock;
+    constexpr std::chrono::milliseconds kSlowExchange{200};
+    TBench bench;
+    TFakeDevice& a = bench.AddFake("A");
+    bench.FindThroughQuickSearch(a, 7);
+    // Written on the engine's thread, read once the line is idle.
+    std::vector<TWall::time_point> started;
+    std::vector<TWall::time_point> done;
+    TWall::time_point firstExchange;
+    bench.fListener.SetOnEntry([&](const std::string& aEntry) {
+        if (aEntry == "start poll") started.push_back(TWall::now());
+        if (aEntry.rfind("poll ", 0) == 0) done.push_back(TWall::now());
+    });
+    a.OnCall = [&](const std::string& aEntry) {
+        if (aEntry != "x7A") return;
+        firstExchange = TWall::now();
+        // Queued behind this cycle before it ends: one idle for both. Not
+        // in the list, so it makes no exchange at all.
+        bench.fEngine->PollCycle({8, &a, "A"});
+        std::this_thread::sleep_for(kSlowExchange);
+    };
+    const TWall::time_point before = TWall::now();
+    bench.fEngine->PollCycle({7, &a, "A"});
+    ASSERT_TRUE(bench.AwaitIdle());
+
+    const std::vector<TPollReading> readings = bench.fListener.Readings();
+    ASSERT_EQ(readings.size(), 2u);
+    ASSERT_EQ(started.size(), 2u);
+    ASSERT_EQ(done.size(), 2u);
+    const TWall::time_point at = readings[0].fStartedAt;
+    EXPECT_LE(before, started[0]);
+    EXPECT_LE(started[0], at);
+    EXPECT_LE(at, firstExchange);
+    // The slow exchange lies between the start and the report: the time
+    // is the cycle's beginning, not the moment it was told.
+    EXPECT_GE(done[0] - at, kSlowExchange);
+    EXPECT_LE(started[1], readings[1].fStartedAt);
+    EXPECT_LE(readings[1].fStartedAt, done[1]);
 }
 
 }  // namespace

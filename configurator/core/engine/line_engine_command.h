@@ -1,0 +1,33 @@
+// The engine's own record of a posted command, shared by its source files
+// (line_engine.cpp runs the queue and the sensors' commands,
+// line_engine_port.cpp the port's). No client sees it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "line_engine.h"
+
+// One posted command with its arguments; each kind reads its own.
+struct TLineEngine::TCommand {
+    TLineCommandId fId = 0;
+    TLineCommandKind fKind = lckOpenPort;
+    // lckOpenPort (lckReopenPort: the speed and the read timeout only)
+    bool fByNumber = false;
+    std::string fPortName;
+    std::int32_t fPortNum = 0;
+    std::uint32_t fBaudRate = 0;
+    std::int32_t fDelayBeforeReadMs = 0;
+    std::int32_t fOpenReadTimeoutMs = 0;
+    TPortOptions fPortOptions;
+    // lckSearch, lckQuickSearch
+    std::int32_t fDriverIndex = -1;
+    std::uint8_t fFrom = 0;
+    std::uint8_t fTill = 0;
+    std::uint32_t fReadTimeoutMs = 0;
+    // lckSetAddress, lckPollCycle, lckSensorSetting
+    TFoundSensor fSensor;
+    std::uint8_t fNewAddress = 0;
+    TSensorSettingKind fSettingKind = sskCheck;
+    std::uint32_t fSettingValue = 0;
+};
