@@ -92,6 +92,7 @@
 #include <vector>
 
 #include "form_main.h"
+#include "sensor_table_panel.h"
 #include "window_bench.h"
 #include "line_messages.h"
 
@@ -275,20 +276,13 @@ private:
 class TSoakForm final : public TFormMain {
 public:
     using TFormMain::TFormMain;
-    using TFormMain::fLogDropped;
-    using TFormMain::fPollPending;
-    using TFormMain::fPortOpen;
-    using TFormMain::fSensorRows;
 
-    bool LineAtRest() const { return fLineAtRest; }
+    bool LineAtRest() { return Session().Idle(); }
+    bool PollPending() { return Session().PollPending(); }
+    bool PortOpen() { return Session().PortOpen(); }
+    long long LogDropped() { return LogPanel().Dropped(); }
     // Failed cycles per address, as the table of every sensor shows them.
-    std::map<int, int> TableFailures() const
-    {
-        std::map<int, int> failures;
-        for (const auto& [key, row] : fSensorRows)
-            failures[key.second] += row.fFailures;
-        return failures;
-    }
+    std::map<int, int> TableFailures() { return SensorTable().FailuresByAddress(); }
 };
 
 // The end-of-search box is expected; any other box ends the run.
@@ -481,7 +475,7 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
     // empty one; once lines have gone, the first says how many.
     const auto logLines = [log] { return log->blockCount() - 1; };
     const auto linesEver = [&] {
-        return static_cast<long>(aForm.fLogDropped + logLines() - (aForm.fLogDropped > 0 ? 1 : 0));
+        return static_cast<long>(aForm.LogDropped() + logLines() - (aForm.LogDropped() > 0 ? 1 : 0));
     };
     // Each tick of the window's poll timer while polling every sensor
     // begins a round of eight cycles.
@@ -567,7 +561,7 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
                     progressLines = lines;
                     progressAt = TClock::now();
                 }
-                return !readNew() || rounds * kSensorCount >= want || aBoxes.fUnexpected || !aForm.fPortOpen ||
+                return !readNew() || rounds * kSensorCount >= want || aBoxes.fUnexpected || !aForm.PortOpen() ||
                        TClock::now() - progressAt > std::chrono::milliseconds(kPauseWaitMs);
             },
             -1);
@@ -579,14 +573,14 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
         pollAll->click();
         // The cycle under way ends and the line reports it.
         const bool unchecked = !pollAll->isChecked();
-        const bool rested = Await([&] { return !aForm.fPollPending && aForm.LineAtRest(); }, kPauseWaitMs);
-        if (!ran || !unchecked || !rested || aBoxes.fUnexpected || !aForm.fPortOpen) {
+        const bool rested = Await([&] { return !aForm.PollPending() && aForm.LineAtRest(); }, kPauseWaitMs);
+        if (!ran || !unchecked || !rested || aBoxes.fUnexpected || !aForm.PortOpen()) {
             const std::string ended = aLine.Ended();
             std::fprintf(stderr,
                          "phase %d did not end as it should: polling %s, cycle %s, line %s, port %s, %s box; the "
                          "line's process %s; the log's last lines:\n",
-                         phase, unchecked ? "off" : "still on", aForm.fPollPending ? "still pending" : "ended",
-                         aForm.LineAtRest() ? "at rest" : "not at rest", aForm.fPortOpen ? "open" : "closed",
+                         phase, unchecked ? "off" : "still on", aForm.PollPending() ? "still pending" : "ended",
+                         aForm.LineAtRest() ? "at rest" : "not at rest", aForm.PortOpen() ? "open" : "closed",
                          aBoxes.fUnexpected ? "an unexpected" : "no", ended.empty() ? "runs" : ended.c_str());
             for (int block = std::max(0, logLines() - 6); block < logLines(); ++block)
                 std::fprintf(stderr, "  %s\n", log->findBlockByNumber(block).text().toUtf8().constData());
@@ -662,7 +656,7 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
         lastTable = table;
 
         samples.push_back({cycles, Seconds(TClock::now() - start), RssKb(0), RssKb(aLine.Pid()), logLines(),
-                           aForm.fLogDropped > 0});
+                           aForm.LogDropped() > 0});
         if ((phase + 1) % kReportEvery == 0) {
             std::printf("  %7ld cycles, %6.0f s: RSS %ld kB, line's RSS %ld kB, log %d lines\n", cycles,
                         samples.back().fSeconds, samples.back().fRssKb, samples.back().fLineRssKb,
@@ -727,7 +721,7 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
     }
     const bool logOk = logLines() <= aArguments.fLogLines;
     std::printf("log                  %d lines held, bound %d, %lld dropped (%ld lines logged in all): %s\n",
-                logLines(), int(aArguments.fLogLines), aForm.fLogDropped, linesEver(), logOk ? "within" : "OVER");
+                logLines(), int(aArguments.fLogLines), aForm.LogDropped(), linesEver(), logOk ? "within" : "OVER");
     return ok && failuresOk && memoryOk && logOk ? 0 : 1;
 }
 

@@ -1,15 +1,17 @@
 // One run of a tarvel-cli command: the drivers of the program's folder
 // loaded into a line engine, the port opened, the command's exchanges posted
-// to the engine, its events written out, the port closed.
+// through a line session (TLineSession), its events written out, the port
+// closed.
 //
-// The engine reports on its own thread; the listener writes the log lines
-// (standard error) and the rows (standard output) there, in the order things
-// happened, and this thread only posts commands and waits for the line to
-// fall idle, watching for a stop request meanwhile. A stop cancels what is
-// queued and ends the command under way after its exchange (a search probes
-// no further address, a poll cycle is not finished, an address change runs
-// to its end with its save); what was read until then is written, the port
-// is closed and the run ends with kExitStopped.
+// The engine reports on its own thread; the listener hands each report to
+// the line session and writes the log lines (standard error) and the rows
+// (standard output) there, under one lock, in the order things happened.
+// This thread only posts commands and waits until the session has every
+// command posted ended, watching for a stop request meanwhile. A stop cancels
+// what is queued and ends the command under way after its exchange (a search
+// probes no further address, a poll cycle is not finished, an address change
+// runs to its end with its save); what was read until then is written, the
+// port is closed and the run ends with kExitStopped.
 #pragma once
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli_platform.h"
 #include "line_messages.h"
 
 namespace {
@@ -49,6 +50,16 @@ std::string IsoTimeText(const std::tm& aLocal, int aMillis, int aOffsetMinutes) 
 
 int UtcOffsetMinutes(const std::tm& aLocal, const std::tm& aUtc) {
     return static_cast<int>((SecondsAsIfUtc(aLocal) - SecondsAsIfUtc(aUtc)) / 60);
+}
+
+std::string CycleTimeText(std::chrono::system_clock::time_point aTime) {
+    using namespace std::chrono;
+    const auto whole = floor<seconds>(aTime);
+    const auto millis = static_cast<int>(duration_cast<milliseconds>(aTime - whole).count());
+    std::tm local{};
+    std::tm utc{};
+    if (!BreakDownTime(system_clock::to_time_t(whole), local, utc)) return {};
+    return IsoTimeText(local, millis, UtcOffsetMinutes(local, utc));
 }
 
 std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate,

@@ -4,6 +4,7 @@
 // whatever the user's settings say.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -24,6 +25,9 @@ std::string IsoTimeText(const std::tm& aLocal, int aMillis, int aOffsetMinutes);
 // The offset of a local time from the UTC time of the same instant, in
 // minutes (east positive).
 int UtcOffsetMinutes(const std::tm& aLocal, const std::tm& aUtc);
+// A poll cycle's time as a reading's row writes it: aTime in the local time
+// zone, as IsoTimeText; empty when the system cannot break it down.
+std::string CycleTimeText(std::chrono::system_clock::time_point aTime);
 
 // Why a port did not open, in one line, with what fixes it where we know:
 // the holders of a busy port, and for a refused user what the device's group

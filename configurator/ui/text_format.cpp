@@ -57,6 +57,13 @@ std::optional<std::int32_t> ParseInt32(QStringView aText)
     return static_cast<std::int32_t>(value);
 }
 
+std::int32_t StrToInt(const QString& aText)
+{
+    if (const std::optional<std::int32_t> value = ParseInt32(aText))
+        return *value;
+    throw TConvertError(QStringLiteral("\"%1\" не является допустимым целым числом.").arg(aText).toStdString());
+}
+
 QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aArgs, const QLocale& aLocale)
 {
     // The one filler of the log's formats, tarvel-cli's too; only the

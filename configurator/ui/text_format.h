@@ -22,6 +22,16 @@
 // anything else or out of range.
 std::optional<std::int32_t> ParseInt32(QStringView aText);
 
+// A text that should have been a number: raised by StrToInt inside a command
+// and shown by the error report, after which the window goes on.
+class TConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// aText as a 32-bit integer, or TConvertError naming the text.
+std::int32_t StrToInt(const QString& aText);
+
 // One argument of a formatted log line: an integer (%d), a text (%s) or a
 // floating-point value (%f).
 class TLogArg {

@@ -91,7 +91,7 @@ TEST_F(AddressE2ETest, BothFamiliesTakeTheirNewAddressesAndAnswerThere)
     fForm->tmGetData->stop();
     for (int row : {0, 1}) {
         Control<QListWidget>("lbDevices")->setCurrentRow(row);
-        fForm->PollSelectedSensor();
+        fForm->Poll().PollSelectedSensor();
         ASSERT_TRUE(AwaitLine());
     }
     EXPECT_EQ(LogLines(),

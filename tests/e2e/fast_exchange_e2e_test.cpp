@@ -70,7 +70,7 @@ TEST_F(FastExchangeE2ETest, BothFamiliesAreFoundPolledAndGivenNewAddresses)
     for (int row : {0, 1}) {
         fForm->tmGetData->stop();
         Control<QListWidget>("lbDevices")->setCurrentRow(row);
-        fForm->PollSelectedSensor();
+        fForm->Poll().PollSelectedSensor();
         ASSERT_TRUE(AwaitLine());
     }
     EXPECT_EQ(LogLines(),

@@ -73,8 +73,7 @@ void TLineWindowTest::AddFoundOnLine(std::uint8_t aAddress, TDriverEntry aEntry)
 {
     ASSERT_TRUE(AwaitLine());
     fForm->fEngine->AddFoundSensor(aEntry - deRT40, aAddress);
-    fForm->fSensors = fForm->fEngine->FoundSensors();
-    fForm->RefreshDeviceList();
+    fForm->ShowSensors(fForm->fEngine->FoundSensors());
 }
 
 void TLineWindowTest::SetSearch(int aFrom, int aTill, TDriverEntry aEntry)

@@ -100,7 +100,7 @@ TEST_F(PollingE2ETest, ASilencedYReadingGivesTheXLineThenTheYError)
     Control<QLineEdit>("teAngleY")->setText(QStringLiteral("было"));
 
     fForm->tmGetData->stop();  // the one cycle is the test's own
-    fForm->PollSelectedSensor();
+    fForm->Poll().PollSelectedSensor();
     ASSERT_TRUE(AwaitLine());
     const QString name = "Датчик " + kZLTName + " #12. ";
     EXPECT_EQ(LogLines(),

@@ -125,7 +125,7 @@ TEST_F(SearchE2ETest, ClosingThePortDuringASearchLetsItRunOutSafely)
     ASSERT_TRUE(QTest::qWaitFor([this] { return fLine->RequestCount({.fAddress = 5}) > 0; }, kAwaitMs));
 
     Action("acClosePort")->trigger();  // after the exchange under way
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !fForm->fPortOpen; }, kAwaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !fForm->PortOpen(); }, kAwaitMs));
     EXPECT_FALSE(fForm->Transport().PortOpened());
     const std::size_t requestsAtClose = fLine->RequestCount();
     ASSERT_TRUE(AwaitBoxes(1));
@@ -148,7 +148,7 @@ TEST_F(SearchE2ETest, CloseDuringASearchClosesAfterTheWorkerWithoutItsBoxAndFree
 {
     SetSearch(1, 30, deAuto);
     Action("acSearchStart")->trigger();
-    ASSERT_TRUE(fForm->fSearching);
+    ASSERT_TRUE(fForm->Searching());
 
     int probeAtClose = 0;  // the address being probed when the close came
     bool refused = false;
@@ -175,7 +175,7 @@ TEST_F(SearchE2ETest, CloseDuringASearchClosesAfterTheWorkerWithoutItsBoxAndFree
     ASSERT_FALSE(gaveUp) << "the window did not close";
     EXPECT_TRUE(refused) << "a close during the search is deferred";
     EXPECT_FALSE(fForm->isVisible());
-    EXPECT_FALSE(fForm->fSearching);
+    EXPECT_FALSE(fForm->Searching());
     EXPECT_LE(HighestAddressAsked(), probeAtClose) << "no probe after the one under way";
     EXPECT_TRUE(fBoxes->Shown.empty()) << "no end-of-search box";
     QSettings stored(SettingsFile(), QSettings::IniFormat);

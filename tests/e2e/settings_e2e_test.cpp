@@ -204,7 +204,7 @@ TEST_F(SettingsE2ETest, ANewSpeedOffersTheReopenAndTheSensorAnswersThere)
     EXPECT_EQ(fLine->Sensor(rt40).fWorking.fBaudRate, 19200u);
     EXPECT_EQ(fForm->Transport().BaudRate(), 19200u);
     EXPECT_EQ(Control<QComboBox>("cmbBaudRate")->currentText(), QStringLiteral("19200"));
-    EXPECT_TRUE(fForm->fPortOpen);
+    EXPECT_TRUE(fForm->PortOpen());
 
     // Once more, to a sensor that then keeps silent: the check says so plainly.
     Action("acClearLog")->trigger();

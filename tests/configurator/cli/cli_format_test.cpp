@@ -3,7 +3,11 @@
 // names. The log's lines are the session's (tests/configurator/session).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +103,35 @@ TEST(CliText, TimesAreIsoWithMillisecondsAndTheOffsetOfTheirDay) {
     }
 }
 
+// A reading's time is the instant its cycle began, told in the local zone:
+// the test's own zone five hours and three quarters east of UTC (a POSIX
+// rule, no time-zone files needed), restored after.
+TEST(CliText, ACyclesTimeIsItsStartToTheMillisecondInTheLocalZone) {
+    using namespace std::chrono;
+    const char* const zone = std::getenv("TZ");
+    const std::optional<std::string> before = zone ? std::optional<std::string>(zone) : std::nullopt;
+    ::setenv("TZ", "<+0545>-05:45", 1);
+    ::tzset();
+    struct TCase {
+        system_clock::time_point fStart;
+        const char* fText;
+    };
+    const sys_days day{year{2026} / 12 / 16};
+    const TCase cases[] = {
+        {day + 5h + 33min + 12s + 345ms, "2026-12-16T11:18:12.345+05:45"},
+        // Milliseconds cut, not rounded: 999.9 is still the day before.
+        {day + 18h + 14min + 59s + 999900us, "2026-12-16T23:59:59.999+05:45"},
+        {day + 18h + 15min, "2026-12-17T00:00:00.000+05:45"},
+        {day, "2026-12-16T05:45:00.000+05:45"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(CycleTimeText(c.fStart), c.fText) << c.fText;
+    if (before)
+        ::setenv("TZ", before->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
 TEST(CliText, AFailedOpenSaysWhyAndWhatFixesIt) {
     struct TCase {
         TPortOpenError fError;
@@ -118,11 +151,11 @@ TEST(CliText, AFailedOpenSaysWhyAndWhatFixesIt) {
         {{pocNoPermission, 13, "Permission denied", "dialout"},
          "no permission to open /dev/ttyUSB0: the account is in the group dialout already, log in again (Permission "
          "denied)",
-         {.fGroupAccess = gaLogInAgain}},
+         {.fHolders = {}, .fGroupAccess = gaLogInAgain}},
         {{pocNoPermission, 13, "Permission denied", "dialout"},
          "no permission to open /dev/ttyUSB0: the group dialout does not help, ask the administrator (e.g. for a udev "
          "rule) (Permission denied)",
-         {.fGroupAccess = gaNoHelp}},
+         {.fHolders = {}, .fGroupAccess = gaNoHelp}},
         {{pocNoPermission, 5, "Access is denied.", ""}, "no permission to open /dev/ttyUSB0 (Access is denied.)"},
         {{pocNotSerial, 25, "Inappropriate ioctl for device", ""},
          "/dev/ttyUSB0 is not a serial device (Inappropriate ioctl for device)"},

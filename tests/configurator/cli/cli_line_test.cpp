@@ -893,10 +893,11 @@ namespace {
 // by-id name outlives an adapter), and a second line plugged in behind it.
 class CliLostPortTest : public CliLineTest {
 protected:
-    void PlugLine(std::uint8_t aAddress) {
-        fLine = std::make_unique<linesim::TLineSim>(
-            std::vector<linesim::TSensorConfig>{{.fFamily = sfRT40, .fAddress = aAddress, .fBaudRate = kLineBaudRate}},
-            linesim::TLineOptions{.fLinkPath = fLink});
+    void PlugLine(std::initializer_list<std::uint8_t> aAddresses) {
+        std::vector<linesim::TSensorConfig> sensors;
+        for (const std::uint8_t address : aAddresses)
+            sensors.push_back({.fFamily = sfRT40, .fAddress = address, .fBaudRate = kLineBaudRate});
+        fLine = std::make_unique<linesim::TLineSim>(sensors, linesim::TLineOptions{.fLinkPath = fLink});
         fLine->Start();
     }
     std::vector<std::string> ReadArgs(std::initializer_list<std::string> aExtra) const {
@@ -919,7 +920,7 @@ protected:
 }  // namespace
 
 TEST_F(CliLostPortTest, ALostPortEndsTheReadingWithThreeAndTheCause) {
-    PlugLine(3);
+    PlugLine({3});
     TCliProcess cli({.fArgs = ReadArgs({})});
     ASSERT_TRUE(cli.AwaitOutput(",ОК.\n"));
     fLine.reset();  // pulled
@@ -946,14 +947,14 @@ TEST_F(CliLostPortTest, WithReconnectItWaitsForTheDeviceAndGoesOnReading) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return rowsInFile() >= aRows;
     };
-    PlugLine(3);
+    PlugLine({3});
     TCliProcess cli({.fArgs = ReadArgs({"--reconnect", "--output", file})});
     ASSERT_TRUE(awaitRows(3));
     fLine.reset();
     // Away for a while: the reading waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const std::size_t before = rowsInFile();
-    PlugLine(3);
+    PlugLine({3});
     EXPECT_TRUE(awaitRows(before + 2)) << "reading goes on once the device is back";
     cli.Signal(SIGINT);
     const TCliResult result = cli.Finish();
@@ -967,4 +968,39 @@ TEST_F(CliLostPortTest, WithReconnectItWaitsForTheDeviceAndGoesOnReading) {
     ASSERT_NE(reopened, std::string::npos) << result.fErr;
     EXPECT_LT(lost, waiting);
     EXPECT_LT(waiting, reopened);
+}
+
+TEST_F(CliLostPortTest, WithReconnectReadAllGoesOnRoundAfterRoundOnceTheDeviceIsBack) {
+    PlugLine({2, 3});
+    std::vector<std::string> args = ReadArgs({"--reconnect"});
+    // Every sensor of the line in turn instead of the one at --address.
+    const auto address = std::find(args.begin(), args.end(), "--address");
+    args.erase(address, address + 2);
+    args.insert(args.end(), {"--all", "--from", "1", "--to", "3"});
+    const std::regex row(",([23])," + kRT40 + ",[^\n]*,ОК\\.\n");
+    // The addresses of the rows read so far, past the first aFrom characters.
+    const auto addresses = [&row](const std::string& aOut, std::size_t aFrom) {
+        std::string order;
+        for (auto it = std::sregex_iterator(aOut.begin() + std::ptrdiff_t(aFrom), aOut.end(), row);
+             it != std::sregex_iterator(); ++it)
+            order += (*it)[1].str();
+        return order;
+    };
+    TCliProcess cli({.fArgs = args});
+    ASSERT_TRUE(cli.Await([&](const TCliResult& aSoFar) { return addresses(aSoFar.fOut, 0).size() >= 4; }));
+    fLine.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::size_t before = cli.SoFar().fOut.size();
+    PlugLine({2, 3});
+    EXPECT_TRUE(cli.Await([&](const TCliResult& aSoFar) { return addresses(aSoFar.fOut, before).size() >= 5; }))
+        << "reading goes on once the device is back";
+    cli.Signal(SIGINT);
+    const TCliResult result = cli.Finish();
+    EXPECT_EQ(result.fExit, 130);
+    // Once the device is back, the rounds take both sensors in the order
+    // found: never one sensor twice running.
+    const std::string order = addresses(result.fOut, before);
+    ASSERT_GE(order.size(), 5u) << result.fOut;
+    for (std::size_t i = 1; i < order.size(); ++i) EXPECT_NE(order[i], order[i - 1]) << order;
+    EXPECT_EQ(result.fOut.substr(before).find(",,,"), std::string::npos) << "no failed reading:\n" << result.fOut;
 }

@@ -285,7 +285,7 @@ TEST_F(FormChartWindowTest, TheButtonOpensTheChartWhichThenGetsEveryReading)
     AddFoundSensor(3, fDevice);
     Control<QListWidget>("lbDevices")->setCurrentRow(0);
     Control<QCheckBox>("cbRequest")->setChecked(true);
-    fForm->PollSelectedSensor();
+    fForm->Poll().PollSelectedSensor();
     ASSERT_TRUE(AwaitLine());
     EXPECT_EQ(fForm->findChild<TFormChart*>(), nullptr) << "no chart until asked for";
 
@@ -293,7 +293,7 @@ TEST_F(FormChartWindowTest, TheButtonOpensTheChartWhichThenGetsEveryReading)
     auto* chart = fForm->findChild<TFormChart*>();
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->isVisible());
-    fForm->PollSelectedSensor();
+    fForm->Poll().PollSelectedSensor();
     ASSERT_TRUE(AwaitLine());
     // The timer may have polled once more meanwhile.
     ASSERT_NE(chart->SeriesOf(0), nullptr);

@@ -93,7 +93,7 @@ TEST_F(FormControlsTest, UpdateControlsFollowsPortSearchPollingAndNumbers)
         Control<QLineEdit>("teTimeout")->setText(QString::fromUtf8(s.Timeout));
         Control<QLineEdit>("teAddressNew")->setText(QString::fromUtf8(s.NewAddress));
         Control<QCheckBox>("cbRequest")->setChecked(s.Polling);
-        fForm->fSearching = s.Searching;  // the state alone, as a search leaves it
+        TLineSessionProbe::SetSearching(fForm->Session(), s.Searching);  // the state alone, as a search leaves it
         fForm->UpdateControls();
 
         for (const char* name : kWidgets)
@@ -105,7 +105,7 @@ TEST_F(FormControlsTest, UpdateControlsFollowsPortSearchPollingAndNumbers)
         EXPECT_EQ(Control<QLineEdit>("teAddressCurrent")->text(),
                   s.Selected ? QStringLiteral("42") : QString());
 
-        fForm->fSearching = false;
+        TLineSessionProbe::SetSearching(fForm->Session(), false);
         DestroyForm();
     }
 }
@@ -130,12 +130,14 @@ TEST_F(FormControlsTest, TheSensorListShowsAddressAndDeviceAndTheSelectionItsAdd
 
     // A click on the entry that is already selected refreshes the field too
     // (after an address change nothing else would).
-    fForm->fSensors.back().fAddress = 201;
+    TFoundSensors sensors = fForm->Sensors();
+    sensors.back().fAddress = 201;
+    fForm->Session().SetSensors(sensors);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(Control<QLineEdit>("teAddressCurrent")->text(), QStringLiteral("201"));
 
-    fForm->fSensors.front().fAddress = 6;
-    fForm->RefreshDeviceList();
+    sensors.front().fAddress = 6;
+    fForm->ShowSensors(sensors);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("#6 - Инклинометр А"));
     EXPECT_TRUE(list->selectedItems().isEmpty()) << "the rebuilt list has no selection";
     EXPECT_EQ(Control<QLineEdit>("teAddressCurrent")->text(), QString());
@@ -182,7 +184,7 @@ TEST_F(FormControlsTest, StopSearchAsksTheWorkerToStopAndDisablesItself)
     search->Release();
     ASSERT_TRUE(AwaitLine());
     EXPECT_EQ(search->Probes(), 1);
-    EXPECT_FALSE(fForm->fSearching);
+    EXPECT_FALSE(fForm->Searching());
     ASSERT_EQ(fBoxes->Shown.size(), 1u) << "the end of the search is shown as ever";
     search.reset();
 }

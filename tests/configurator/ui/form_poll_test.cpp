@@ -168,7 +168,7 @@ TEST_F(FormPollTest, ACycleShowsAndLogsEachOutcomeOfItsReadings)
         ReadyToPoll();
         Control<QRadioButton>(c.Seconds ? "rgUnitsSeconds" : "rgUnitsDegrees")->setChecked(true);
 
-        fForm->PollSelectedSensor();
+        fForm->Poll().PollSelectedSensor();
         ASSERT_TRUE(AwaitLine());
         EXPECT_EQ(fDevice.fCalls, QStringList({"X5", "Y5", "T5"}));
         EXPECT_EQ(LogLines(), c.Lines);
@@ -200,7 +200,7 @@ TEST_F(FormPollTest, NothingIsAskedUnlessPollingIsOnThePortOpenAndASensorSelecte
         fDevice.fCalls.clear();
         fForm->tmGetData->stop();
 
-        fForm->PollSelectedSensor();
+        fForm->Poll().PollSelectedSensor();
         ASSERT_TRUE(AwaitLine());
         EXPECT_TRUE(fDevice.fCalls.isEmpty());
         EXPECT_TRUE(LogLines().isEmpty());
@@ -216,7 +216,7 @@ TEST_F(FormPollTest, TheTimerIsOffFromItsTickToTheCycleEndAndOnAgainEvenAfterAnE
     fDevice.fOnCall = [this, &timerDuringCalls] { timerDuringCalls.push_back(fForm->tmGetData->isActive()); };
     fDevice.fThrowOnY = true;
 
-    fForm->tmGetDataTimer();  // as the tick does
+    fForm->Poll().tmGetDataTimer();  // as the tick does
     EXPECT_FALSE(fForm->tmGetData->isActive());
     EXPECT_TRUE(fDevice.fCalls.isEmpty()) << "the cycle is posted, not run inside the tick";
 
@@ -259,7 +259,7 @@ TEST_F(FormPollTest, ThePollIntervalPacesTheCyclesAndZeroRunsThemBackToBack)
 TEST_F(FormPollTest, ACyclePostedBeforeTheWindowClosedDoesNotRun)
 {
     ReadyToPoll();
-    fForm->tmGetDataTimer();
+    fForm->Poll().tmGetDataTimer();
     fForm->close();
     QCoreApplication::sendPostedEvents(fForm.get(), QEvent::MetaCall);
     EXPECT_TRUE(fDevice.fCalls.isEmpty());
@@ -285,7 +285,7 @@ TEST_F(FormPollTest, TheWindowGoesOnWhileAReadingIsUnderWay)
         changed.wait(guard, [&] { return released; });
     };
 
-    fForm->tmGetDataTimer();  // as the tick does
+    fForm->Poll().tmGetDataTimer();  // as the tick does
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             std::lock_guard<std::mutex> guard(lock);
@@ -342,11 +342,11 @@ TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFai
     EXPECT_TRUE(record->isChecked());
     EXPECT_EQ(record->toolTip(), file);
     EXPECT_EQ(LogLines(), QStringList({"Запись показаний в файл " + file + " начата."}));
-    fForm->PollSelectedSensor();
+    fForm->Poll().PollSelectedSensor();
     ASSERT_TRUE(AwaitLine());
     Control<QRadioButton>("rgUnitsSeconds")->setChecked(true);
     fDevice.fAngleYResult = crNoAnswer;
-    fForm->PollSelectedSensor();
+    fForm->Poll().PollSelectedSensor();
     ASSERT_TRUE(AwaitLine());
     const QString ok = QStringLiteral("TIME,5,Датчик-М,0.5,-1.25,deg,21.12,23.5,ОК.\n");
     const QString failedY = QStringLiteral("TIME,5,Датчик-М,1800,,arcsec,21.12,23.5,Нет ответа от устройства.\n");
@@ -357,7 +357,7 @@ TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFai
     Control<QRadioButton>("rgUnitsDegrees")->setChecked(true);
     AddFoundSensor(6, fDevice);
     Control<QCheckBox>("cbRequestAll")->setChecked(true);
-    fForm->PollSelectedSensor();
+    fForm->Poll().PollSelectedSensor();
     ASSERT_TRUE(AwaitLine());
     EXPECT_EQ(fileText(file), header + ok + failedY + ok + QString(ok).replace(QStringLiteral(",5,"), QStringLiteral(",6,")));
     Control<QCheckBox>("cbRequestAll")->setChecked(false);
@@ -370,7 +370,7 @@ TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFai
     EXPECT_FALSE(record->isChecked());
     EXPECT_EQ(LogLines(), QStringList({"Запись показаний в файл " + file + " остановлена."}));
     const QString before = fileText(file);
-    fForm->PollSelectedSensor();
+    fForm->Poll().PollSelectedSensor();
     ASSERT_TRUE(AwaitLine());
     EXPECT_EQ(fileText(file), before);
 
@@ -400,7 +400,7 @@ TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFai
         record->click();
         EXPECT_FALSE(record->isChecked());
         EXPECT_EQ(LogLines(), QStringList({f.Line}));
-        fForm->PollSelectedSensor();
+        fForm->Poll().PollSelectedSensor();
         ASSERT_TRUE(AwaitLine());
         EXPECT_EQ(LogLines().size(), 3);  // the cycle's lines follow
     }
@@ -425,7 +425,7 @@ TEST_F(FormPollTest, ARowThatCannotBeWrittenEndsTheRecordingAndPollingGoesOn)
     rlimit none = saved;
     none.rlim_cur = static_cast<rlim_t>(QFileInfo(file).size());
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
-    fForm->PollSelectedSensor();
+    fForm->Poll().PollSelectedSensor();
     const bool ended = AwaitLine();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, oldSignal);

@@ -300,9 +300,9 @@ TEST_F(FormPortTest, AnErrorInsideTheCommandGoesToTheErrorReportAndTheWindowGoes
 
 TEST(StrToIntTest, NamesTheTextThatIsNoNumber)
 {
-    EXPECT_EQ(TFormMain::StrToInt(QStringLiteral("-15")), -15);
+    EXPECT_EQ(StrToInt(QStringLiteral("-15")), -15);
     try {
-        TFormMain::StrToInt(QString());
+        StrToInt(QString());
         ADD_FAILURE() << "no error for an empty text";
     } catch (const TConvertError& error) {
         EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("\"\" не является допустимым целым числом."));

@@ -33,11 +33,11 @@ protected:
 
     // Runs the start command directly: the action would refuse while its
     // texts do not parse, and the command must cope with them too.
-    void StartSearch() { fForm->acSearchStartExecute(); }
+    void StartSearch() { fForm->Search().acSearchStartExecute(); }
 
     bool AwaitSearchEnd()
     {
-        return AwaitLine(kSearchEndMs) && !fForm->fSearching;
+        return AwaitLine(kSearchEndMs) && !fForm->Searching();
     }
 };
 
@@ -92,7 +92,7 @@ TEST_F(FormSearchTest, EachRefusalShowsItsOwnMessageAndStartsNoSearch)
         Action("acSearchStart")->trigger();  // through the command's error handling
 
         EXPECT_TRUE(AwaitLine());
-        EXPECT_FALSE(fForm->fSearching);
+        EXPECT_FALSE(fForm->Searching());
         EXPECT_TRUE(Control<QProgressBar>("pbSearch")->isHidden());
         EXPECT_EQ(ListEntries(), std::vector<QString>{QStringLiteral("#42 - Тестовый датчик")}) << "nothing cleared";
         EXPECT_EQ(Control<QWidget>("cmbDriver")->isEnabled(), c.PortOpen);
@@ -137,13 +137,13 @@ TEST_F(FormSearchTest, AcceptedSearchEmptiesTheListStepsEveryAddressAndEndsWithI
         QSignalSpy steps(gauge, &QProgressBar::valueChanged);
 
         StartSearch();
-        ASSERT_TRUE(fForm->fSearching);
+        ASSERT_TRUE(fForm->Searching());
         const int addresses = QString::fromUtf8(c.Till).toInt() - QString::fromUtf8(c.From).toInt() + 1;
         EXPECT_EQ(gauge->maximum(), addresses);
         EXPECT_EQ(gauge->value(), 0);
         EXPECT_TRUE(gauge->isVisible());
         EXPECT_TRUE(ListEntries().empty());
-        EXPECT_TRUE(fForm->fSensors.empty()) << "the sensors found before are forgotten";
+        EXPECT_TRUE(fForm->Sensors().empty()) << "the sensors found before are forgotten";
         EXPECT_TRUE(Action("acSearchStop")->isEnabled());
         EXPECT_FALSE(Action("acSearchStart")->isEnabled());
 
@@ -177,7 +177,7 @@ TEST_F(FormSearchTest, AWindowTakenApartDuringASearchStopsItAndGoesAtOnce)
     AddDriverObject(slow);
     SetSearch("1", "255", "150");
     StartSearch();
-    ASSERT_TRUE(fForm->fSearching);
+    ASSERT_TRUE(fForm->Searching());
     // Let it run a little: it is then somewhere in its loop.
     ASSERT_TRUE(QTest::qWaitFor([this] { return Control<QProgressBar>("pbSearch")->value() >= 3; }, kSearchEndMs));
 

@@ -48,8 +48,10 @@ public:
         aAngleY = 2.0;
         return crOK;
     }
-    TCommandResult GetSensorTemperature(std::uint8_t, double& aTempX, double& aTempY) override
+    TCommandResult GetSensorTemperature(std::uint8_t aAddress, double& aTempX, double& aTempY) override
     {
+        if (aAddress == fThrowTemperatureAt)
+            throw std::runtime_error("сбой драйвера");
         aTempX = aTempY = 20.0;
         return crOK;
     }
@@ -74,6 +76,7 @@ public:
     }
 
     std::uint8_t fThrowAt = 0;
+    std::uint8_t fThrowTemperatureAt = 0;
 
 private:
     void Note(const QString& aCall)
@@ -189,20 +192,41 @@ TEST_F(FormSettingsTest, ThePollingModesExcludeEachOther)
     EXPECT_FALSE(Action("acSetAddress")->isEnabled());
 }
 
+// A driver that throws inside a cycle of the round: after the Y angle (no
+// reading reported) or inside the temperature read (the reading came first).
+// The failure is the thrower's alone, and the round goes on with the next
+// sensor once.
 TEST_F(FormSettingsTest, ADriverThatThrowsInARoundCountsAFailureAndTheRoundGoesOn)
 {
-    Ready();
-    fDevice.fThrowAt = 5;
-    Control<QCheckBox>("cbRequestAll")->setChecked(true);
-    fForm->PollSelectedSensor();
-    auto* table = Control<QTableWidget>("sgSensors");
-    ASSERT_TRUE(QTest::qWaitFor([table] { return !table->item(1, 6)->text().isEmpty(); }, 10000));
-    EXPECT_EQ(table->item(0, 7)->text(), QStringLiteral("1"));
-    EXPECT_EQ(table->item(1, 7)->text(), QStringLiteral("0"));
-    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("1"));
-    ASSERT_EQ(fBoxes->Shown.size(), 1u);
-    EXPECT_EQ(fBoxes->Shown[0].Text, QStringLiteral("сбой драйвера"));
-    Control<QCheckBox>("cbRequestAll")->setChecked(false);
-    ASSERT_TRUE(AwaitLine());
-    EXPECT_TRUE(fForm->tmGetData->isActive()) << "the next round is due a second after this one";
+    struct TThrowCase {
+        const char* fWhere;
+        std::uint8_t TSettingsDevice::*fAt;
+        const char* fFirstX;  // the first sensor's X as the table shows it
+    };
+    const TThrowCase cases[] = {
+        {"in the Y angle", &TSettingsDevice::fThrowAt, ""},
+        {"in the temperature read", &TSettingsDevice::fThrowTemperatureAt, "1"},
+    };
+    for (const TThrowCase& where : cases) {
+        SCOPED_TRACE(where.fWhere);
+        fDevice.fThrowAt = fDevice.fThrowTemperatureAt = 0;
+        Ready();
+        fDevice.*where.fAt = 5;
+        fBoxes->Shown.clear();
+        Control<QCheckBox>("cbRequestAll")->setChecked(true);
+        fForm->Poll().PollSelectedSensor();
+        auto* table = Control<QTableWidget>("sgSensors");
+        ASSERT_TRUE(QTest::qWaitFor([table] { return !table->item(1, 6)->text().isEmpty(); }, 10000));
+        Control<QCheckBox>("cbRequestAll")->setChecked(false);
+        ASSERT_TRUE(AwaitLine());
+        EXPECT_EQ(table->item(0, 7)->text(), QStringLiteral("1"));
+        EXPECT_EQ(table->item(0, 2)->text(), QString::fromUtf8(where.fFirstX));
+        EXPECT_EQ(table->item(1, 7)->text(), QStringLiteral("0")) << "the next sensor read well";
+        EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("1"));
+        ASSERT_EQ(fBoxes->Shown.size(), 1u);
+        EXPECT_EQ(fBoxes->Shown[0].Text, QStringLiteral("сбой драйвера"));
+        EXPECT_EQ(LogLines().filter(QStringLiteral("#6.")).size(), 1) << "the next sensor read once";
+        EXPECT_TRUE(fForm->tmGetData->isActive()) << "the next round is due a second after this one";
+        DestroyForm();
+    }
 }

@@ -263,7 +263,7 @@ TEST_F(FormStartupTest, CloseDuringASearchWaitsForTheWorkerThenClosesWithoutItsM
     search->Release();  // the probe under way ends
     ASSERT_TRUE(AwaitLine());
     EXPECT_EQ(search->Probes(), 1) << "no address after the one under way";
-    EXPECT_FALSE(fForm->fSearching);
+    EXPECT_FALSE(fForm->Searching());
     EXPECT_FALSE(fForm->isVisible());
     EXPECT_TRUE(fBoxes->Shown.empty()) << "no completion message";
     EXPECT_TRUE(QFile::exists(SettingsFile()));
@@ -274,7 +274,7 @@ TEST_F(FormStartupTest, CloseDuringASearchWaitsForTheWorkerThenClosesWithoutItsM
 TEST_F(FormStartupTest, SearchFinishShowsItsMessageAndTheFoundSensors)
 {
     ShowForm();
-    fForm->fSearching = true;  // as a search leaves the window when it ends
+    TLineSessionProbe::SetSearching(fForm->Session(), true);  // as a search leaves the window when it ends
     auto* gauge = Control<QProgressBar>("pbSearch");
     gauge->setRange(0, 10);
     gauge->setValue(6);
@@ -282,8 +282,8 @@ TEST_F(FormStartupTest, SearchFinishShowsItsMessageAndTheFoundSensors)
     const TFoundSensor found = AddFoundSensor(3, "Датчик А");
     Control<QListWidget>("lbDevices")->clear();  // the search empties the list while it runs
 
-    fForm->SearchFinishNotify({found});
-    EXPECT_FALSE(fForm->fSearching);
+    fForm->Search().SearchFinished({found});
+    EXPECT_FALSE(fForm->Searching());
     ASSERT_EQ(fBoxes->Shown.size(), 1u);
     EXPECT_EQ(fBoxes->Shown[0].Kind, QStringLiteral("Information"));
     EXPECT_EQ(fBoxes->Shown[0].Caption, QStringLiteral("Поиск датчиков"));

@@ -121,8 +121,8 @@ TCommandResult TRunningSearch::THeldDevice::GetSensorAddress(std::uint8_t, std::
 TRunningSearch::TRunningSearch(TWindowTest& aTest) : fTest(aTest)
 {
     fTest.AddDriverObject(fDevice);
-    fTest.fForm->acSearchStartExecute();
-    EXPECT_TRUE(fTest.fForm->fSearching) << "the search did not start";
+    fTest.fForm->Search().acSearchStartExecute();
+    EXPECT_TRUE(fTest.fForm->Searching()) << "the search did not start";
     std::unique_lock<std::mutex> guard(fDevice.fLock);
     EXPECT_TRUE(fDevice.fChanged.wait_for(guard, std::chrono::seconds(10), [this] { return fDevice.fProbes > 0; }))
         << "the search did not reach its first probe";
@@ -247,8 +247,7 @@ std::int32_t TWindowTest::AddDriverObject(TCustomInclinometerDevice& aDevice)
 TFoundSensor TWindowTest::AddFoundSensor(std::uint8_t aAddress, TCustomInclinometerDevice& aDevice)
 {
     const TFoundSensor sensor = fForm->fEngine->AddFoundSensor(AddDriverObject(aDevice), aAddress);
-    fForm->fSensors = fForm->fEngine->FoundSensors();
-    fForm->RefreshDeviceList();
+    fForm->ShowSensors(fForm->fEngine->FoundSensors());
     return sensor;
 }
 

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "form_main.h"
+#include "poll_panel.h"
+#include "search_panel.h"
 #include "message_boxes.h"
 
 // One box as the window asked for it.
@@ -65,21 +67,33 @@ private:
     QString fSlavePath;
 };
 
+// Puts a window's line session in a state without a line (a search that
+// runs, as far as the window can tell).
+struct TLineSessionProbe {
+    static void SetSearching(TLineSession& aSession, bool aSearching) { aSession.fSearching = aSearching; }
+};
+
 // The window with its protected members in reach of the tests.
 class TTestFormMain : public TFormMain {
 public:
     using TFormMain::TFormMain;
     using TFormMain::fEngine;
     using TFormMain::fNeedClose;
-    using TFormMain::fPortOpen;
-    using TFormMain::fSearching;
-    using TFormMain::fSensors;
     using TFormMain::tmGetData;
 
     // The line's transport, to read what the window made of it.
     const TComPortDeviceTransport& Transport() const { return fEngine->Transport(); }
     // Every command the window posted has ended and the line said so.
-    bool LineAtRest() const { return fLineAtRest; }
+    bool LineAtRest() { return Session().Idle(); }
+    bool Searching() { return Session().Searching(); }
+    bool PortOpen() { return Session().PortOpen(); }
+    // The sensors the window lists: shown anew after a change.
+    const TFoundSensors& Sensors() { return Session().Sensors(); }
+    void ShowSensors(TFoundSensors aSensors)
+    {
+        Session().SetSensors(std::move(aSensors));
+        RefreshDeviceList();
+    }
 };
 
 // A device object of no library, named as the tests like.

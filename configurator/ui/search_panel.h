@@ -1,0 +1,62 @@
+// The search: the driver box (cmbDriver), the address range (teAddressFrom,
+// teAddressTill), the read timeout (teTimeout), the progress bar (pbSearch),
+// "Начать поиск" (acSearchStart), "Остановить поиск" (acSearchStop) and
+// "Быстрый поиск датчика" (acQuickSearch).
+#pragma once
+
+#include <QObject>
+
+#include <string>
+
+#include "panel_context.h"
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QProgressBar;
+class TSensorListPanel;
+struct TStoredSettings;
+namespace Ui {
+class FormMain;
+}
+
+class TSearchPanel : public QObject {
+public:
+    TSearchPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorListPanel& aSensorList);
+
+    // The driver libraries of aFolder loaded into the line and offered in
+    // the driver box ("Авто" first), each logged as it is added.
+    void LoadDrivers(const std::string& aFolder);
+    void LoadSettings(const TStoredSettings& aStored);
+    void SaveSettings(TStoredSettings& aValues) const;
+    void UpdateControls();
+
+    void acSearchStartExecute();
+    void acSearchStopExecute();
+    void acQuickSearchExecute();
+
+    // The line's reports.
+    void SearchStep();
+    void SearchFound(const TFoundSensor& aSensor);
+    // The range search has ended: the end-of-search box, then the found
+    // sensors; nothing of it when the window is closing.
+    void SearchFinished(const TFoundSensors& aSensors);
+    void QuickSearchTried(const TQuickSearchTry& aTry);
+    void QuickSearchFinished(const TFoundSensors& aSensors);
+
+private:
+    // The read timeout the searches take, or nothing (and a log line) when
+    // it lies outside their range.
+    std::optional<std::int32_t> SearchTimeout();
+
+    const TPanelContext& fContext;
+    TSensorListPanel& fSensorList;
+    QComboBox* cmbDriver;
+    QLineEdit* teAddressFrom;
+    QLineEdit* teAddressTill;
+    QLineEdit* teTimeout;
+    QProgressBar* pbSearch;
+    QAction* acSearchStart;
+    QAction* acSearchStop;
+    QAction* acQuickSearch;
+};
