@@ -968,3 +968,13 @@ TEST_F(CliLostPortTest, WithReconnectItWaitsForTheDeviceAndGoesOnReading) {
     EXPECT_LT(lost, waiting);
     EXPECT_LT(waiting, reopened);
 }
+
+// The project's version, the one Tarvel and tarvel-linesim print too; no
+// driver is loaded and no port opened for it, so nothing goes to standard
+// error.
+TEST(CliProgram, PrintsTheProjectsVersionAlone) {
+    const TCliResult result = RunCli({"--version"});
+    EXPECT_EQ(result.fExit, 0);
+    EXPECT_EQ(result.fOut, "tarvel-cli " TARVEL_PROJECT_VERSION "\n");
+    EXPECT_EQ(result.fErr, "");
+}
