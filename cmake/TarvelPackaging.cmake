@@ -49,7 +49,15 @@ Copyright: ${tarvel_copyright_holder}
 License: Expat
  ${tarvel_license}
 ")
-install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${PROJECT_SOURCE_DIR}/README.md
+# Debian compresses documentation past 4 kB; -n keeps the file the same
+# from one build to the next (no name or time inside).
+find_program(TARVEL_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/README.md.gz
+  COMMAND ${TARVEL_GZIP} -9nc ${PROJECT_SOURCE_DIR}/README.md > ${CMAKE_BINARY_DIR}/debian/README.md.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md
+  VERBATIM)
+add_custom_target(tarvel_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/README.md.gz)
+install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/README.md.gz
   DESTINATION ${TARVEL_DOCDIR_CLI} COMPONENT tarvel-cli)
 
 if(TARGET Tarvel)
@@ -65,7 +73,11 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvel)
 set(CPACK_PACKAGE_VENDOR "the Tarvel developers")
-set(CPACK_PACKAGE_CONTACT "the Tarvel developers")
+# Debian wants a name and an address ("Name <address>"); whoever publishes
+# the packages gives theirs.
+set(TARVEL_PACKAGE_MAINTAINER "the Tarvel developers" CACHE STRING
+  "The Maintainer field of the Debian packages")
+set(CPACK_PACKAGE_CONTACT "${TARVEL_PACKAGE_MAINTAINER}")
 # All four numbers (CPack takes three by default).
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})

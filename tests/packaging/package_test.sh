@@ -38,7 +38,7 @@ drivers="./usr/lib/$multiarch/tarvel/drivers"
 expect_eq "tarvel-cli's files" "$(printf '%s\n' \
   "-rw-r--r-- root/root $drivers/Lib_TiltRT40.so" \
   "-rw-r--r-- root/root $drivers/Lib_TiltZLT.so" \
-  "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/README.md" \
+  "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/README.md.gz" \
   "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/copyright" \
   "-rwxr-xr-x root/root ./usr/bin/tarvel-cli" \
   "-rwxr-xr-x root/root ./usr/bin/tarvel-linesim" | sort)" "$(listing "$cli_deb")"
@@ -75,6 +75,7 @@ expect_eq "copyright's format line" "Format: https://www.debian.org/doc/packagin
 grep -q "^License: Expat$" "$copyright" || fail "copyright names no Expat license"
 grep -q "^ THE SOFTWARE IS PROVIDED \"AS IS\"" "$copyright" || fail "copyright lacks the license text"
 cmp -s "$copyright" "$root/usr/share/doc/tarvel/copyright" || fail "the two packages' copyright files differ"
+zcmp -s "$root/usr/share/doc/tarvel-cli/README.md.gz" "$source_dir/README.md" || fail "README.md.gz is not the README"
 
 cli="$root/usr/bin/tarvel-cli"
 expect_eq "tarvel-cli --version" "tarvel-cli $version" "$("$cli" --version)"
