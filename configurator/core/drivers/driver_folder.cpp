@@ -9,8 +9,8 @@ std::string ChooseDriverFolder(const std::string& aProgramFolder, const std::str
     if (aInstalledRelative.empty() || !FindDriverFiles(aProgramFolder).empty()) return aProgramFolder;
     const std::filesystem::path program = PathFromUtf8(aProgramFolder);
     if (!program.is_absolute()) return aProgramFolder;
-    // Lexically: the program's folder comes resolved from the system, and
-    // "<bindir>/.." must stay the prefix even where bindir is a link.
+    // Lexically is enough: the system gives the program's folder with every
+    // link resolved, so "<bindir>/.." is the prefix.
     const std::filesystem::path installed = (program / PathFromUtf8(aInstalledRelative)).lexically_normal() / "";
     const std::string folder = Utf8FromPath(installed);
     return FindDriverFiles(folder).empty() ? aProgramFolder : folder;
