@@ -79,6 +79,7 @@ zcmp -s "$root/usr/share/doc/tarvel-cli/README.md.gz" "$source_dir/README.md" ||
 
 cli="$root/usr/bin/tarvel-cli"
 expect_eq "tarvel-cli --version" "tarvel-cli $version" "$("$cli" --version)"
+expect_eq "tarvel --version" "Tarvel $version" "$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/tarvel" --version)"
 
 # A scan on the simulated line: both drivers come from the installed folder,
 # the only place that has them.
