@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include "driver_folder.h"
 #include "form_main.h"
 #include "translations.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
 
     TFormMainOptions formOptions;
     formOptions.InitialPort = options.value(port);
+    formOptions.DriverFolder = DriverFolder();
     TFormMain form(std::move(formOptions));
     form.setWindowTitle(QStringLiteral("Tarvel " TARVEL_VERSION));
     form.show();

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Tarvel need, when
 # they are missing. Runs apt-get as root, or through sudo.
+#
+#   scripts/deps.sh            building and testing
+#   scripts/deps.sh --gui      and showing the window without a display
+#   scripts/deps.sh --package  only building the Debian packages
 set -euo pipefail
 
 packages=(
@@ -13,11 +17,21 @@ packages=(
   clang libclang-rt-14-dev
   wine64
   libmosquitto-dev mosquitto openssl
+  dpkg-dev file binutils
 )
 if [[ "${1:-}" == "--gui" ]]; then
   # Only for showing the window on a machine without a display (and for
   # scripts/window_shot.sh, which drives it there and takes its picture).
   packages+=(xvfb xauth xdotool imagemagick)
+elif [[ "${1:-}" == "--package" ]]; then
+  # Only what a Release build and its Debian packages need
+  # (scripts/package.sh): no test tools, no cross compiler, no Wine.
+  packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-serialport-dev libqt6opengl6-dev libgl1-mesa-dev
+    libmosquitto-dev
+    dpkg-dev file binutils
+  )
 fi
 
 missing=()

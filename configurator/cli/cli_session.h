@@ -36,7 +36,7 @@ inline constexpr int kExitMqttUndelivered = 6;
 inline constexpr int kExitStopped = 130;
 
 struct TCliEnvironment {
-    std::string fDriverFolder;    // where the driver libraries are (ProgramFolder())
+    std::string fDriverFolder;    // where the driver libraries are (DriverFolder())
     std::FILE* fOut = stdout;     // data
     std::FILE* fErr = stderr;     // the log
     bool fProgressBar = false;    // a scan draws its progress on fErr (a terminal)

@@ -8,7 +8,7 @@
 #include "cli_options.h"
 #include "cli_platform.h"
 #include "cli_session.h"
-#include "driver_discovery.h"
+#include "driver_folder.h"
 
 int main(int argc, char** argv) {
     PrepareConsole();
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         }
         InstallStopHandlers();
         TCliEnvironment environment;
-        environment.fDriverFolder = ProgramFolder();
+        environment.fDriverFolder = DriverFolder();
         const bool scans = options.fCommand == ccScan || (options.fCommand == ccRead && options.fAll);
         environment.fProgressBar = scans && IsTerminal(stderr);
         environment.fStopRequested = StopRequested;

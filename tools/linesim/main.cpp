@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
         std::cout << linesim::Usage();
         return 0;
     }
+    if (options.fVersion) {
+        std::cout << "tarvel-linesim " TARVEL_VERSION "\n";
+        return 0;
+    }
 
     try {
         linesim::TLineSim line(options.fSensors, options.fLine);

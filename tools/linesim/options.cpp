@@ -172,6 +172,8 @@ TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs) {
             options.fVerbose = true;
         } else if (name == "--help" || name == "-h") {
             options.fHelp = true;
+        } else if (name == "--version") {
+            options.fVersion = true;
         } else {
             Fail("unknown option", aArgs[i]);
         }
@@ -179,7 +181,7 @@ TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs) {
     if (options.fLine.fDeviceBaudRate && options.fLine.fDevicePath.empty()) {
         Fail("--baud applies to --device only", "--baud");
     }
-    if (options.fSensors.empty() && !options.fHelp) Fail("no sensor given", "--sensor");
+    if (options.fSensors.empty() && !options.fHelp && !options.fVersion) Fail("no sensor given", "--sensor");
     for (std::size_t i = 0; turnaround && i < options.fSensors.size(); ++i) {
         if (!ownTurnaround[i]) options.fSensors[i].fTurnaround = *turnaround;
     }

@@ -27,6 +27,7 @@ struct TProgramOptions {
     bool fControl = false;
     bool fVerbose = false;
     bool fHelp = false;
+    bool fVersion = false;
 };
 
 // FAMILY:ADDRESS[@SPEED][+TURNAROUNDms], e.g. "rt40:1", "zlt:0x11@19200",

@@ -1004,3 +1004,13 @@ TEST_F(CliLostPortTest, WithReconnectReadAllGoesOnRoundAfterRoundOnceTheDeviceIs
     for (std::size_t i = 1; i < order.size(); ++i) EXPECT_NE(order[i], order[i - 1]) << order;
     EXPECT_EQ(result.fOut.substr(before).find(",,,"), std::string::npos) << "no failed reading:\n" << result.fOut;
 }
+
+// The project's version, the one Tarvel and tarvel-linesim print too; no
+// driver is loaded and no port opened for it, so nothing goes to standard
+// error.
+TEST(CliProgram, PrintsTheProjectsVersionAlone) {
+    const TCliResult result = RunCli({"--version"});
+    EXPECT_EQ(result.fExit, 0);
+    EXPECT_EQ(result.fOut, "tarvel-cli " TARVEL_PROJECT_VERSION "\n");
+    EXPECT_EQ(result.fErr, "");
+}

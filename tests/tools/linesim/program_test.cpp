@@ -168,5 +168,17 @@ TEST(LinesimProgram, StopsOnSigintAndRefusesABadCommandLine) {
     EXPECT_TRUE(std::filesystem::is_regular_file(kProgram));
 }
 
+// The version is the project's, the same that Tarvel and tarvel-cli print;
+// it needs no sensor and starts no line.
+TEST(LinesimProgram, PrintsTheProjectsVersionAlone) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--version"}, {"--sensor", "rt40:1", "--version"}}) {
+        TProgram program(args);
+        EXPECT_EQ(program.FirstLine(), "tarvel-linesim " TARVEL_PROJECT_VERSION);
+        EXPECT_EQ(program.NextLine(), "");  // nothing after it: the output ended
+        EXPECT_EQ(program.Finish(0), 0);
+    }
+}
+
 }  // namespace
 }  // namespace linesim::test

@@ -1,0 +1,125 @@
+# Install rules and the Debian packages (CPack's DEB generator), made by
+# scripts/package.sh from a Release build configured for the prefix /usr:
+#
+#   tarvel-cli  /usr/bin/tarvel-cli, /usr/bin/tarvel-linesim, the drivers in
+#               /usr/lib/<multiarch>/tarvel/drivers, the README and the
+#               license in /usr/share/doc/tarvel-cli
+#   tarvel      /usr/bin/tarvel (the window), on tarvel-cli of its version
+#
+# The programs find the drivers folder from their own (driver_folder.h), so
+# the installed tree works under any prefix. Linux only: a Windows copy keeps
+# its drivers beside the program, in one folder.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+set(TARVEL_DOCDIR_CLI ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvel-cli)
+set(TARVEL_DOCDIR_GUI ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvel)
+
+install(TARGETS tarvel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tarvel-cli)
+if(TARGET tarvel-linesim)
+  install(TARGETS tarvel-linesim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tarvel-cli)
+endif()
+# Loaded, never run: not executable (Debian's rule for shared objects).
+install(TARGETS Lib_TiltRT40 Lib_TiltZLT
+  LIBRARY DESTINATION ${TARVEL_INSTALL_DRIVERDIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  COMPONENT tarvel-cli)
+
+# The license in Debian's machine-readable form, made from LICENSE so that
+# the text lives in one place: its lines indented by one space, an empty
+# line as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE tarvel_license)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+if(NOT tarvel_license MATCHES "Copyright \\(c\\) ([0-9]+ [^\n]+)\n")
+  message(FATAL_ERROR "LICENSE has no copyright line")
+endif()
+set(tarvel_copyright_holder "${CMAKE_MATCH_1}")
+string(FIND "${tarvel_license}" "Permission is hereby granted" tarvel_permission)
+string(SUBSTRING "${tarvel_license}" ${tarvel_permission} -1 tarvel_license)
+string(STRIP "${tarvel_license}" tarvel_license)
+string(REPLACE "\n\n" "\n.\n" tarvel_license "${tarvel_license}")
+string(REPLACE "\n" "\n " tarvel_license "${tarvel_license}")
+file(WRITE ${CMAKE_BINARY_DIR}/debian/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Tarvel
+
+Files: *
+Copyright: ${tarvel_copyright_holder}
+License: Expat
+ ${tarvel_license}
+")
+# Debian compresses documentation past 4 kB; -n keeps the file the same
+# from one build to the next (no name or time inside).
+find_program(TARVEL_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/README.md.gz
+  COMMAND ${TARVEL_GZIP} -9nc ${PROJECT_SOURCE_DIR}/README.md > ${CMAKE_BINARY_DIR}/debian/README.md.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md
+  VERBATIM)
+add_custom_target(tarvel_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/README.md.gz)
+install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/README.md.gz
+  DESTINATION ${TARVEL_DOCDIR_CLI} COMPONENT tarvel-cli)
+
+if(TARGET Tarvel)
+  # Commands are lower case on Debian; the build keeps its "Tarvel", which
+  # the scripts and tests run.
+  install(TARGETS Tarvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tarvel)
+  install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Tarvel\"
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarvel\")"
+    COMPONENT tarvel)
+  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright DESTINATION ${TARVEL_DOCDIR_GUI} COMPONENT tarvel)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarvel)
+set(CPACK_PACKAGE_VENDOR "the Tarvel developers")
+# Debian wants a name and an address ("Name <address>"); whoever publishes
+# the packages gives theirs.
+set(TARVEL_PACKAGE_MAINTAINER "the Tarvel developers" CACHE STRING
+  "The Maintainer field of the Debian packages")
+set(CPACK_PACKAGE_CONTACT "${TARVEL_PACKAGE_MAINTAINER}")
+# All four numbers (CPack takes three by default).
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+# Whatever the umask of the machine that makes them.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the programs and drivers link, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# "tarvel-cli (= VERSION)" for the window: it loads the same drivers.
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+set(CPACK_DEBIAN_TARVEL-CLI_PACKAGE_NAME tarvel-cli)
+set(CPACK_DEBIAN_TARVEL-CLI_DESCRIPTION
+"command-line tool for the inclinometers on one RS-485 line
+tarvel-cli scans a line for two-axis inclinometers (RT40 and ZLT families),
+gives a sensor a new address, reads its angles and temperatures into text,
+CSV or JSON (and to an MQTT broker) and sets its zero mode, speed and filter.
+The package also holds the sensor families' driver libraries and
+tarvel-linesim, a simulated line on a pseudo-terminal.")
+
+set(CPACK_DEBIAN_TARVEL_PACKAGE_NAME tarvel)
+# The icons are SVG, drawn by Qt's SVG plugin, which no program links.
+set(CPACK_DEBIAN_TARVEL_PACKAGE_DEPENDS "libqt6svg6")
+# Qt's own dialog texts in Russian.
+set(CPACK_DEBIAN_TARVEL_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_TARVEL_DESCRIPTION
+"configurator for the inclinometers on one RS-485 line
+Tarvel finds the two-axis inclinometers (RT40 and ZLT families) on a serial
+line, gives a sensor a new address, watches every sensor's angles and
+temperatures in a table and a chart, records them to CSV and sets each
+sensor's zero mode, speed and filter. It uses the drivers of tarvel-cli.")
+
+set(CPACK_COMPONENTS_ALL tarvel-cli)
+if(TARGET Tarvel)
+  list(APPEND CPACK_COMPONENTS_ALL tarvel)
+endif()
+include(CPack)
+cpack_add_component(tarvel-cli DISPLAY_NAME "tarvel-cli")
+cpack_add_component(tarvel DISPLAY_NAME "Tarvel" DEPENDS tarvel-cli)
