@@ -340,6 +340,11 @@ void TLineSim::Thaw(std::size_t aSensor) {
     SlotAt(aSensor).fSensor.Thaw();
 }
 
+void TLineSim::SetValues(std::size_t aSensor, const TValueChange& aChange) {
+    std::lock_guard lock(fLock);
+    SlotAt(aSensor).fSensor.SetValues(aChange);
+}
+
 void TLineSim::PowerCycle() {
     std::lock_guard lock(fLock);
     for (TSlot& slot : fSlots) slot.fSensor.PowerCycle();

@@ -124,6 +124,9 @@ public:
     // Pins what the sensor measures; Thaw lets it drift again.
     void Freeze(std::size_t aSensor, const TSensorValues& aValues);
     void Thaw(std::size_t aSensor);
+    // Tilts or warms the sensor (TSimSensor::SetValues): the given fields
+    // become the centres of its drift, or its pinned values while frozen.
+    void SetValues(std::size_t aSensor, const TValueChange& aChange);
     // Power off and on: working settings fall back to the stored ones.
     // Answers already on their way still go out.
     void PowerCycle();

@@ -78,6 +78,24 @@ std::chrono::microseconds Turnaround(std::string_view aText) {
     return std::chrono::microseconds(std::int64_t{ms} * 1000 + micros);
 }
 
+// A decimal number from aMin to aMax ("12", "-0.25", "+3.5").
+double Decimal(std::string_view aText, double aMin, double aMax, std::string_view aWhat) {
+    std::string_view digits = aText;
+    if (digits.starts_with('+')) {
+        digits.remove_prefix(1);
+        if (digits.starts_with('-')) Fail(aWhat, aText);
+    }
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
+    // Written so that a NaN fails it too.
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        !(value >= aMin && value <= aMax)) {
+        Fail(aWhat, aText);
+    }
+    return value;
+}
+
 }  // namespace
 
 TSensorConfig ParseSensorOption(std::string_view aText) {
@@ -188,6 +206,59 @@ TProgramOptions ParseCommandLine(std::span<const std::string_view> aArgs) {
     return options;
 }
 
+TSensorValueSetting ParseValueSetting(std::string_view aText) {
+    constexpr std::string_view kForm = "expected FAMILY:ADDRESS FIELD=VALUE... (angle-x, angle-y, temp1, temp2)";
+    std::vector<std::string_view> words;
+    for (std::string_view word : Split(aText, ' ')) {
+        if (!word.empty()) words.push_back(word);
+    }
+    if (words.size() < 2) Fail(kForm, aText);
+    const std::vector<std::string_view> sensor = Split(words[0], ':');
+    if (sensor.size() != 2) Fail(kForm, aText);
+    TSensorValueSetting result;
+    result.fFamily = Family(sensor[0]);
+    result.fAddress = Address(sensor[1]);
+    TValueChange& change = result.fChange;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::vector<std::string_view> field = Split(words[i], '=');
+        if (field.size() != 2) Fail("expected FIELD=VALUE", words[i]);
+        std::optional<double>* target = nullptr;
+        bool angle = true;
+        if (field[0] == "angle-x") {
+            target = &change.fAngleX;
+        } else if (field[0] == "angle-y") {
+            target = &change.fAngleY;
+        } else if (field[0] == "temp1") {
+            target = &change.fTempX;
+            angle = false;
+        } else if (field[0] == "temp2") {
+            target = &change.fTempY;
+            angle = false;
+        } else {
+            Fail("unknown field (angle-x, angle-y, temp1, temp2)", field[0]);
+        }
+        if (target->has_value()) Fail("field given twice", field[0]);
+        *target = angle ? Decimal(field[1], -90.0, 90.0, "angle must be -90 to 90 degrees")
+                        : Decimal(field[1], -40.0, 125.0, "temperature must be -40 to 125 degrees Celsius");
+    }
+    return result;
+}
+
+void SetSensorValues(TLineSim& aLine, const TSensorValueSetting& aSetting) {
+    bool found = false;
+    for (std::size_t i = 0; i < aLine.SensorCount(); ++i) {
+        const TSensorState sensor = aLine.Sensor(i);
+        if (sensor.fFamily == aSetting.fFamily && sensor.fWorking.fAddress == aSetting.fAddress) {
+            aLine.SetValues(i, aSetting.fChange);
+            found = true;
+        }
+    }
+    if (!found) {
+        throw std::invalid_argument("no sensor at " + std::string(FamilyName(aSetting.fFamily)) + ":" +
+                                    std::to_string(aSetting.fAddress));
+    }
+}
+
 void AddSensorFault(TLineSim& aLine, const TSensorFault& aFault) {
     bool found = false;
     for (std::size_t i = 0; i < aLine.SensorCount(); ++i) {
@@ -214,7 +285,11 @@ std::string ApplyControl(TLineSim& aLine, std::string_view aCommand) {
             AddSensorFault(aLine, ParseFaultOption(aCommand.substr(6)));
             return "ok";
         }
-        Fail("unknown command (fault FAMILY:ADDRESS:KIND..., clear)", aCommand);
+        if (aCommand.starts_with("set ")) {
+            SetSensorValues(aLine, ParseValueSetting(aCommand.substr(4)));
+            return "ok";
+        }
+        Fail("unknown command (fault FAMILY:ADDRESS:KIND..., clear, set FAMILY:ADDRESS FIELD=VALUE...)", aCommand);
     } catch (const std::invalid_argument& e) {
         return std::string("error: ") + e.what();
     }
@@ -248,6 +323,12 @@ A simulated RS-485 line of inclinometers. Prints the path a client opens
         one a line, each answered on standard output by "ok" or "error: ...":
           fault FAMILY:ADDRESS:KIND[=COMMAND][:VALUE[:VALUE2]]   as --fault
           clear                                                  every fault off
+          set FAMILY:ADDRESS FIELD=VALUE...
+                tilt or warm the sensor(s) at that address: FIELD angle-x or
+                angle-y (degrees, -90 to 90), temp1 or temp2 (degrees Celsius,
+                -40 to 125; the second family reports temp1 only), e.g.
+                "set zlt:17 angle-x=12.5 temp1=40". The sensor drifts on
+                around the new values; fields not given stay as they were
   --link PATH      also make PATH a symbolic link to the client's path
   --device PATH    serve this serial device instead of a pseudo-terminal
   --baud SPEED     with --device: set the device to SPEED bit/s

@@ -19,6 +19,13 @@ struct TSensorFault {
     TFault fFault{};
 };
 
+// New values for the sensors that have a given address while the line runs.
+struct TSensorValueSetting {
+    TSensorFamily fFamily = sfRT40;
+    std::uint8_t fAddress = 0;
+    TValueChange fChange{};
+};
+
 struct TProgramOptions {
     std::vector<TSensorConfig> fSensors{};
     std::vector<TSensorFault> fFaults{};
@@ -41,6 +48,16 @@ TSensorConfig ParseSensorOption(std::string_view aText);
 // std::invalid_argument.
 TSensorFault ParseFaultOption(std::string_view aText);
 
+// "FAMILY:ADDRESS FIELD=VALUE...", each field at most once, at least one:
+// angle-x and angle-y in degrees (-90 to 90), temp1 and temp2 in degrees
+// Celsius (-40 to 125), decimals with a point, e.g.
+// "zlt:17 angle-x=12.5 temp1=40". Throws std::invalid_argument.
+TSensorValueSetting ParseValueSetting(std::string_view aText);
+
+// Gives the new values to every sensor that has its family and address now.
+// Throws std::invalid_argument when there is none.
+void SetSensorValues(TLineSim& aLine, const TSensorValueSetting& aSetting);
+
 // Puts aFault on every sensor that has its family and address now.
 // Throws std::invalid_argument when there is none.
 void AddSensorFault(TLineSim& aLine, const TSensorFault& aFault);
@@ -48,6 +65,7 @@ void AddSensorFault(TLineSim& aLine, const TSensorFault& aFault);
 // One line of the control channel (--control), applied to the running line:
 //   fault FAMILY:ADDRESS:KIND[=COMMAND][:VALUE[:VALUE2]]   as --fault
 //   clear                                                  every fault off
+//   set FAMILY:ADDRESS FIELD=VALUE...                      as ParseValueSetting
 // The answer to print: "ok", or "error: " and why (the line is left as it was).
 std::string ApplyControl(TLineSim& aLine, std::string_view aCommand);
 

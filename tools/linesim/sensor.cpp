@@ -58,7 +58,8 @@ TSimSensor::TSimSensor(const TSensorConfig& aConfig) : fFamily(aConfig.fFamily) 
               Unit(key, 2) * kTwoPi,
               Unit(key, 3) * kTwoPi,
               kRoomTemperature + (Unit(key, 4) * 4.0 - 2.0),
-              Unit(key, 5) * kTwoPi};
+              Unit(key, 5) * kTwoPi,
+              kSecondTempOffset};
 }
 
 bool TSimSensor::Hears(const TRequest& aRequest, std::uint32_t aLineBaudRate) const {
@@ -77,7 +78,26 @@ TSensorValues TSimSensor::Values(double aSeconds) const {
     const double temp =
         fDrift.fBaseTemp + kTempAmplitude * std::sin(kTwoPi * aSeconds / kTempPeriod + fDrift.fPhaseTemp);
     return {Swing(fDrift.fBaseX, fDrift.fPhaseX, aSeconds), Swing(fDrift.fBaseY, fDrift.fPhaseY, aSeconds),
-            temp, temp + kSecondTempOffset};
+            temp, temp + fDrift.fOffsetTempY};
+}
+
+void TSimSensor::SetValues(const TValueChange& aChange) {
+    if (fFrozen) {
+        fFrozen->fAngleX = aChange.fAngleX.value_or(fFrozen->fAngleX);
+        fFrozen->fAngleY = aChange.fAngleY.value_or(fFrozen->fAngleY);
+        fFrozen->fTempX = aChange.fTempX.value_or(fFrozen->fTempX);
+        fFrozen->fTempY = aChange.fTempY.value_or(fFrozen->fTempY);
+        return;
+    }
+    fDrift.fBaseX = aChange.fAngleX.value_or(fDrift.fBaseX);
+    fDrift.fBaseY = aChange.fAngleY.value_or(fDrift.fBaseY);
+    if (aChange.fTempX || aChange.fTempY) {
+        // Both temperatures share one swing; the second keeps its own centre
+        // when only the first is given.
+        const double centreY = fDrift.fBaseTemp + fDrift.fOffsetTempY;
+        fDrift.fBaseTemp = aChange.fTempX.value_or(fDrift.fBaseTemp);
+        fDrift.fOffsetTempY = aChange.fTempY.value_or(centreY) - fDrift.fBaseTemp;
+    }
 }
 
 TSensorValues TSimSensor::Reported(double aSeconds) const {

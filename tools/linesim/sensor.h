@@ -31,7 +31,10 @@ inline constexpr std::uint8_t kDefaultFilterConstant = 10;
 // Values: the angles drift slowly around a base tilt (within +-6 degrees)
 // and the temperatures around room temperature, as a fixed function of the
 // drift key and the time since the line started, so runs repeat. Freeze pins them
-// to given values for tests that predict answers to the last digit.
+// to given values for tests that predict answers to the last digit. SetValues
+// tilts or warms the sensor: a drifting sensor drifts on around the new
+// values (they become the centres of its drift), a frozen one is pinned to
+// them.
 class TSimSensor {
 public:
     explicit TSimSensor(const TSensorConfig& aConfig);
@@ -54,6 +57,7 @@ public:
     void Freeze(const TSensorValues& aValues) { fFrozen = aValues; }
     void Thaw() { fFrozen.reset(); }
     bool Frozen() const { return fFrozen.has_value(); }
+    void SetValues(const TValueChange& aChange);
 
 private:
     std::optional<TBytes> HandleRT40(const TRequest& aRequest, double aSeconds);
@@ -63,6 +67,7 @@ private:
 
     struct TDrift {
         double fBaseX, fBaseY, fPhaseX, fPhaseY, fBaseTemp, fPhaseTemp;
+        double fOffsetTempY;  // the second temperature's centre, from the first's
     };
 
     TSensorFamily fFamily;

@@ -64,6 +64,16 @@ struct TSensorValues {
     double fTempY = 0.0;   // degrees Celsius
 };
 
+// New values for what a sensor measures; an empty field stays as it is.
+struct TValueChange {
+    std::optional<double> fAngleX{};  // degrees
+    std::optional<double> fAngleY{};  // degrees
+    std::optional<double> fTempX{};   // degrees Celsius
+    std::optional<double> fTempY{};   // degrees Celsius
+
+    bool operator==(const TValueChange&) const = default;
+};
+
 enum TSimZeroMode : std::uint8_t {
     zmAbsolute = 0,
     zmRelative = 1,  // angles are reported against the position held when it was set

@@ -1,11 +1,13 @@
 // The simulated line through its pseudo-terminal, with hand-built requests.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <tuple>
 
 #include "linesim.h"
+#include "options.h"
 #include "raw_client.h"
 
 namespace linesim::test {
@@ -77,6 +79,45 @@ TEST_F(LinesimLine, AnswersTheSecondFamilyByteForByte) {
         {{0xA1, 0x01, 0x05, 0xAF, 0x00, 0x00, 0x0A, 0x0C, 0xC5}, {0xA1, 0xAF, 0x04, 0x01, 0x01, 0x00, 0x0A, 0x0C}},
     });
     EXPECT_EQ(fLine->Sensor(0).fStored.fFilterConstant, 12);
+}
+
+// "set" on the control channel tilts and warms a sensor while the line runs:
+// a frozen one answers exactly the new values, a drifting one drifts around
+// them; what is not given stays, and a refused command changes nothing.
+TEST_F(LinesimLine, ASetCommandChangesWhatASensorAnswersWhileTheLineRuns) {
+    StartLine({{sfRT40, 7}, {sfZLT, 1}});
+    fLine->Freeze(0, {-12.3456, 5.0025, 25.0, -3.5});
+    TRawClient client = Client();
+    const TBytes rt40X{0x77, 0x04, 0x07, 0x01, 0x0C};
+    const TBytes rt40Y{0x77, 0x04, 0x07, 0x02, 0x0D};
+    const TBytes rt40Temp{0x68, 0x04, 0x07, 0x23, 0x2E};
+    const TBytes zltX{0xA1, 0x01, 0x04, 0xAF, 0x00, 0x00, 0x04, 0xB3};
+    const TBytes zltTemp{0xA1, 0x01, 0x04, 0xAF, 0x00, 0x00, 0x0B, 0xBA};
+    const TBytes rt40YAnswer{0x77, 0x08, 0x07, 0x02, 0x00, 0x05, 0x00, 0x25, 0x3B};
+    // The second family's angle: scale 4, a big-endian signed mantissa.
+    const auto zltAngle = [](const TBytes& aAnswer) {
+        if (aAnswer.size() != 13) return std::nan("");
+        const auto mantissa = static_cast<std::int32_t>(std::uint32_t{aAnswer[8]} << 24 | std::uint32_t{aAnswer[9]} << 16 |
+                                                        std::uint32_t{aAnswer[10]} << 8 | aAnswer[11]);
+        return mantissa / 1e4;
+    };
+    EXPECT_LT(std::abs(zltAngle(client.Exchange(zltX, 13))), 6.0);
+
+    EXPECT_EQ(ApplyControl(*fLine, "set rt40:7 angle-x=30.5 temp2=-20"), "ok");
+    EXPECT_EQ(ApplyControl(*fLine, "set zlt:1 angle-x=-75.25 temp1=60"), "ok");
+    ExpectAnswers(client, {
+        {rt40X, {0x77, 0x08, 0x07, 0x01, 0x00, 0x30, 0x50, 0x00, 0x90}},
+        {rt40Y, rt40YAnswer},
+        {rt40Temp, {0x68, 0x0C, 0x07, 0x23, 0x41, 0xC8, 0x00, 0x00, 0xC1, 0xA0, 0x00, 0x00, 0xA0}},
+        {zltTemp, {0xA1, 0xAF, 0x05, 0x01, 0x01, 0x00, 0x0B, 0x6E, 0x7B}},
+    });
+    EXPECT_NEAR(zltAngle(client.Exchange(zltX, 13)), -75.25, 0.06);
+
+    for (const char* refused : {"set zlt:2 angle-x=1", "set rt40:7 angle-x=91", "set rt40:7",
+                                "set rt40:7 angle-y=1 tilt=2"}) {
+        EXPECT_TRUE(ApplyControl(*fLine, refused).starts_with("error: ")) << refused;
+    }
+    ExpectAnswers(client, {{rt40Y, rt40YAnswer}});
 }
 
 TEST_F(LinesimLine, AddressChangeHoldsUntilAPowerCycleUnlessSaved) {

@@ -285,6 +285,42 @@ TEST(LinesimSensor, DriftIsSlowPlausibleAndRepeatable) {
     EXPECT_NE(a.Values(0.0).fAngleX, a.Values(10.0).fAngleX);
 }
 
+// A drifting sensor drifts on around what it is set to; a frozen one is
+// pinned to it. What is not given stays.
+TEST(LinesimSensor, SetValuesMoveTheCentreOfTheDriftOrTheFrozenValues) {
+    TSimSensor sensor({sfRT40, 3});
+    const TSimSensor untouched({sfRT40, 3});
+    sensor.SetValues({.fAngleX = 40.0, .fTempY = -10.0});
+    for (double t : {0.0, 17.5, 3600.0}) {
+        const TSensorValues v = sensor.Values(t);
+        const TSensorValues before = untouched.Values(t);
+        EXPECT_NEAR(v.fAngleX, 40.0, 0.06) << t;
+        EXPECT_EQ(v.fAngleY, before.fAngleY) << t;
+        EXPECT_EQ(v.fTempX, before.fTempX) << t;
+        EXPECT_NEAR(v.fTempY, -10.0, 0.41) << t;
+        // Still moving, as slowly as before.
+        EXPECT_NE(sensor.Values(t + 1.0).fAngleX, v.fAngleX);
+        EXPECT_NEAR(sensor.Values(t + 1.0).fAngleX - v.fAngleX,
+                    untouched.Values(t + 1.0).fAngleX - before.fAngleX, 1e-9);
+    }
+    // The first temperature alone leaves the second where it was set.
+    sensor.SetValues({.fTempX = 60.0});
+    EXPECT_NEAR(sensor.Values(5.0).fTempX, 60.0, 0.41);
+    EXPECT_NEAR(sensor.Values(5.0).fTempY, -10.0, 0.41);
+
+    sensor.Freeze({1.0, 2.0, 20.0, 21.0});
+    sensor.SetValues({.fAngleY = -45.5, .fTempX = 30.0});
+    EXPECT_TRUE(sensor.Frozen());
+    for (double t : {0.0, 100.0}) {
+        const TSensorValues v = sensor.Values(t);
+        EXPECT_EQ(v.fAngleX, 1.0);
+        EXPECT_EQ(v.fAngleY, -45.5);
+        EXPECT_EQ(v.fTempX, 30.0);
+        EXPECT_EQ(v.fTempY, 21.0);
+    }
+    EXPECT_EQ(Ask(sensor, RT40(3, 0x02)), RT40(3, 0x02, {0x10, 0x45, 0x50, 0x00}));
+}
+
 // ---------------------------------------------------------------- the wire
 
 TEST(LinesimWire, ByteTimeIsTenBitsAtTheLineSpeed) {
@@ -412,6 +448,36 @@ TEST(LinesimOptions, RejectsMalformedOptions) {
     EXPECT_THROW(ParseCommandLine(missingValue), std::invalid_argument);
     const std::string_view baudWithoutDevice[] = {"--sensor", "rt40:1", "--baud", "9600"};
     EXPECT_THROW(ParseCommandLine(baudWithoutDevice), std::invalid_argument);
+}
+
+TEST(LinesimOptions, ParsesValueSettings) {
+    struct TCase {
+        const char* fText;
+        TSensorFamily fFamily;
+        std::uint8_t fAddress;
+        TValueChange fChange;
+    };
+    const TCase cases[] = {
+        {"rt40:1 angle-x=12.5", sfRT40, 1, {.fAngleX = 12.5}},
+        {"zlt:0x11 angle-y=-3 angle-x=+0.25", sfZLT, 17, {.fAngleX = 0.25, .fAngleY = -3.0}},
+        {"rt40:255  temp1=40  temp2=-40", sfRT40, 255, {.fTempX = 40.0, .fTempY = -40.0}},
+        {"zlt:5 angle-x=-90 angle-y=90 temp1=125 temp2=0.5", sfZLT, 5,
+         {.fAngleX = -90.0, .fAngleY = 90.0, .fTempX = 125.0, .fTempY = 0.5}},
+    };
+    for (const TCase& c : cases) {
+        const TSensorValueSetting setting = ParseValueSetting(c.fText);
+        EXPECT_EQ(setting.fFamily, c.fFamily) << c.fText;
+        EXPECT_EQ(setting.fAddress, c.fAddress) << c.fText;
+        EXPECT_EQ(setting.fChange, c.fChange) << c.fText;
+    }
+    for (const char* text : {"", "rt40:1", "rt40 angle-x=1", "rt40:1:2 angle-x=1", "rt41:1 angle-x=1",
+                             "rt40:256 angle-x=1", "rt40:1 angle-z=1", "rt40:1 angle-x", "rt40:1 angle-x=",
+                             "rt40:1 angle-x=1=2", "rt40:1 angle-x=abc", "rt40:1 angle-x=1.5deg",
+                             "rt40:1 angle-x=90.01", "rt40:1 angle-y=-91", "rt40:1 temp1=126",
+                             "rt40:1 temp2=-40.5", "rt40:1 angle-x=nan", "rt40:1 angle-x=inf", "rt40:1 angle-x=1e1",
+                             "rt40:1 angle-x=1 angle-x=2", "rt40:1 angle-x=+-1"}) {
+        EXPECT_THROW(ParseValueSetting(text), std::invalid_argument) << text;
+    }
 }
 
 }  // namespace
