@@ -1,6 +1,8 @@
 #include "line_port.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -87,12 +89,18 @@ TLinePort::~TLinePort() {
     if (fFd >= 0) ::close(fFd);
 }
 
-void TLinePort::DropClientInput() const {
+void TLinePort::AfterClientClosed() const {
     if (!fPseudoTerminal) return;
+    // A hang-up still reported means nobody has opened the slave since: a
+    // hold found below is the old client's, not a new one's.
+    pollfd master{fFd, POLLIN, 0};
+    const bool stillClosed = ::poll(&master, 1, 0) >= 0 && (master.revents & POLLHUP) != 0;
     // Best effort: if the slave cannot be opened (a new client holds it
     // exclusively), that client has started afresh anyway.
     TFdGuard slave{::open(fClientPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
-    if (slave.fFd >= 0) ::tcflush(slave.fFd, TCIFLUSH);
+    if (slave.fFd < 0) return;
+    ::tcflush(slave.fFd, TCIFLUSH);
+    if (stillClosed) ::ioctl(slave.fFd, TIOCNXCL);
 }
 
 TClientLink::TClientLink(std::string aLinkPath, std::string aTarget)

@@ -33,10 +33,14 @@ public:
     const std::string& ClientPath() const { return fClientPath; }
     bool IsPseudoTerminal() const { return fPseudoTerminal; }
 
-    // After the client closed the slave: drops what it left unread there.
-    // A pseudo-terminal keeps those bytes for the next client, where a
-    // closed serial port would simply not have received them.
-    void DropClientInput() const;
+    // After the client closed the slave: drops what it left unread there,
+    // and lifts an exclusive hold (TIOCEXCL) it left behind. A
+    // pseudo-terminal keeps both for the next client, where a closed serial
+    // port would not have received the bytes and is free again once its
+    // holder has died (a killed client never lifts its hold itself). The
+    // kernel lets only a privileged process (CAP_SYS_ADMIN) open the slave
+    // past such a hold, so without that privilege the hold stays.
+    void AfterClientClosed() const;
 
 private:
     TLinePort(int aFd, std::string aClientPath, bool aPseudoTerminal)

@@ -275,7 +275,7 @@ void TLineSim::ClientGone() {
     fTimeline->Clear();
     fUnwritten.clear();
     fFramer->Reset();
-    fPort.DropClientInput();
+    fPort.AfterClientClosed();
 }
 
 void TLineSim::PublishLineState() {

@@ -30,7 +30,10 @@
 //   line runs.
 // - While no client holds the pseudo-terminal open, answers go nowhere (as
 //   on a line with no listener), and what a client left unread is dropped
-//   when it closes, as a closed serial port would.
+//   when it closes, as a closed serial port would. An exclusive hold
+//   (TIOCEXCL) a client left, killed before it could lift it, is lifted
+//   then too, as a serial port is free once its holder has died; this
+//   needs a privileged line (see TLinePort::AfterClientClosed).
 //
 // Every member may be called from any thread while the line runs.
 #pragma once

@@ -1,6 +1,11 @@
 // The simulated line through its pseudo-terminal, with hand-built requests.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -334,6 +339,53 @@ TEST_F(LinesimLine, WhatAClientLeftUnreadIsGoneForTheNextClient) {
     TRawClient second = Client();
     EXPECT_TRUE(second.ReadUntilQuiet(100ms).empty());
     EXPECT_EQ(second.Exchange(kRT40AddressTo1, 5), kRT40Answer1);
+}
+
+// A client killed while it held the line exclusively leaves it free for the
+// next one, as a serial port is once its holder has died.
+TEST_F(LinesimLine, AClientKilledWhileHoldingTheLineExclusivelyLeavesItFree) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only a privileged line can open the slave past the hold to lift it";
+    StartLine({{sfRT40, 1}});
+    const std::string path = fLine->ClientPath();
+    // Whether an exclusive hold is on, asked through an open of our own
+    // (root opens past the hold, so the open alone would tell nothing).
+    const auto held = [&] {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return true;  // EBUSY: held
+        int exclusive = 0;
+        const bool on = ::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive != 0;
+        ::close(fd);
+        return on;
+    };
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe calls here.
+        ::close(ready[0]);
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        const char status = (fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0) ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], &status, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char status = 0;
+    const bool childReady = ::read(ready[0], &status, 1) == 1 && status == 'y';
+    ::close(ready[0]);
+    EXPECT_TRUE(childReady);
+    EXPECT_TRUE(fLine->WaitForClient(true, kArrive));
+    EXPECT_TRUE(held());
+
+    ::kill(child, SIGKILL);
+    int childStatus = 0;
+    ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(childStatus));
+    // The line lifts the hold before it reports the client gone.
+    ASSERT_TRUE(fLine->WaitForClient(false, kArrive));
+    EXPECT_FALSE(held());
+    TRawClient next = Client();
+    EXPECT_EQ(next.Exchange(kRT40AddressTo1, 5), kRT40Answer1);
 }
 
 TEST(LinesimDevice, ServesAGivenSerialDevice) {
