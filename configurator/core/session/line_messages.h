@@ -159,3 +159,18 @@ inline constexpr const char* kSensorListSaved = "Список датчиков �
 inline constexpr const char* kFileSaveFailed = "Не удалось сохранить файл %s: %s";
 
 }  // namespace line_messages
+
+// --- Tilt alarms (the window and tarvel-cli)
+namespace line_messages {
+
+// %d the address, %s the family, %s the axis ("X" or "Y"), then the angle
+// read, the limit and the reference, in the units the readings are shown in.
+inline constexpr const char* kAlarmRaised = "Тревога: датчик #%d [%s], ось %s — угол %f вышел за предел %f от эталона %f.";
+inline constexpr const char* kAlarmCleared =
+    "Тревога снята: датчик #%d [%s], ось %s — угол %f вернулся в предел %f от эталона %f.";
+// %d last: the failed poll cycles in a row.
+inline constexpr const char* kNoAnswerRaised = "Тревога: датчик #%d [%s] не отвечает (циклов опроса без ответа подряд: %d).";
+inline constexpr const char* kNoAnswerCleared = "Тревога снята: датчик #%d [%s] снова отвечает.";
+inline constexpr const char* kAlarmsAcknowledged = "Тревоги квитированы.";
+
+}  // namespace line_messages
