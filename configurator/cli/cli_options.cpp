@@ -135,6 +135,29 @@ const std::vector<TOptionInfo>& Options() {
     {"--mqtt-cafile", "FILE", Bit(ccRead),
      "with mqtts://: the CA certificates to check the broker\n"
      "by (default: the system's, /etc/ssl/certs)"},
+    {"--mqtt-discovery", "[PREFIX]", Bit(ccRead),
+     "with --mqtt: announce each sensor read to Home Assistant\n"
+     "under PREFIX/sensor/... and PREFIX/binary_sensor/...\n"
+     "(retained), at each connection and whenever\n"
+     "PREFIX/status says online (default homeassistant)"},
+    {"--limit-x", "DEG", Bit(ccRead),
+     "alarm when angle X is more than DEG degrees from its\n"
+     "reference (whatever --units); adds the column alarm"},
+    {"--limit-y", "DEG", Bit(ccRead), "the same for angle Y"},
+    {"--hysteresis", "DEG", Bit(ccRead),
+     "with a limit: an alarm clears once the angle is back\n"
+     "more than DEG inside the limit, 0 ... below the limit\n"
+     "(default a tenth of each limit)"},
+    {"--reference", "X,Y", Bit(ccRead),
+     "with a limit: the angles, in degrees, the limits are\n"
+     "counted from (default 0,0)"},
+    {"--dwell", "N", Bit(ccRead),
+     "with a limit: readings in a row beyond the limit that\n"
+     "raise an alarm, and back inside that clear it,\n"
+     "1 ... 1000000 (default 1)"},
+    {"--no-answer", "N", Bit(ccRead),
+     "with a limit: failed poll cycles in a row that raise\n"
+     "the alarm NOANSWER, 1 ... 1000000 (default 3)"},
     {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
     {"--help", "", kEveryCommand, "this text"},
     };
@@ -199,8 +222,11 @@ constexpr TCommandInfo kCommands[] = {
      "           [--driver NAME|auto] [--count N] [--interval MS]\n"
      "           [--units deg|arcsec] [--baud N] [--timeout MS] [--delay MS]\n"
      "           [--fast] [--reconnect] [--format F] [--output FILE]\n"
+     "           [--limit-x DEG] [--limit-y DEG] [--hysteresis DEG] [--reference X,Y]\n"
+     "           [--dwell N] [--no-answer N]\n"
      "           [--mqtt URL [--topic PREFIX] [--qos 0|1] [--client-id ID]\n"
-     "            [--mqtt-queue N] [--mqtt-credentials FILE] [--mqtt-cafile FILE]]",
+     "            [--mqtt-queue N] [--mqtt-credentials FILE] [--mqtt-cafile FILE]\n"
+     "            [--mqtt-discovery [PREFIX]]]",
      "Reads the sensor at address A in poll cycles: angle X, 50 ms, angle Y,\n"
      "50 ms, temperatures (with --fast one right after the other). The sensor\n"
      "is first asked at A through the chosen driver, or through every driver\n"
@@ -211,19 +237,26 @@ constexpr TCommandInfo kCommands[] = {
      "also go to FILE in CSV (standard output keeps the format asked). With\n"
      "--mqtt, each reading is also published to the broker as a JSON object\n"
      "of the same fields; readings made while the broker is away wait in a\n"
-     "queue (--mqtt-queue) and go when it is back.\n",
+     "queue (--mqtt-queue) and go when it is back.\n"
+     "With --limit-x or --limit-y, every sensor read is watched: an axis\n"
+     "alarms after --dwell readings in a row beyond its limit around the\n"
+     "reference, and clears after as many back inside it by the hysteresis; a\n"
+     "sensor alarms NOANSWER after --no-answer failed cycles in a row. The log\n"
+     "says when an alarm is raised or cleared; with --mqtt its state (ON, OFF)\n"
+     "is also kept, retained, at PREFIX/PORT/ADDRESS/alarm.\n",
      "Columns: time (when the cycle began, local time with its UTC offset),\n"
      "address, driver, x, y (in the units asked), units, temp1, temp2 (degrees\n"
      "Celsius to hundredths), result (the text of the first failed reading, or\n"
-     "\"ОК.\"). A value not read is - in text, empty in CSV and null in JSON.\n"
+     "\"ОК.\"), and with a limit alarm (X, Y, XY, NOANSWER, or empty: none).\n"
+     "A value not read is - in text, empty in CSV and null in JSON.\n"
      "Exit status: 0 every reading answered; 1 no sensor at A (none found\n"
      "with --all), or a reading failed; 2 wrong usage; 3 the port did not\n"
      "open; 4 FILE of --output could not be written (reading goes on without\n"
      "the rows that failed); 5 the MQTT broker refused the connection (user\n"
      "name, password, authorisation), or the credentials or CA file of --mqtt\n"
      "cannot be used; 6 readings that never reached the MQTT broker (dropped\n"
-     "past --mqtt-queue, or still queued when the run ended); 130 stopped\n"
-     "(the cycles read are written).\n"},
+     "past --mqtt-queue, or still queued when the run ended); 7 an alarm was\n"
+     "raised (before 1 and 4); 130 stopped (the cycles read are written).\n"},
     {ccZeroMode, "zero-mode",
      "zero-mode --port PATH --address A [absolute|relative]\n"
      "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
@@ -334,6 +367,8 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
     const TCliCommand command = aOptions.fCommand;
     if (IsMqttOption(aName)) {
         TakeMqttOption(aOptions.fMqtt, aName, aValue);
+    } else if (IsAlarmOption(aName)) {
+        TakeAlarmOption(aOptions.fAlarms, aName, aValue);
     } else if (aName == "--format") {
         const std::optional<TOutputFormat> format = OutputFormatFromName(aValue);
         if (!format) throw TUsageError("--format: " + Quoted(aValue) + " is not one of text, csv, json", command);
@@ -463,6 +498,13 @@ TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
                                      : options.fYes) = true;
             continue;
         }
+        // "[PREFIX]": the value may be left out (read takes no other words),
+        // and then it is the default.
+        const bool optional = option->fValueName.starts_with('[');
+        if (!value && optional && (i + 1 >= rest.size() || rest[i + 1].starts_with("--"))) {
+            TakeOption(options, name, kMqttDefaultDiscoveryPrefix);
+            continue;
+        }
         if (!value) {
             // A value never starts with "--" when it stands apart: that is the
             // next option, and this one's value was forgotten.
@@ -493,6 +535,7 @@ TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
         require("--address");
     }
     if (options.fCommand == ccRead) CheckMqttOptions(options.fMqtt, given);
+    if (options.fCommand == ccRead) CheckAlarmOptions(options.fAlarms, given);
     if (options.fCommand == ccSetAddress) require("--new");
     if (options.fCommand == ccSetSpeed) require("--to");
     if (options.fCommand == ccSetFilter) require("--value");
@@ -541,8 +584,8 @@ std::string HelpText(TCliCommand aCommand) {
             "line's log, in the words of Tarvel's window, goes to standard error.\n"
             "\n"
             "Exit status: 0 done; 1 a sensor did not answer or refused; 2 wrong\n"
-            "usage; 3 the port could not be opened; 130 stopped by Ctrl+C or\n"
-            "SIGTERM (after the exchange under way).\n"
+            "usage; 3 the port could not be opened; 7 read: an alarm was raised;\n"
+            "130 stopped by Ctrl+C or SIGTERM (after the exchange under way).\n"
             "\n"
             "  -h, --help    this text\n"
             "  --version     the version\n";

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "alarm_options.h"
 #include "line_constants.h"
 #include "mqtt_options.h"
 #include "record_writer.h"
@@ -64,6 +65,7 @@ struct TCliOptions {
     bool fAll = false;  // read: every sensor a scan of --from ... --to finds
     bool fReconnect = false;  // read: reopen a lost port once its device is back
     TMqttOptions fMqtt;  // read --mqtt: the broker the readings are also published to
+    TAlarmOptions fAlarms;  // read --limit-x, ...: the tilt alarm of every sensor read
     TZeroModeChoice fZeroMode = zmcRead;
     std::uint32_t fNewBaudRate = 0;  // set-speed --to
     std::uint32_t fFilter = 0;       // set-filter --value

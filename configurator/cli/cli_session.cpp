@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli_alarms.h"
 #include "cli_drivers.h"
 #include "cli_output.h"
 #include "cli_ports.h"
@@ -57,7 +58,8 @@ public:
         : fOptions(aOptions),
           fEnv(aEnvironment),
           fOutput(aEnvironment.fOut, aEnvironment.fErr, aOptions.fFormat,
-                  std::size_t(aOptions.fTo) - aOptions.fFrom + 1) {}
+                  std::size_t(aOptions.fTo) - aOptions.fFrom + 1),
+          fAlarms(aOptions.fAlarms) {}
 
     // Opens the port, runs the command on the line, closes the port.
     int Run();
@@ -156,6 +158,7 @@ private:
     TPhase fPhase = phNone;
     std::vector<std::string> fDriverNames;
     TReadingRecorder fRecorder;  // read --output
+    TCliAlarms fAlarms;          // read --limit-x, --limit-y
     bool fOutputFailed = false;  // a row did not reach it
     TCommandResult fChangeResult = crInternalError;
     bool fFailed = false;  // a reading failed, or a driver threw
@@ -305,7 +308,7 @@ int TCliSession::RunCommand(std::int32_t aDriverIndex) {
 int TCliSession::RunRead(std::int32_t aDriverIndex) {
     {
         std::lock_guard<std::mutex> guard(fLock);
-        fOutput.StartTable(ReadingColumns(DriverWidth()));
+        fOutput.StartTable(ReadColumns(DriverWidth(), fAlarms.Enabled()));
     }
     if (fOptions.fAll) {
         if (CheckStop()) return kExitStopped;
@@ -328,6 +331,7 @@ int TCliSession::RunRead(std::int32_t aDriverIndex) {
         std::lock_guard<std::mutex> guard(fLock);
         if (fSession->Sensors().empty()) return kExitSensorFailed;
         fPhase = phRead;
+        if (fMqtt) fMqtt->Announce(fSession->Sensors(), fOptions.fUnits == auArcSeconds, fAlarms.Enabled());
     }
     // A round per --count: with --all each sensor once, in the order found.
     for (std::uint32_t round = 0; fOptions.fCount == 0 || round < fOptions.fCount; ++round) {
@@ -337,7 +341,8 @@ int TCliSession::RunRead(std::int32_t aDriverIndex) {
     }
     std::lock_guard<std::mutex> guard(fLock);
     if (!fSession->PortOpen() && !fOptions.fReconnect) return kExitPortFailed;
-    return fFailed ? kExitSensorFailed : fOutputFailed ? kExitOutputFailed : kExitDone;
+    const int code = fFailed ? kExitSensorFailed : fOutputFailed ? kExitOutputFailed : kExitDone;
+    return fAlarms.AnyRaised() ? kExitAlarm : code;
 }
 
 bool TCliSession::ReadRound() {
@@ -648,8 +653,11 @@ void TCliSession::PollCycleDone(const TPollReading& aReading) {
         if (!fOutputFailed) fOutput.Note("cannot write to " + fOptions.fOutput + ": " + fRecorder.ErrorText());
         fOutputFailed = true;
     }
-    if (fMqtt) fMqtt->Publish(time, aReading, arcSeconds);
-    fOutput.Row(ReadingValues(time, aReading, arcSeconds));
+    // With limits: the alarm's lines after the reading's, its code last in the row.
+    const std::optional<TCliAlarmStep> alarm = fAlarms.Feed(aReading, arcSeconds);
+    if (alarm) fOutput.Log(alarm->fLines);
+    if (fMqtt) fMqtt->Publish(time, aReading, arcSeconds, alarm ? std::optional(alarm->fCode) : std::nullopt);
+    fOutput.Row(ReadValues(time, aReading, arcSeconds, alarm));
 }
 
 void TCliSession::SensorSettingDone(const TSensorSetting& aSetting) {

@@ -33,6 +33,8 @@ inline constexpr int kExitMqttFailed = 5;
 // read --mqtt: readings never reached the broker (dropped past the queue's
 // bound, or still queued at the end).
 inline constexpr int kExitMqttUndelivered = 6;
+// read --limit-x, --limit-y: an alarm was raised during the run.
+inline constexpr int kExitAlarm = 7;
 inline constexpr int kExitStopped = 130;
 
 struct TCliEnvironment {

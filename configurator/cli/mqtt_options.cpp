@@ -13,7 +13,7 @@ constexpr std::size_t kMaxClientId = 65535;
 
 constexpr std::string_view kMqttOptions[] = {"--mqtt",       "--topic",          "--qos",
                                              "--client-id",  "--mqtt-queue",     "--mqtt-credentials",
-                                             "--mqtt-cafile"};
+                                             "--mqtt-cafile", "--mqtt-discovery"};
 
 [[noreturn]] void Refuse(const std::string& aReason) { throw TUsageError(aReason, ccRead); }
 
@@ -84,15 +84,17 @@ void TakeUrl(TMqttOptions& aOptions, std::string_view aUrl) {
     aOptions.fEnabled = true;
 }
 
-void TakeTopic(TMqttOptions& aOptions, std::string_view aTopic) {
-    if (aTopic.empty()) Refuse("--topic: the prefix is empty");
+// A prefix of the topics published to, --topic's or --mqtt-discovery's.
+std::string TopicPrefix(std::string_view aOption, std::string_view aTopic) {
+    const std::string option(aOption);
+    if (aTopic.empty()) Refuse(option + ": the prefix is empty");
     if (aTopic.find_first_of("+#") != std::string_view::npos)
-        Refuse("--topic: " + Quoted(aTopic) + " holds an MQTT wildcard (+ or #), which no topic published to may hold");
+        Refuse(option + ": " + Quoted(aTopic) + " holds an MQTT wildcard (+ or #), which no topic published to may hold");
     if (aTopic.starts_with('$'))
-        Refuse("--topic: " + Quoted(aTopic) + " starts with $, which brokers keep for their own topics");
-    if (HasControl(aTopic) || !IsUtf8(aTopic)) Refuse("--topic: the prefix holds a control character or is no UTF-8");
-    if (aTopic.size() > kMaxTopicPrefix) Refuse("--topic: the prefix is too long for an MQTT topic");
-    aOptions.fTopic = std::string(aTopic);
+        Refuse(option + ": " + Quoted(aTopic) + " starts with $, which brokers keep for their own topics");
+    if (HasControl(aTopic) || !IsUtf8(aTopic)) Refuse(option + ": the prefix holds a control character or is no UTF-8");
+    if (aTopic.size() > kMaxTopicPrefix) Refuse(option + ": the prefix is too long for an MQTT topic");
+    return std::string(aTopic);
 }
 
 }  // namespace
@@ -107,7 +109,9 @@ void TakeMqttOption(TMqttOptions& aOptions, std::string_view aName, std::string_
     if (aName == "--mqtt") {
         TakeUrl(aOptions, aValue);
     } else if (aName == "--topic") {
-        TakeTopic(aOptions, aValue);
+        aOptions.fTopic = TopicPrefix(aName, aValue);
+    } else if (aName == "--mqtt-discovery") {
+        aOptions.fDiscoveryPrefix = TopicPrefix(aName, aValue);
     } else if (aName == "--qos") {
         if (aValue != "0" && aValue != "1") Refuse("--qos: " + Quoted(aValue) + " is not one of 0, 1");
         aOptions.fQos = aValue == "1" ? 1 : 0;

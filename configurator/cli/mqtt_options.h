@@ -13,6 +13,8 @@
 inline constexpr std::uint16_t kMqttDefaultPort = 1883;
 inline constexpr std::uint16_t kMqttsDefaultPort = 8883;
 inline constexpr const char* kMqttDefaultTopic = "tarvel";
+// Where Home Assistant looks for announcements, and says that it is back.
+inline constexpr const char* kMqttDefaultDiscoveryPrefix = "homeassistant";
 // Readings kept while the broker is away: a day of one sensor read every
 // second, or an hour and a half of a line of twenty.
 inline constexpr std::uint32_t kMqttDefaultQueue = 100000;
@@ -35,9 +37,13 @@ struct TMqttOptions {
     std::uint32_t fQueue = kMqttDefaultQueue;
     std::string fCredentials;  // --mqtt-credentials; empty: the environment
     std::string fCaFile;       // --mqtt-cafile; empty: kMqttSystemCaFolder
+    // --mqtt-discovery: the sensors announced to Home Assistant under this
+    // prefix; empty: not announced.
+    std::string fDiscoveryPrefix;
 };
 
-// --mqtt, --topic, --qos, --client-id and the --mqtt-... options.
+// --mqtt, --topic, --qos, --client-id and the --mqtt-... options
+// (--mqtt-discovery among them).
 bool IsMqttOption(std::string_view aName);
 // Stores one of them into aOptions; throws TUsageError (of read). A URL
 // that carries a user or a password is refused without repeating it.

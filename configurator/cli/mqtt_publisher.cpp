@@ -22,12 +22,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "cli_alarms.h"
 #include "cli_text.h"
+#include "mqtt_discovery.h"
 #include "mqtt_queue.h"
 #include "reading_recorder.h"
 #include "record_writer.h"
@@ -52,6 +55,10 @@ constexpr std::chrono::seconds kGoodbyeTimeout{5};
 constexpr int kStatusQos = 1;
 constexpr const char* kOnline = "online";
 constexpr const char* kOffline = "offline";
+// Home Assistant's word for its birth, and the alarm topic's words.
+constexpr const char* kDiscoveryOnline = "online";
+constexpr const char* kAlarmOn = "ON";
+constexpr const char* kAlarmOff = "OFF";
 // The client's window for unconfirmed messages: the readings' and the status's.
 constexpr int kClientInFlight = static_cast<int>(TMqttQueue::kMaxInFlight) + 4;
 
@@ -164,6 +171,8 @@ struct TMqttPublisher::TImpl {
 
     // Under fLock.
     void TopUp();
+    // The announcements, when there are any and the client is connected.
+    void SendAnnouncements();
     void LinkDown(const std::string& aReason);
     void Say(const std::string& aLine) { fSaid.emplace_back(true, aLine); }
     void Note(const std::string& aText) { fSaid.emplace_back(false, aText); }
@@ -176,13 +185,20 @@ struct TMqttPublisher::TImpl {
     static void OnDisconnect(mosquitto*, void* aSelf, int aCode);
     static void OnPublish(mosquitto*, void* aSelf, int aId);
     static void OnLog(mosquitto*, void* aSelf, int aLevel, const char* aText);
+    static void OnMessage(mosquitto*, void* aSelf, const mosquitto_message* aMessage);
 
     TMqttOptions fOptions;
     TMqttReport fReport;
     std::string fBroker;
+    std::string fPortName;
     std::string fTopicStart;  // PREFIX/PORT/
     std::string fStatusTopic;
     TRecordWriter fJson{ofJson, ReadingColumns()};
+    TRecordWriter fAlarmJson{ofJson, ReadColumns(0, true)};  // with limits
+    // Whether each address's alarm topic says ON, since its first reading
+    // (the line's thread alone).
+    std::map<std::uint8_t, bool> fAlarmOn;
+    std::string fDiscoveryStatus;  // --mqtt-discovery: Home Assistant's status topic
     TCredentials fCredentials;
     mosquitto* fClient = nullptr;
     std::thread fThread;
@@ -200,6 +216,7 @@ struct TMqttPublisher::TImpl {
     bool fQuit = false;          // the thread ends
     std::chrono::seconds fRetry = kFirstRetry;
     int fOfflineId = -1;
+    std::vector<TMqttMessage> fAnnouncements;  // --mqtt-discovery
     bool fOfflineConfirmed = false;
     std::vector<std::pair<bool, std::string>> fSaid;  // (a log line?, text)
     std::mutex fSinkLock;  // one Flush at a time, so the words keep their order
@@ -211,7 +228,11 @@ struct TMqttPublisher::TImpl {
 };
 
 TMqttPublisher::TImpl::TImpl(const TMqttOptions& aOptions, const std::string& aPortName, TMqttReport aReport)
-    : fOptions(aOptions), fReport(std::move(aReport)), fBroker(MqttBrokerText(aOptions)), fQueue(aOptions.fQueue) {
+    : fOptions(aOptions),
+      fReport(std::move(aReport)),
+      fBroker(MqttBrokerText(aOptions)),
+      fPortName(aPortName),
+      fQueue(aOptions.fQueue) {
     const std::string level = MqttPortLevel(aPortName);
     fTopicStart = fOptions.fTopic + "/" + level + "/";
     fStatusTopic = fTopicStart + "status";
@@ -237,6 +258,10 @@ TMqttPublisher::TImpl::TImpl(const TMqttOptions& aOptions, const std::string& aP
     mosquitto_disconnect_callback_set(fClient, &TImpl::OnDisconnect);
     mosquitto_publish_callback_set(fClient, &TImpl::OnPublish);
     mosquitto_log_callback_set(fClient, &TImpl::OnLog);
+    if (!fOptions.fDiscoveryPrefix.empty()) {
+        fDiscoveryStatus = DiscoveryStatusTopic(fOptions.fDiscoveryPrefix);
+        mosquitto_message_callback_set(fClient, &TImpl::OnMessage);
+    }
     int rc = mosquitto_will_set(fClient, fStatusTopic.c_str(), int(std::strlen(kOffline)), kOffline, kStatusQos, true);
     if (rc == MOSQ_ERR_SUCCESS && !fCredentials.fUser.empty()) {
         rc = mosquitto_username_pw_set(fClient, fCredentials.fUser.c_str(),
@@ -347,6 +372,10 @@ void TMqttPublisher::TImpl::OnConnect(mosquitto*, void* aSelf, int aCode) {
             }
             mosquitto_publish(self->fClient, nullptr, self->fStatusTopic.c_str(), int(std::strlen(kOnline)), kOnline,
                               kStatusQos, true);
+            // A clean session each time: Home Assistant's status is asked for anew.
+            if (!self->fDiscoveryStatus.empty())
+                mosquitto_subscribe(self->fClient, nullptr, self->fDiscoveryStatus.c_str(), kStatusQos);
+            self->SendAnnouncements();
             self->TopUp();
         }
     }
@@ -385,13 +414,30 @@ void TMqttPublisher::TImpl::OnLog(mosquitto*, void* aSelf, int aLevel, const cha
     self->fLibraryError = aText;
 }
 
+void TMqttPublisher::TImpl::OnMessage(mosquitto*, void* aSelf, const mosquitto_message* aMessage) {
+    auto* self = static_cast<TImpl*>(aSelf);
+    const std::string_view payload(static_cast<const char*>(aMessage->payload),
+                                   aMessage->payload == nullptr ? 0 : static_cast<std::size_t>(aMessage->payloadlen));
+    if (aMessage->topic == nullptr || self->fDiscoveryStatus != aMessage->topic || payload != kDiscoveryOnline) return;
+    std::lock_guard<std::mutex> guard(self->fLock);
+    self->SendAnnouncements();
+}
+
+void TMqttPublisher::TImpl::SendAnnouncements() {
+    if (!fConnected) return;
+    for (const TMqttMessage& message : fAnnouncements) {
+        mosquitto_publish(fClient, nullptr, message.fTopic.c_str(), static_cast<int>(message.fPayload.size()),
+                          message.fPayload.data(), kStatusQos, true);
+    }
+}
+
 void TMqttPublisher::TImpl::TopUp() {
     while (fConnected) {
         const TMqttMessage* next = fQueue.Next();
         if (next == nullptr) return;
         int id = 0;
         const int rc = mosquitto_publish(fClient, &id, next->fTopic.c_str(), static_cast<int>(next->fPayload.size()),
-                                         next->fPayload.data(), fOptions.fQos, false);
+                                         next->fPayload.data(), fOptions.fQos, next->fRetain);
         if (rc == MOSQ_ERR_SUCCESS) {
             fQueue.Handed(id);
         } else if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_ERRNO) {
@@ -485,10 +531,33 @@ TMqttPublisher::TMqttPublisher(const TMqttOptions& aOptions, const std::string& 
 
 TMqttPublisher::~TMqttPublisher() { fImpl->Finish(); }
 
-void TMqttPublisher::Publish(const std::string& aTime, const TPollReading& aReading, bool aArcSeconds) {
-    std::string payload = fImpl->fJson.Row(ReadingValues(aTime, aReading, aArcSeconds));
+void TMqttPublisher::Publish(const std::string& aTime, const TPollReading& aReading, bool aArcSeconds,
+                             const std::optional<std::string>& aAlarm) {
+    std::vector<TFieldValue> values = ReadingValues(aTime, aReading, aArcSeconds);
+    if (aAlarm) values.emplace_back(*aAlarm);
+    std::string payload = (aAlarm ? fImpl->fAlarmJson : fImpl->fJson).Row(values);
     payload.pop_back();  // the row's line break
-    fImpl->Publish({fImpl->fTopicStart + std::to_string(aReading.fSensor.fAddress), std::move(payload)});
+    const std::string topic = fImpl->fTopicStart + std::to_string(aReading.fSensor.fAddress);
+    fImpl->Publish({topic, std::move(payload)});
+    if (!aAlarm) return;
+    // After the reading that changed it, in the same queue.
+    const bool on = !aAlarm->empty();
+    const auto [shown, first] = fImpl->fAlarmOn.try_emplace(aReading.fSensor.fAddress, on);
+    if (!first && shown->second == on) return;
+    shown->second = on;
+    fImpl->Publish({topic + "/alarm", on ? kAlarmOn : kAlarmOff, true});
+}
+
+void TMqttPublisher::Announce(const TFoundSensors& aSensors, bool aArcSeconds, bool aAlarm) {
+    if (fImpl->fOptions.fDiscoveryPrefix.empty()) return;
+    const TDiscoveryLine line{.fDiscoveryPrefix = fImpl->fOptions.fDiscoveryPrefix,
+                              .fTopic = fImpl->fOptions.fTopic,
+                              .fPortName = fImpl->fPortName,
+                              .fArcSeconds = aArcSeconds,
+                              .fAlarm = aAlarm};
+    std::lock_guard<std::mutex> guard(fImpl->fLock);
+    fImpl->fAnnouncements = DiscoveryMessages(line, aSensors);
+    fImpl->SendAnnouncements();
 }
 
 bool TMqttPublisher::Refused() const { return fImpl->fRefused; }

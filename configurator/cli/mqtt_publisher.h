@@ -2,7 +2,12 @@
 // JSON object of the read's columns (the same fields and values as the CSV
 // rows), at PREFIX/PORT/ADDRESS; the line's status, "online" or "offline",
 // retained at PREFIX/PORT/status ("offline" also as the client's last will,
-// which the broker publishes when the client vanishes).
+// which the broker publishes when the client vanishes). With limits, each
+// reading's object also has its alarm's code, and PREFIX/PORT/ADDRESS/alarm
+// holds ON or OFF (retained; at the sensor's first reading and at each
+// change), queued with the readings. --mqtt-discovery announces the sensors
+// to Home Assistant (mqtt_discovery.h) at each connection and whenever it
+// says it is back online.
 //
 // The client connects in the background and never holds up the line: a
 // reading is queued and returns at once. While the broker is away (at the
@@ -22,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -73,7 +79,13 @@ public:
 
     // One poll cycle's reading (aTime as the read's time column writes it).
     // Queued; returns at once and reports nothing.
-    void Publish(const std::string& aTime, const TPollReading& aReading, bool aArcSeconds);
+    // aAlarm: with limits, the alarm's code after the reading (AlarmCode).
+    void Publish(const std::string& aTime, const TPollReading& aReading, bool aArcSeconds,
+                 const std::optional<std::string>& aAlarm = std::nullopt);
+    // --mqtt-discovery: the sensors to announce, once they are known; sent
+    // now when connected, and again at each connection and each "online" of
+    // Home Assistant. Nothing without --mqtt-discovery.
+    void Announce(const TFoundSensors& aSensors, bool aArcSeconds, bool aAlarm);
     // The broker refused the connection for good (told through the report).
     bool Refused() const;
     // The end of the run: waits a while for the broker to take the readings

@@ -12,7 +12,9 @@ TMqttPublisher::TMqttPublisher(const TMqttOptions&, const std::string&, TMqttRep
 
 TMqttPublisher::~TMqttPublisher() = default;
 
-void TMqttPublisher::Publish(const std::string&, const TPollReading&, bool) {}
+void TMqttPublisher::Publish(const std::string&, const TPollReading&, bool, const std::optional<std::string>&) {}
+
+void TMqttPublisher::Announce(const TFoundSensors&, bool, bool) {}
 
 bool TMqttPublisher::Refused() const { return false; }
 

@@ -15,6 +15,7 @@
 struct TMqttMessage {
     std::string fTopic;
     std::string fPayload;
+    bool fRetain = false;  // the broker keeps it for later subscribers
 };
 
 class TMqttQueue {

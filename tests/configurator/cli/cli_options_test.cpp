@@ -95,6 +95,43 @@ TEST(CliOptions, EachCommandTakesItsOptionsInBothSpellingsOverTheWindowsDefaults
     EXPECT_EQ(Parse({"ports", "--format", "json"}).fFormat, ofJson);
 }
 
+TEST(CliOptions, AlarmLimitsAreTakenInDegreesAndNothingIsWatchedWithoutThem) {
+    const TCliOptions none = Parse({"read", "--port", "p", "--all"});
+    EXPECT_FALSE(none.fAlarms.Enabled());
+
+    const TTiltAlarmSetting x = Parse({"read", "--port", "p", "--all", "--limit-x", "2.5"}).fAlarms.Setting();
+    EXPECT_EQ(x.fX.fLimit, 2.5);
+    EXPECT_FALSE(x.fY.fLimit) << "an axis without a limit never alarms";
+    EXPECT_FALSE(x.fX.fHysteresis) << "a tenth of the limit";
+    EXPECT_EQ(x.fDwell, 1);
+    EXPECT_EQ(x.fNoAnswerCycles, 3);
+
+    const TCliOptions every = Parse({"read", "--port", "p", "--address", "4", "--units", "arcsec", "--limit-y=0.75",
+                                     "--limit-x", "0", "--hysteresis", "0.05", "--reference", "-1.5,12", "--dwell", "4",
+                                     "--no-answer=1"});
+    EXPECT_TRUE(every.fAlarms.Enabled());
+    const TTiltAlarmSetting setting = every.fAlarms.Setting();
+    EXPECT_EQ(setting.fX.fLimit, 0.0);
+    EXPECT_EQ(setting.fY.fLimit, 0.75) << "degrees, whatever --units";
+    EXPECT_EQ(setting.fX.fHysteresis, 0.05);
+    EXPECT_EQ(setting.fY.fHysteresis, 0.05);
+    EXPECT_EQ(setting.fX.fReference, -1.5);
+    EXPECT_EQ(setting.fY.fReference, 12.0);
+    EXPECT_EQ(setting.fDwell, 4);
+    EXPECT_EQ(setting.fNoAnswerCycles, 1);
+
+    // --mqtt-discovery takes its prefix, or stands alone for the default.
+    EXPECT_EQ(Parse({"read", "--port", "p", "--all", "--mqtt", "mqtt://b", "--mqtt-discovery"}).fMqtt.fDiscoveryPrefix,
+              "homeassistant");
+    EXPECT_EQ(Parse({"read", "--port", "p", "--all", "--mqtt", "mqtt://b", "--mqtt-discovery", "--count", "2"})
+                  .fMqtt.fDiscoveryPrefix,
+              "homeassistant");
+    EXPECT_EQ(Parse({"read", "--port", "p", "--all", "--mqtt-discovery", "ha/site", "--mqtt", "mqtt://b"})
+                  .fMqtt.fDiscoveryPrefix,
+              "ha/site");
+    EXPECT_EQ(Parse({"read", "--port", "p", "--all", "--mqtt", "mqtt://b"}).fMqtt.fDiscoveryPrefix, "");
+}
+
 TEST(CliOptions, HelpWinsOverAnythingElseAndVersionStandsAlone) {
     struct TCase {
         std::vector<std::string_view> fArgs;
@@ -195,6 +232,44 @@ TEST(CliOptions, WrongUsageNamesItsReasonAndTheCommandWhoseUsageToShow) {
         {{"save", "--port", "p", "--address", "5", "--yes"}, ccSave, "--yes does not apply to save"},
         {{"factory-reset", "--port", "p", "--address", "5"}, ccFactoryReset,
          "factory-reset needs --yes: the sensor's address and speed may change"},
+        // The alarm's options: numbers of degrees with a point, runs of
+        // readings, and a setting CheckAlarmSetting takes.
+        {{"read", "--port", "p", "--all", "--limit-x", "1,5"}, ccRead,
+         "--limit-x: '1,5' is not a number of degrees (like 1.5)"},
+        {{"read", "--port", "p", "--all", "--limit-y", "nan"}, ccRead,
+         "--limit-y: 'nan' is not a number of degrees (like 1.5)"},
+        {{"read", "--port", "p", "--all", "--limit-x", "1e3"}, ccRead,
+         "--limit-x: '1e3' is not a number of degrees (like 1.5)"},
+        {{"read", "--port", "p", "--all", "--limit-x", ".5"}, ccRead,
+         "--limit-x: '.5' is not a number of degrees (like 1.5)"},
+        {{"read", "--port", "p", "--all", "--limit-x", "-0.5"}, ccRead, "--limit-x: -0.5 is below 0"},
+        {{"read", "--port", "p", "--all", "--limit-y", "-2"}, ccRead, "--limit-y: -2 is below 0"},
+        {{"read", "--port", "p", "--all", "--limit-x", "1", "--hysteresis", "1.0"}, ccRead,
+         "--hysteresis: 1 is not below --limit-x 1"},
+        {{"read", "--port", "p", "--all", "--limit-y", "0.5", "--hysteresis", "0.75"}, ccRead,
+         "--hysteresis: 0.75 is not below --limit-y 0.5"},
+        {{"read", "--port", "p", "--all", "--limit-x", "1", "--hysteresis", "-0.1"}, ccRead,
+         "--hysteresis: -0.1 is below 0"},
+        {{"read", "--port", "p", "--all", "--limit-x", "1", "--reference", "1"}, ccRead,
+         "--reference: '1' is not X,Y in degrees (like 0.5,-1.25)"},
+        {{"read", "--port", "p", "--all", "--limit-x", "1", "--reference", "1,2,3"}, ccRead,
+         "--reference: '1,2,3' is not X,Y in degrees (like 0.5,-1.25)"},
+        {{"read", "--port", "p", "--all", "--limit-x", "1", "--dwell", "0"}, ccRead,
+         "--dwell: 0 is out of range 1 ... 1000000"},
+        {{"read", "--port", "p", "--all", "--limit-x", "1", "--dwell", "1000001"}, ccRead,
+         "--dwell: 1000001 is out of range 1 ... 1000000"},
+        {{"read", "--port", "p", "--all", "--limit-x", "1", "--no-answer", "0"}, ccRead,
+         "--no-answer: 0 is out of range 1 ... 1000000"},
+        {{"read", "--port", "p", "--all", "--limit-x", "1", "--no-answer", "-3"}, ccRead,
+         "--no-answer: '-3' is not a whole number"},
+        {{"read", "--port", "p", "--all", "--dwell", "2"}, ccRead, "--dwell needs --limit-x or --limit-y"},
+        {{"read", "--port", "p", "--all", "--reference", "1,1"}, ccRead, "--reference needs --limit-x or --limit-y"},
+        {{"scan", "--port", "p", "--limit-x", "1"}, ccScan, "--limit-x does not apply to scan"},
+        {{"read", "--port", "p", "--all", "--mqtt-discovery"}, ccRead, "--mqtt-discovery needs --mqtt"},
+        {{"read", "--port", "p", "--all", "--mqtt", "mqtt://b", "--mqtt-discovery=ha/#"}, ccRead,
+         "--mqtt-discovery: 'ha/#' holds an MQTT wildcard (+ or #), which no topic published to may hold"},
+        {{"read", "--port", "p", "--all", "--mqtt", "mqtt://b", "--mqtt-discovery="}, ccRead,
+         "--mqtt-discovery: the prefix is empty"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.fArgs));
@@ -230,12 +305,13 @@ TEST(CliOptions, EachCommandsHelpListsItsOwnOptionsOnly) {
     const TCase cases[] = {
         {ccPorts, {"--format F", "--help"}, {"--port", "--driver"}},
         {ccScan, {"--port PATH", "--baud N", "--delay MS", "--timeout MS", "--driver NAME", "--from A", "--to B"},
-         {"--address", "--count", "--yes", "--mqtt", "--topic"}},
+         {"--address", "--count", "--yes", "--mqtt", "--topic", "--limit-x"}},
         {ccFind, {"--port PATH", "--driver NAME", "--fast"}, {"--from", "--address", "--new"}},
         {ccSetAddress, {"--address A", "--new N", "--yes"}, {"--from", "--count", "--units"}},
         {ccRead,
          {"--address A", "--all", "--from A", "--to B", "--count N", "--interval MS", "--units U", "--mqtt URL",
-          "--topic PREFIX", "--mqtt-credentials FILE\n"},
+          "--topic PREFIX", "--mqtt-credentials FILE\n", "--limit-x DEG", "--limit-y DEG", "--hysteresis DEG",
+          "--reference X,Y", "--dwell N", "--no-answer N", "--mqtt-discovery [PREFIX]\n"},
          {"--new", "--yes", "--value"}},
         {ccZeroMode, {"--port PATH", "--address A", "--driver NAME"}, {"--new", "--yes", "--to", "--value"}},
         {ccSetSpeed, {"--address A", "--to N"}, {"--from", "--to B", "--yes", "--value"}},
