@@ -36,6 +36,7 @@
 #include "com_port_transport.h"
 #include "line_messages.h"
 #include "linesim.h"
+#include "options.h"
 #include "serial_port.h"
 
 namespace {
@@ -58,6 +59,12 @@ constexpr std::uint32_t kLineBaudRate = 115200;
 // A log line as standard error shows it.
 std::string Line(const char* aFormat, std::initializer_list<TLineArg> aArgs = {}) {
     return FormatLine(aFormat, aArgs) + "\n";
+}
+
+std::size_t CountOf(const std::string& aText, const std::string& aPart) {
+    std::size_t count = 0;
+    for (std::size_t at = aText.find(aPart); at != std::string::npos; at = aText.find(aPart, at + 1)) ++count;
+    return count;
 }
 
 std::string DriverLines() { return Line(lm::kDriverAdded, {kRT40}) + Line(lm::kDriverAdded, {kZLT}); }
@@ -589,6 +596,70 @@ TEST_F(CliLineTest, ReadAllPollsEverySensorTheScanFoundAndASilentOneKeepsItsFail
                                                            kZLT + ",1,2,deg,20,20,ОК.\n"),
                                                 "");
     EXPECT_EQ(rows, "time,address,driver,x,y,units,temp1,temp2,result\n") << "whole rows only:\n" << stopped.fOut;
+}
+
+// Limits watch every sensor read --all finds with one setting: the alarm's
+// code after each result, its words in the log in the units printed, and
+// exit code 7. The test tilts a sensor past its limit and back while the
+// line runs; another one falls silent.
+TEST_F(CliLineTest, ReadAllWithLimitsWritesEachSensorsAlarmLogsItsChangesAndExitsWithSeven) {
+    StartLine({{sfRT40, 2}, {sfZLT, 5}, {sfRT40, 7}});
+    fLine->Freeze(Sim(sfRT40, 2), {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.5, .fTempY = 22.5});
+    fLine->Freeze(Sim(sfZLT, 5), {.fAngleX = 1.0, .fAngleY = 2.0, .fTempX = 20.0});
+    fLine->AddFault(Sim(sfRT40, 7), {.fKind = linesim::fkSilent, .fAfter = 1});
+    TCliProcess program({.fArgs = Args({"read", "--all", "--to", "8", "--count", "8", "--interval", "100", "--format",
+                                        "csv", "--units", "arcsec", "--limit-x", "3", "--limit-y", "4", "--dwell", "2",
+                                        "--no-answer", "2"})});
+    const std::string tilted2 = ",2," + kRT40 + ",-18000,-4500,arcsec,21.5,22.5,ОК.,";
+    const std::string row5 = ",5," + kZLT + ",3600,7200,arcsec,20,20,ОК.,\n";
+    ASSERT_TRUE(program.AwaitOutput(row5)) << program.SoFar().fErr;
+    EXPECT_EQ(linesim::ApplyControl(*fLine, "set rt40:2 angle-x=-5"), "ok");
+    ASSERT_TRUE(program.AwaitOutput(tilted2 + "X\n")) << program.SoFar().fOut;
+    EXPECT_EQ(linesim::ApplyControl(*fLine, "set rt40:2 angle-x=0.5"), "ok");
+    const TCliResult result = program.Finish();
+    EXPECT_EQ(result.fExit, 7) << result.fErr;
+
+    // Each sensor's codes in the order read.
+    const std::regex time(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})");
+    std::istringstream rows(std::regex_replace(result.fOut, time, "TIME"));
+    std::string line;
+    std::getline(rows, line);
+    EXPECT_EQ(line, "time,address,driver,x,y,units,temp1,temp2,result,alarm");
+    // Sensor 2: '.' calm, 'x' tilted; capitals: in alarm.
+    const std::string first2 = "TIME,2," + kRT40 + ",";
+    const std::string rest2 = ",-4500,arcsec,21.5,22.5,ОК.,";
+    std::string codes2;
+    std::string codes7;
+    while (std::getline(rows, line)) {
+        line += "\n";
+        if (line == "TIME" + row5) continue;
+        if (line == first2 + "1800" + rest2 + "\n" || line == first2 + "1800" + rest2 + "X\n" ||
+            line == "TIME" + tilted2 + "\n" || line == "TIME" + tilted2 + "X\n") {
+            const char code = line.starts_with("TIME" + tilted2) ? 'x' : '.';
+            codes2 += line.ends_with(",X\n") ? static_cast<char>(code == 'x' ? 'X' : ':') : code;
+        } else if (line.starts_with("TIME,7," + kRT40 + ",,,arcsec,,," + kNoAnswer + ",")) {
+            codes7 += line.ends_with(",NOANSWER\n") ? 'N' : '.';
+        } else {
+            ADD_FAILURE() << "unexpected row " << line;
+        }
+    }
+    // Raised at the second reading past the limit, cleared at the second back
+    // inside it (':' the calm one between).
+    EXPECT_TRUE(std::regex_match(codes2, std::regex(R"(\.+xX+:\.+)"))) << codes2;
+    EXPECT_EQ(codes7, ".NNNNNNN") << "NOANSWER from the second failed cycle on";
+
+    // The alarm's words after the reading that raised or cleared it, in
+    // seconds of arc as the reading's own line.
+    const std::string raised = Line(lm::kAngles, {kRT40, 2, -18000.0, -4500.0}) +
+                               Line(lm::kTemperatures, {2, 21.5, 22.5}) +
+                               Line(lm::kAlarmRaised, {2, kRT40, "X", -18000.0, 10800.0, 0.0});
+    const std::string cleared = Line(lm::kAngles, {kRT40, 2, 1800.0, -4500.0}) +
+                                Line(lm::kTemperatures, {2, 21.5, 22.5}) +
+                                Line(lm::kAlarmCleared, {2, kRT40, "X", 1800.0, 10800.0, 0.0});
+    EXPECT_EQ(CountOf(result.fErr, raised), 1u) << result.fErr;
+    EXPECT_EQ(CountOf(result.fErr, cleared), 1u) << result.fErr;
+    EXPECT_EQ(CountOf(result.fErr, Line(lm::kNoAnswerRaised, {7, kRT40, 2})), 1u) << result.fErr;
+    EXPECT_EQ(CountOf(result.fErr, "Тревога"), 3u) << result.fErr;
 }
 
 TEST_F(CliLineTest, ReadOutputAppendsTheCsvRowsToAFileBesideTheFormatAsked) {
