@@ -14,9 +14,9 @@
 #include "mqtt_queue.h"
 
 struct TDiscoveryLine {
-    std::string fDiscoveryPrefix;  // homeassistant
-    std::string fTopic;            // the readings' prefix, --topic
-    std::string fPortName;         // as given, /dev/ttyUSB0
+    std::string fDiscoveryPrefix{};  // homeassistant
+    std::string fTopic{};            // the readings' prefix, --topic
+    std::string fPortName{};         // as given, /dev/ttyUSB0
     bool fArcSeconds = false;      // the angles' units in the readings
     bool fAlarm = false;           // limits are given: the alarm topic is there
 };

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -148,6 +149,7 @@ TMqttSubscriber::TMqttSubscriber(const TSetup& aSetup) : fSetup(aSetup) {
     mosquitto_connect_callback_set(fClient, &TMqttSubscriber::OnConnect);
     mosquitto_subscribe_callback_set(fClient, &TMqttSubscriber::OnSubscribe);
     mosquitto_message_callback_set(fClient, &TMqttSubscriber::OnMessage);
+    mosquitto_publish_callback_set(fClient, &TMqttSubscriber::OnPublish);
     mosquitto_reconnect_delay_set(fClient, 1, 1, false);
     if (mosquitto_connect(fClient, "127.0.0.1", fSetup.fPort, 30) != MOSQ_ERR_SUCCESS ||
         mosquitto_loop_start(fClient) != MOSQ_ERR_SUCCESS) {
@@ -198,6 +200,27 @@ void TMqttSubscriber::OnMessage(mosquitto*, void* aSelf, const mosquitto_message
                                    aMessage->retain});
     }
     self->fChanged.notify_all();
+}
+
+void TMqttSubscriber::OnPublish(mosquitto*, void* aSelf, int aId) {
+    auto* self = static_cast<TMqttSubscriber*>(aSelf);
+    {
+        std::lock_guard<std::mutex> guard(self->fLock);
+        self->fPublished.push_back(aId);
+    }
+    self->fChanged.notify_all();
+}
+
+void TMqttSubscriber::Publish(const std::string& aTopic, const std::string& aPayload) {
+    int id = 0;
+    std::unique_lock<std::mutex> guard(fLock);
+    if (mosquitto_publish(fClient, &id, aTopic.c_str(), static_cast<int>(aPayload.size()), aPayload.data(), 1, false) !=
+        MOSQ_ERR_SUCCESS)
+        throw std::runtime_error("the test's client cannot publish");
+    if (!fChanged.wait_for(guard, std::chrono::seconds(60), [&] {
+            return std::find(fPublished.begin(), fPublished.end(), id) != fPublished.end();
+        }))
+        throw std::runtime_error("the broker did not confirm the test's message");
 }
 
 bool TMqttSubscriber::Await(const std::function<bool(const std::vector<TMqttReceived>&)>& aDone,

@@ -76,17 +76,22 @@ public:
     bool Await(const std::function<bool(const std::vector<TMqttReceived>&)>& aDone,
                std::chrono::milliseconds aTimeout = std::chrono::milliseconds(60000));
     std::vector<TMqttReceived> Received();
+    // Publishes aPayload to aTopic (QoS 1, not retained) and waits until the
+    // broker has it.
+    void Publish(const std::string& aTopic, const std::string& aPayload);
 
 private:
     static void OnConnect(mosquitto*, void* aSelf, int aCode);
     static void OnSubscribe(mosquitto*, void* aSelf, int, int, const int*);
     static void OnMessage(mosquitto*, void* aSelf, const struct mosquitto_message* aMessage);
+    static void OnPublish(mosquitto*, void* aSelf, int aId);
 
     TSetup fSetup;
     mosquitto* fClient = nullptr;
     std::mutex fLock;
     std::condition_variable fChanged;
     bool fSubscribed = false;
+    std::vector<int> fPublished;  // the ids the broker confirmed
     std::vector<TMqttReceived> fReceived;
 };
 

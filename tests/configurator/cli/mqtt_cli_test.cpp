@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +25,13 @@
 
 #include "cli_process.h"
 #include "cli_text.h"
+#include "json_reader.h"
 #include "line_messages.h"
 #include "linesim.h"
 #include "mqtt_broker.h"
 #include "mqtt_options.h"
 #include "mqtt_publisher.h"
+#include "options.h"
 
 namespace {
 
@@ -374,6 +377,163 @@ TEST_F(MqttCliTest, AReopenedFastPortGoesOnPublishingOnTheSameBrokerSession) {
     for (const std::string& row : Lines(result.fOut)) EXPECT_EQ(received.count(row), 1u) << "lost: " << row;
     EXPECT_EQ(received.size(), Lines(result.fOut).size());
     EXPECT_FALSE(Holds(result.fOut, "\"result\":\"Ошибка")) << result.fOut;
+}
+
+// With limits each reading's object ends with its alarm's code, and the
+// sensor's alarm topic holds ON or OFF, retained: from its first reading,
+// then at each change, after the reading that made it.
+TEST_F(MqttCliTest, WithLimitsEachReadingCarriesItsAlarmAndTheAlarmTopicIsRetained) {
+    StartLine({{sfRT40, 2}});
+    fLine->Freeze(0, {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.5, .fTempY = 22.5});
+    TMqttBroker broker;
+    broker.Start();
+    TMqttSubscriber watcher({.fPort = broker.Port(), .fFilter = "tarvel/#"});
+    TCliProcess program({.fArgs = Read({"--address", "2", "--count", "6", "--interval", "100", "--format", "json",
+                                        "--limit-x", "3", "--mqtt", broker.Url()})});
+    ASSERT_TRUE(program.AwaitOutput("\"result\":\"ОК.\",\"alarm\":\"\"}\n")) << program.SoFar().fErr;
+    EXPECT_EQ(linesim::ApplyControl(*fLine, "set rt40:2 angle-x=5"), "ok");
+    const TCliResult result = program.Finish();
+    EXPECT_EQ(result.fExit, 7) << result.fErr;
+    const std::vector<std::string> rows = Lines(result.fOut);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_TRUE(rows.front().ends_with(",\"x\":0.5,\"y\":-1.25,\"units\":\"deg\",\"temp1\":21.5,\"temp2\":22.5,"
+                                       "\"result\":\"ОК.\",\"alarm\":\"\"}"))
+        << rows.front();
+    EXPECT_TRUE(rows.back().ends_with(",\"x\":5,\"y\":-1.25,\"units\":\"deg\",\"temp1\":21.5,\"temp2\":22.5,"
+                                      "\"result\":\"ОК.\",\"alarm\":\"X\"}"))
+        << rows.back();
+
+    const std::string status = Topic("tarvel", "status");
+    ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return PayloadsOn(aGot, status).size() >= 2; }));
+    const std::vector<TMqttReceived> got = watcher.Received();
+    EXPECT_EQ(PayloadsOn(got, Topic("tarvel", "2")), rows);
+    const std::string alarm = Topic("tarvel", "2/alarm");
+    EXPECT_EQ(PayloadsOn(got, alarm), (std::vector<std::string>{"OFF", "ON"}));
+    // ON follows the first reading in alarm.
+    std::vector<std::string> order;
+    for (const TMqttReceived& message : got) {
+        if (message.fTopic == alarm) order.push_back(message.fPayload);
+        if (message.fTopic == Topic("tarvel", "2")) order.push_back(Holds(message.fPayload, "\"alarm\":\"X\"") ? "X" : "-");
+    }
+    const auto on = std::find(order.begin(), order.end(), "ON");
+    ASSERT_NE(on, order.end());
+    EXPECT_EQ(*std::prev(on), "X");
+    EXPECT_EQ(std::count(order.begin(), on, "X"), 1);
+    EXPECT_EQ(Retained(broker.Port(), alarm), "ON");
+}
+
+// --mqtt-discovery: each sensor read is a Home Assistant device, its four
+// sensors read from the reading's own JSON and its alarm's binary sensor
+// from the alarm topic, all available with the line's status. Announced,
+// retained, at the connection and again when Home Assistant says online; a
+// later run without limits withdraws the alarm's entity.
+TEST_F(MqttCliTest, DiscoveryAnnouncesEachSensorToHomeAssistantAndAgainWhenItIsBackOnline) {
+    StartLine({{sfRT40, 2}, {sfZLT, 5}});
+    // Well inside the limits.
+    fLine->Freeze(0, {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.5, .fTempY = 22.5});
+    fLine->Freeze(1, {.fAngleX = 1.0, .fAngleY = 2.0, .fTempX = 20.0});
+    TMqttBroker broker;
+    broker.Start();
+    TMqttSubscriber ha({.fPort = broker.Port(), .fFilter = "homeassistant/#"});
+    const auto configs = [](const std::vector<TMqttReceived>& aGot) {
+        std::vector<TMqttReceived> found;
+        for (const TMqttReceived& message : aGot)
+            if (message.fTopic.ends_with("/config")) found.push_back(message);
+        return found;
+    };
+    TCliProcess program({.fArgs = Read({"--all", "--to", "5", "--count", "0", "--interval", "100", "--format", "json",
+                                        "--units", "arcsec", "--limit-x", "3", "--limit-y", "3", "--mqtt",
+                                        broker.Url(), "--mqtt-discovery"})});
+    ASSERT_TRUE(ha.Await([&](const auto& aGot) { return configs(aGot).size() >= 10; })) << program.SoFar().fErr;
+    ASSERT_TRUE(program.AwaitOutput("\"address\":5,"));
+    // The readings' fields by address, from standard output.
+    std::map<int, TJson> readings;
+    for (const std::string& row : Lines(program.SoFar().fOut)) {
+        const TJson reading = ParseJson(row);
+        readings[static_cast<int>(reading["address"].fNumber)] = reading;
+    }
+
+    const std::regex topicForm("homeassistant/(sensor|binary_sensor)/(tarvel_" + MqttPortLevel(fLine->ClientPath()) +
+                               "_[A-Za-z0-9_-]+_([25]))/(x|y|temp1|temp2|alarm)/config");
+    std::set<std::string> uniqueIds;
+    std::map<std::string, std::set<std::string>> objectsOfDevice;
+    for (const TMqttReceived& message : configs(ha.Received())) {
+        SCOPED_TRACE(message.fTopic + " " + message.fPayload);
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(message.fTopic, parts, topicForm));
+        const std::string component = parts[1];
+        const std::string device = parts[2];
+        const std::string address = parts[3];
+        const std::string object = parts[4];
+        EXPECT_EQ(component == "binary_sensor", object == "alarm");
+        objectsOfDevice[device].insert(object);
+        const TJson config = ParseJson(message.fPayload);
+        EXPECT_TRUE(uniqueIds.insert(config["unique_id"].fString).second) << "a unique id twice";
+        EXPECT_EQ(config["unique_id"].fString, device + "_" + object);
+        EXPECT_FALSE(config["name"].fString.empty());
+        EXPECT_EQ(config["availability_topic"].fString, Topic("tarvel", "status"));
+        EXPECT_EQ(config["payload_available"].fString, "online");
+        EXPECT_EQ(config["payload_not_available"].fString, "offline");
+        ASSERT_EQ(config["device"]["identifiers"].fArray.size(), 1u);
+        EXPECT_EQ(config["device"]["identifiers"].fArray[0].fString, device);
+        EXPECT_TRUE(Holds(config["device"]["name"].fString, "#" + address)) << config["device"]["name"].fString;
+        EXPECT_EQ(config["device"]["model"].fString, readings[std::stoi(address)]["driver"].fString);
+        if (object == "alarm") {
+            EXPECT_EQ(config["state_topic"].fString, Topic("tarvel", address + "/alarm"));
+            EXPECT_EQ(config["payload_on"].fString, "ON");
+            EXPECT_EQ(config["payload_off"].fString, "OFF");
+            EXPECT_EQ(config["device_class"].fString, "problem");
+            continue;
+        }
+        // The template reads a number of the reading's own object.
+        EXPECT_EQ(config["state_topic"].fString, Topic("tarvel", address));
+        EXPECT_EQ(config["value_template"].fString, "{{ value_json." + object + " }}");
+        EXPECT_EQ(readings[std::stoi(address)][object].fKind, TJson::jNumber);
+        EXPECT_EQ(config["state_class"].fString, "measurement");
+        const bool temperature = object.starts_with("temp");
+        EXPECT_EQ(config["unit_of_measurement"].fString, temperature ? "°C" : "arcsec");
+        EXPECT_EQ(config.Has("device_class"), temperature);
+        if (temperature) {
+            EXPECT_EQ(config["device_class"].fString, "temperature");
+        }
+    }
+    EXPECT_EQ(uniqueIds.size(), 10u);
+    ASSERT_EQ(objectsOfDevice.size(), 2u) << "a device each";
+    for (const auto& [device, objects] : objectsOfDevice)
+        EXPECT_EQ(objects, (std::set<std::string>{"x", "y", "temp1", "temp2", "alarm"})) << device;
+    // The binary sensor's state is there for it, retained.
+    EXPECT_EQ(Retained(broker.Port(), Topic("tarvel", "2/alarm")), "OFF");
+
+    // Home Assistant's birth message brings them again; its last will does not.
+    ha.Publish("homeassistant/status", "offline");
+    ha.Publish("homeassistant/status", "online");
+    ASSERT_TRUE(ha.Await([&](const auto& aGot) { return configs(aGot).size() >= 20; }));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Finish().fExit, 130);
+    const std::vector<TMqttReceived> all = configs(ha.Received());
+    EXPECT_EQ(all.size(), 20u);
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(all[i + 10].fPayload, all[i].fPayload);
+    TMqttSubscriber later({.fPort = broker.Port(), .fFilter = "homeassistant/#"});
+    ASSERT_TRUE(later.Await([&](const auto& aGot) { return configs(aGot).size() >= 10; }));
+    for (const TMqttReceived& message : later.Received()) EXPECT_TRUE(message.fRetained) << message.fTopic;
+
+    // Sensor 2 alone without limits: its alarm's entity is withdrawn (an
+    // empty retained config), sensor 5's stays, and no alarm goes out.
+    std::string alarmConfig2;
+    std::string alarmConfig5;
+    for (const TMqttReceived& message : all) {
+        if (message.fTopic.ends_with("_2/alarm/config")) alarmConfig2 = message.fTopic;
+        if (message.fTopic.ends_with("_5/alarm/config")) alarmConfig5 = message.fTopic;
+    }
+    ASSERT_FALSE(alarmConfig2.empty() || alarmConfig5.empty());
+    const TCliResult plain = RunCli(Read({"--address", "2", "--format", "json", "--mqtt", broker.Url(),
+                                          "--mqtt-discovery"}));
+    EXPECT_EQ(plain.fExit, 0) << plain.fErr;
+    EXPECT_FALSE(Holds(plain.fOut, "alarm")) << plain.fOut;
+    ASSERT_TRUE(ha.Await([&](const auto& aGot) { return configs(aGot).size() >= 25; }));
+    EXPECT_EQ(PayloadsOn(ha.Received(), alarmConfig2).back(), "");
+    EXPECT_EQ(Retained(broker.Port(), alarmConfig2), "(none)");
+    EXPECT_EQ(Retained(broker.Port(), alarmConfig5), PayloadsOn(all, alarmConfig5).back());
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli_options.h"
+#include "mqtt_discovery.h"
 #include "mqtt_options.h"
 #include "mqtt_queue.h"
 
@@ -107,6 +109,30 @@ TEST(MqttOptions, APortsTopicLevelIsItsNameWithoutSlashesOrWildcards) {
     };
     for (const auto& [port, level] : cases) EXPECT_EQ(MqttPortLevel(port), level) << port;
     EXPECT_EQ(DefaultMqttClientId("gauge-pc", "ttyUSB0"), "tarvel-gauge-pc-ttyUSB0");
+}
+
+// Home Assistant takes [A-Za-z0-9_-] alone in the ids of its topics.
+TEST(MqttDiscovery, IdsOfPortsAndFamiliesKeepLettersDigitsUnderscoresAndHyphensAlone) {
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"ttyUSB0", "ttyUSB0"},
+        {"serial-by-id-usb-FTDI_FT232R.USB:UART-if00", "serial-by-id-usb-FTDI_FT232R_USB_UART-if00"},
+        {"  a .. b  ", "a_b"},
+        {"COM3", "COM3"},
+    };
+    for (const auto& [text, id] : cases) EXPECT_EQ(DiscoveryId(text), id) << text;
+    EXPECT_EQ(DiscoveryDeviceId({.fPortName = "/dev/ttyUSB0"}, {.fAddress = 17, .fDeviceName = "Tilt 2000"}),
+              "tarvel_ttyUSB0_Tilt_2000_17");
+
+    // Names in another script keep what ASCII they have, and stay apart by a hash.
+    const std::string rt40 = DiscoveryId("Инклинометр цифровой ВЕКТ РТ40");
+    const std::string zlt = DiscoveryId("Инклинометр цифровой ВЕКТ. ЗЛТ");
+    const std::regex idForm("[A-Za-z0-9_-]+");
+    EXPECT_TRUE(std::regex_match(rt40, idForm)) << rt40;
+    EXPECT_TRUE(std::regex_match(zlt, idForm)) << zlt;
+    EXPECT_TRUE(rt40.starts_with("40_")) << rt40;
+    EXPECT_NE(rt40, zlt);
+    EXPECT_NE(DiscoveryId("Датчик"), DiscoveryId("Датчик 2"));
+    EXPECT_EQ(DiscoveryId("Датчик"), DiscoveryId("Датчик")) << "the same each run";
 }
 
 std::vector<std::string> Drain(TMqttQueue& aQueue, int aFirstId) {
