@@ -101,13 +101,26 @@ void TLevelTarget::paintEvent(QPaintEvent*)
         painter.drawText(corner + QPointF(4, metrics.ascent()), fPicture.fRimText);
     }
 
-    // The trail: older readings fainter and smaller.
-    painter.setPen(Qt::NoPen);
+    // The trail: a faint path to the bubble, older readings fainter and
+    // smaller.
     const std::size_t count = fPicture.fTrail.size();
+    if (count > 0) {
+        QPolygonF path;
+        for (const QPointF& at : fPicture.fTrail)
+            path << ToWidget(at);
+        if (fPicture.fBubble)
+            path << ToWidget(fPicture.fBubble->fAt);
+        QColor line = kTrailColour;
+        line.setAlpha(50);
+        painter.setPen(QPen(line, 1.2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(path);
+    }
+    painter.setPen(Qt::NoPen);
     for (std::size_t i = 0; i < count; ++i) {
         const double age = double(i + 1) / double(count + 1);  // toward 1 for the newest
         QColor dot = kTrailColour;
-        dot.setAlphaF(0.12 + 0.5 * age);
+        dot.setAlphaF(0.2 + 0.5 * age);
         painter.setBrush(dot);
         const double size = std::max(2.0, r * (0.012 + 0.014 * age));
         painter.drawEllipse(ToWidget(fPicture.fTrail[i]), size, size);
