@@ -1,23 +1,32 @@
 #!/usr/bin/env bash
 # Takes docs/chart.png: Tarvel on a simulated line (RT40 at 1, ZLT at 2) on
 # a virtual display polling every found sensor, its chart window opened
-# from "График" and left to gather readings for a while.
+# from "График" and left to gather readings for a while. With --level it
+# takes docs/level.png instead: the RT40 tilted a little through the line's
+# control channel, and the levelling window opened from "Уровень".
 #
-#   scripts/chart_shot.sh [BIN_DIR] [OUTPUT] [SECONDS]
+#   scripts/chart_shot.sh [--level] [BIN_DIR] [OUTPUT] [SECONDS]
 #
 # BIN_DIR holds Tarvel, tarvel-linesim and the driver libraries (default
-# build/release/bin); OUTPUT defaults to docs/chart.png; SECONDS (default
-# 90) is how long the chart gathers readings. Needs `scripts/deps.sh --gui`.
+# build/release/bin); OUTPUT defaults to docs/chart.png (docs/level.png);
+# SECONDS (default 90, with --level 60) is how long the window gathers
+# readings. Needs `scripts/deps.sh --gui`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+shot=chart
+if [[ "${1:-}" == "--level" ]]; then
+  shot=level
+  shift
+fi
 if [[ "${1:-}" != "--inside" ]]; then
   bin=$(realpath "${1:-build/release/bin}")
-  out=$(realpath -m "${2:-docs/chart.png}")
-  work=$(mktemp -d "${TMPDIR:-/tmp}/tarvel-chart.XXXXXX")
+  out=$(realpath -m "${2:-docs/$shot.png}")
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tarvel-$shot.XXXXXX")
   trap 'rm -rf "$work"' EXIT
-  xvfb-run -a -s '-screen 0 1400x900x24' "$0" --inside "$bin" "$work" "${3:-90}"
-  cp "$work/chart.png" "$out"
+  seconds=${3:-$([[ $shot == level ]] && echo 60 || echo 90)}
+  xvfb-run -a -s '-screen 0 1400x900x24' "$0" $([[ $shot == level ]] && echo --level) --inside "$bin" "$work" "$seconds"
+  cp "$work/$shot.png" "$out"
   echo "chart_shot.sh: $out"
   exit 0
 fi
@@ -27,9 +36,17 @@ work=$3
 seconds=$4
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
-# The line's link is named like a serial device, so that it fits the port box.
-"$bin/tarvel-linesim" --sensor rt40:1 --sensor zlt:2 --link "$work/ttySIM0" >"$work/linesim.out" 2>&1 &
+# The line's link is named like a serial device, so that it fits the port box;
+# its control channel is a pipe that stays open until the end.
+mkfifo "$work/control"
+"$bin/tarvel-linesim" --sensor rt40:1 --sensor zlt:2 --link "$work/ttySIM0" --control \
+  <"$work/control" >"$work/linesim.out" 2>&1 &
 sim=$!
+exec 3>"$work/control"
+# Tilted from the start, so that the trail holds no reading from before.
+if [[ $shot == level ]]; then
+  echo "set rt40:1 angle-x=0.12 angle-y=-0.06" >&3
+fi
 sleep 1
 "$bin/Tarvel" --port "$work/ttySIM0" >"$work/tarvel.out" 2>&1 &
 app=$!
@@ -53,7 +70,15 @@ xdotool key F5; sleep 4            # Начать поиск
 xdotool key Return; sleep 1        # its closing box
 click 60 69                        # the first sensor
 click 538 253                      # Опрашивать все датчики
-click 1200 166                     # График
+if [[ $shot == level ]]; then
+  click 1216 166                   # Уровень
+  level=$(xdotool search --sync --onlyvisible --name "^Уровень$" | tail -1)
+  xdotool windowmove "$level" 0 0
+  sleep "$seconds"
+  import -window "$level" "$work/level.png"
+  exit 0
+fi
+click 1143 166                     # График
 chart=$(xdotool search --sync --onlyvisible --name "График показаний" | tail -1)
 xdotool windowmove "$chart" 0 0
 sleep 1

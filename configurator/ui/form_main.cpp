@@ -14,6 +14,7 @@
 #include "edge_anchor.h"
 #include "form_main_events.h"
 #include "form_chart.h"
+#include "form_level.h"
 #include "poll_panel.h"
 #include "port_combo_box.h"
 #include "recording_panel.h"
@@ -85,6 +86,7 @@ void TFormMain::SetUpControls()
     // The panels take their design sizes first, so that the anchors measure
     // their distances from them.
     layout()->activate();
+    btnLevel = AddLevelButton(ui->btnChart, ui->btnSaveSensorList);
     const Qt::Edges allEdges = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
     TEdgeAnchor::Attach(ui->Button1, Qt::TopEdge | Qt::RightEdge);
     TEdgeAnchor::Attach(ui->lbDevices, allEdges);
@@ -94,6 +96,7 @@ void TFormMain::SetUpControls()
     TEdgeAnchor::Attach(ui->mmLog, allEdges);
     TEdgeAnchor::Attach(ui->sgSensors, allEdges);
     TEdgeAnchor::Attach(ui->btnChart, Qt::TopEdge | Qt::RightEdge);
+    TEdgeAnchor::Attach(btnLevel, Qt::TopEdge | Qt::RightEdge);
     TEdgeAnchor::Attach(ui->btnSaveSensorList, Qt::TopEdge | Qt::RightEdge);
 
     tmGetData = new QTimer(this);
@@ -122,6 +125,7 @@ void TFormMain::MakePanels()
     fContext.fEngine = fEngine.get();
     fContext.fSession = fSession.get();
     fContext.fBoxes = fOptions.MessageBoxes.get();
+    fContext.fAlarms = &fAlarms;
     fContext.fLog = [this](const QString& aText) { Log(aText); };
     fContext.fUpdateControls = [this](bool aKeepShownAddress) {
         if (aKeepShownAddress)
@@ -185,6 +189,7 @@ void TFormMain::ConnectEvents()
     // A newly selected sensor shows its zero mode (with the settings on).
     command(ui->lbDevices, &QListWidget::itemSelectionChanged, [this] { fSettings->ReadZeroModeOfSelected(); });
     connect(ui->btnChart, &QPushButton::clicked, this, &TFormMain::btnChartClick);
+    connect(btnLevel, &QPushButton::clicked, this, &TFormMain::btnLevelClick);
     connect(qApp, &QApplication::focusChanged, this, &TFormMain::FocusChanged);
 }
 
@@ -416,6 +421,8 @@ void TFormMain::PollCycleDone(const TPollReading& aReading)
     fSession->PollCycleDone();
     if (fChart)
         fChart->AddReading(aReading);
+    if (fLevel)
+        fLevel->AddReading(aReading);
     fRecording->Record(aReading, fSession->PollInSeconds());
     fPoll->PollCycleDone(aReading);
 }
@@ -437,4 +444,16 @@ void TFormMain::btnChartClick()
     fChart->show();
     fChart->raise();
     fChart->activateWindow();
+}
+
+void TFormMain::btnLevelClick()
+{
+    if (!fLevel) {
+        fLevel = new TFormLevel(fAlarms, this);
+        fLevel->SetInSeconds(ui->rgUnitsSeconds->isChecked());
+        connect(ui->rgUnitsSeconds, &QRadioButton::toggled, fLevel, &TFormLevel::SetInSeconds);
+    }
+    fLevel->show();
+    fLevel->raise();
+    fLevel->activateWindow();
 }

@@ -19,11 +19,14 @@
 #include "message_boxes.h"
 #include "panel_context.h"
 #include "port_panel.h"
+#include "sensor_alarms.h"
 #include "serial_port.h"
 #include "text_format.h"
 
+class QPushButton;
 class QTimer;
 class TFormChart;
+class TFormLevel;
 class TPollPanel;
 class TRecordingPanel;
 class TSearchPanel;
@@ -94,12 +97,16 @@ public:
     TSensorSettingsPanel& SensorSettings() { return *fSettings; }
     TLogPanel& LogPanel() { return *fLog; }
     TSensorTablePanel& SensorTable() { return *fTable; }
+    const TSensorAlarms& Alarms() const { return fAlarms; }
 
 public slots:
     void acExitExecute();
     // Opens the chart window (made at the first click), which from then on
     // gets every reading.
     void btnChartClick();
+    // Opens the levelling window (made at the first click), which from then
+    // on gets every reading.
+    void btnLevelClick();
 
 protected:
     void showEvent(QShowEvent* aEvent) override;
@@ -140,6 +147,8 @@ protected:
     std::unique_ptr<Ui::FormMain> ui;
     QTimer* tmGetData = nullptr;
     QPointer<TFormChart> fChart;
+    QPointer<TFormLevel> fLevel;
+    QPushButton* btnLevel = nullptr;  // made here: the form has no room drawn for it
 
 private:
     void SetUpControls();
@@ -148,6 +157,7 @@ private:
     void FitFont();
 
     TFormMainOptions fOptions;
+    TSensorAlarms fAlarms;
     TPanelContext fContext;
     std::unique_ptr<TLogPanel> fLog;
     std::unique_ptr<TPortPanel> fPort;

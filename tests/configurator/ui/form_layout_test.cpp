@@ -78,7 +78,9 @@ TEST_F(FormLayoutTest, ControlsSitWhereTheFormPlacesThem)
         {"teTemp2", {373, 265, 41, 21}},
         {"btnLogClear", {623, 2, 127, 25}},
         {"mmLog", {0, 28, 754, 192}},
-        {"btnChart", {396, 156, 100, 21}},
+        {"btnSaveSensorList", {200, 154, 150, 23}},
+        {"btnChart", {354, 156, 70, 21}},
+        {"btnLevel", {428, 156, 68, 21}},
     };
     for (const TPlace& place : places)
         EXPECT_EQ(Control<QWidget>(place.Name)->geometry(), place.Geometry) << place.Name;
@@ -120,7 +122,7 @@ TEST_F(FormLayoutTest, TabWalksTheDescribedOrder)
         // The grown window's own controls follow the described ones.
         "cbRequestAll",     "gbSensorSettings", "cmbZeroMode",    "btnSetZeroMode", "cmbSensorBaudRate",
         "btnSetSensorBaudRate", "seFilter",  "btnSetFilter",      "btnSaveSettings", "btnFactorySettings",
-        "sgSensors",        "btnChart",
+        "sgSensors",        "btnChart",         "btnLevel",
         "cbRecord",      "btnLogSave",        "btnSaveSensorList", "cbFastExchange", "tePollInterval",
         "cbReopenPort"};
     QStringList chain;
