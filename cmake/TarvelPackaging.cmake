@@ -2,9 +2,16 @@
 # scripts/package.sh from a Release build configured for the prefix /usr:
 #
 #   tarvel-cli  /usr/bin/tarvel-cli, /usr/bin/tarvel-linesim, the drivers in
-#               /usr/lib/<multiarch>/tarvel/drivers, the README and the
-#               license in /usr/share/doc/tarvel-cli
-#   tarvel      /usr/bin/tarvel (the window), on tarvel-cli of its version
+#               /usr/lib/<multiarch>/tarvel/drivers, the service
+#               tarvel-cli-mqtt@ (not enabled), the README, the license, the
+#               changelog and the service's example settings in
+#               /usr/share/doc/tarvel-cli, the man pages of both programs
+#   tarvel      /usr/bin/tarvel (the window), its menu entry, icon, AppStream
+#               description and man page, on tarvel-cli of its version
+#
+# The man pages are made by help2man from the built programs' --help and
+# --version (TARVEL_MAN_PAGES, which scripts/package.sh switches on), so
+# they say what the programs say.
 #
 # The programs find the drivers folder from their own (driver_folder.h), so
 # the installed tree works under any prefix. Linux only: a Windows copy keeps
@@ -15,6 +22,16 @@ endif()
 
 set(TARVEL_DOCDIR_CLI ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvel-cli)
 set(TARVEL_DOCDIR_GUI ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvel)
+# The window's name for the desktop: its menu entry, icon and AppStream
+# description are named after it (data/), and the program gives it too.
+set(TARVEL_APP_ID io.github.tarvel.Tarvel)
+set(TARVEL_HOMEPAGE https://github.com/tarvel/tarvel)
+set(TARVEL_VENDOR "the Tarvel developers")
+# Debian wants a name and an address ("Name <address>"); whoever publishes
+# the packages gives theirs.
+set(TARVEL_PACKAGE_MAINTAINER "${TARVEL_VENDOR}" CACHE STRING
+  "The Maintainer field of the Debian packages")
+option(TARVEL_MAN_PAGES "Make the programs' man pages with help2man" OFF)
 
 install(TARGETS tarvel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tarvel-cli)
 if(TARGET tarvel-linesim)
@@ -56,9 +73,79 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/README.md.gz
   COMMAND ${TARVEL_GZIP} -9nc ${PROJECT_SOURCE_DIR}/README.md > ${CMAKE_BINARY_DIR}/debian/README.md.gz
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md
   VERBATIM)
-add_custom_target(tarvel_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/README.md.gz)
+
+# The changelog of a native package (its version has no Debian revision):
+# one entry, this version's, on the day of its release.
+execute_process(COMMAND date -u -R -d "${TARVEL_RELEASE_DATE}"
+  OUTPUT_VARIABLE tarvel_release_rfc2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND date -u +%s -d "${TARVEL_RELEASE_DATE}"
+  OUTPUT_VARIABLE tarvel_release_epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(WRITE ${CMAKE_BINARY_DIR}/debian/changelog
+"tarvel (${PROJECT_VERSION}) stable; urgency=medium
+
+  * Tarvel ${PROJECT_VERSION}.
+
+ -- ${TARVEL_PACKAGE_MAINTAINER}  ${tarvel_release_rfc2822}
+")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
+  COMMAND ${TARVEL_GZIP} -9nc ${CMAKE_BINARY_DIR}/debian/changelog > ${CMAKE_BINARY_DIR}/debian/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog
+  VERBATIM)
+add_custom_target(tarvel_docs ALL
+  DEPENDS ${CMAKE_BINARY_DIR}/debian/README.md.gz ${CMAKE_BINARY_DIR}/debian/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/README.md.gz
+              ${CMAKE_BINARY_DIR}/debian/changelog.gz
   DESTINATION ${TARVEL_DOCDIR_CLI} COMPONENT tarvel-cli)
+
+# One line read and published to MQTT as a service, a template whose
+# instance is the port: installed, enabled by nobody but the administrator
+# (no maintainer scripts). Its settings are an example to copy.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/tarvel-cli-mqtt@.service
+  DESTINATION lib/systemd/system COMPONENT tarvel-cli)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/tarvel-cli-mqtt.env
+  DESTINATION ${TARVEL_DOCDIR_CLI}/examples COMPONENT tarvel-cli)
+
+# The menu entry and the AppStream description, with this version and its
+# day. The icon is also the window's (configurator/ui/icons.qrc). The
+# screenshots are the README's, as the project's site serves this version's.
+set(TARVEL_SCREENSHOT_BASE https://raw.githubusercontent.com/tarvel/tarvel/v${PROJECT_VERSION}/docs)
+configure_file(${PROJECT_SOURCE_DIR}/data/${TARVEL_APP_ID}.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/data/${TARVEL_APP_ID}.metainfo.xml @ONLY)
+
+# man pages made from each program's --help and --version, with the
+# sections these do not have from data/man/<page>.h2m.
+if(TARVEL_MAN_PAGES)
+  find_program(TARVEL_HELP2MAN help2man REQUIRED)
+  set(tarvel_man_pages "")
+  function(tarvel_man_page target page component)
+    set(out ${CMAKE_BINARY_DIR}/man/${page}.1)
+    set(include ${PROJECT_SOURCE_DIR}/data/man/${page}.h2m)
+    # The program is run by its installed name, found on PATH through a
+    # link, so that a help naming its own command line (Qt's) names that
+    # and not the build's path.
+    set(links ${CMAKE_BINARY_DIR}/man/bin)
+    add_custom_command(OUTPUT ${out}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${links}
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${target}> ${links}/${page}
+      # The page's date is the release's, not the build's; the window's help
+      # is Russian, kept as UTF-8 whatever the build's locale.
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${tarvel_release_epoch}
+              sh -c "PATH=\"${links}:$PATH\" exec \"$0\" \"$@\""
+              ${TARVEL_HELP2MAN} --no-info --no-discard-stderr --locale=C.UTF-8 --include ${include}
+              --output ${out} ${page}
+      COMMAND ${TARVEL_GZIP} -9nf ${out}
+      DEPENDS ${target} ${include}
+      VERBATIM)
+    install(FILES ${out}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+    set(tarvel_man_pages ${tarvel_man_pages} ${out}.gz PARENT_SCOPE)
+  endfunction()
+  tarvel_man_page(tarvel-cli tarvel-cli tarvel-cli)
+  tarvel_man_page(tarvel-linesim tarvel-linesim tarvel-cli)
+  if(TARGET Tarvel)
+    tarvel_man_page(Tarvel tarvel tarvel)
+  endif()
+  add_custom_target(tarvel_man_pages ALL DEPENDS ${tarvel_man_pages})
+endif()
 
 if(TARGET Tarvel)
   # Commands are lower case on Debian; the build keeps its "Tarvel", which
@@ -67,16 +154,19 @@ if(TARGET Tarvel)
   install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Tarvel\"
                             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarvel\")"
     COMPONENT tarvel)
-  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright DESTINATION ${TARVEL_DOCDIR_GUI} COMPONENT tarvel)
+  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
+    DESTINATION ${TARVEL_DOCDIR_GUI} COMPONENT tarvel)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/${TARVEL_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT tarvel)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/${TARVEL_APP_ID}.svg
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps COMPONENT tarvel)
+  install(FILES ${CMAKE_BINARY_DIR}/data/${TARVEL_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo COMPONENT tarvel)
 endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvel)
-set(CPACK_PACKAGE_VENDOR "the Tarvel developers")
-# Debian wants a name and an address ("Name <address>"); whoever publishes
-# the packages gives theirs.
-set(TARVEL_PACKAGE_MAINTAINER "the Tarvel developers" CACHE STRING
-  "The Maintainer field of the Debian packages")
+set(CPACK_PACKAGE_VENDOR "${TARVEL_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${TARVEL_PACKAGE_MAINTAINER}")
 # All four numbers (CPack takes three by default).
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,6 +1,10 @@
 // Tarvel: the configurator of the inclinometers on one RS-485 line.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
+#include <QStringList>
+
+#include <memory>
 
 #include "driver_folder.h"
 #include "form_main.h"
@@ -32,32 +36,65 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 }
 #endif
 
+namespace {
+
+// Tarvel's command line; Qt's own texts in it (the help's) are in the
+// language installed when it is made. Gives the port's option.
+QCommandLineOption AddOptions(QCommandLineParser& aOptions)
+{
+    aOptions.setApplicationDescription(QStringLiteral("Настройка инклинометров на линии RS-485."));
+    aOptions.addHelpOption();
+    aOptions.addVersionOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Выбрать порт PATH при запуске (добавить его в список, если его там нет)."),
+                                  QStringLiteral("PATH"));
+    aOptions.addOption(port);
+    return port;
+}
+
+// Whether the command line asks for the help or the version alone: text,
+// printed without a display (over ssh, or when the man pages are made). A
+// command line with anything wrong goes the usual way, where the window's
+// application reports it.
+bool AsksForTextOnly(int argc, char* argv[])
+{
+    QCommandLineParser options;
+    AddOptions(options);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return options.parse(arguments) &&
+           (options.isSet(QStringLiteral("help")) || options.isSet(QStringLiteral("help-all")) ||
+            options.isSet(QStringLiteral("version")));
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
 #if defined(_MSC_VER) && defined(_DEBUG)
     // Report every heap block still allocated when the program ends.
     _CrtSetDbgFlag(_CrtSetDbgFlag(_CRTDBG_REPORT_FLAG) | _CRTDBG_LEAK_CHECK_DF);
 #endif
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarvel"));
-    QApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
-    InstallQtTranslations(application);
+    const std::unique_ptr<QCoreApplication> application = AsksForTextOnly(argc, argv)
+                                                              ? std::make_unique<QCoreApplication>(argc, argv)
+                                                              : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
+    InstallQtTranslations(*application);
 
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Настройка инклинометров на линии RS-485."));
-    options.addHelpOption();
-    options.addVersionOption();
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Выбрать порт PATH при запуске (добавить его в список, если его там нет)."),
-                                  QStringLiteral("PATH"));
-    options.addOption(port);
-    options.process(application);
+    const QCommandLineOption port = AddOptions(options);
+    options.process(*application);
 
     TFormMainOptions formOptions;
     formOptions.InitialPort = options.value(port);
     formOptions.DriverFolder = DriverFolder();
     TFormMain form(std::move(formOptions));
     form.setWindowTitle(QStringLiteral("Tarvel " TARVEL_VERSION));
+    // The icon of the menu entry, and the entry's name for the desktop to
+    // match the window with it.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tarvel.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tarvel.Tarvel"));
     form.show();
-    return application.exec();
+    return QCoreApplication::exec();
 }

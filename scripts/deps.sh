@@ -5,6 +5,7 @@
 #   scripts/deps.sh            building and testing
 #   scripts/deps.sh --gui      and showing the window without a display
 #   scripts/deps.sh --package  only building the Debian packages
+#   scripts/deps.sh --windows  only cross-building for Windows (the ZIP)
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,7 @@ packages=(
   wine64
   libmosquitto-dev mosquitto openssl
   dpkg-dev file binutils
+  help2man man-db desktop-file-utils appstream systemd
 )
 if [[ "${1:-}" == "--gui" ]]; then
   # Only for showing the window on a machine without a display (and for
@@ -31,7 +33,10 @@ elif [[ "${1:-}" == "--package" ]]; then
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-serialport-dev libqt6opengl6-dev libgl1-mesa-dev
     libmosquitto-dev
     dpkg-dev file binutils
+    help2man qt6-translations-l10n lintian
   )
+elif [[ "${1:-}" == "--windows" ]]; then
+  packages=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 fi
 
 missing=()

@@ -35,15 +35,26 @@ if [[ $failures -ne 0 ]]; then exit 1; fi
 # What each package holds, with its mode and owner, as dpkg installs it.
 listing() { dpkg-deb -c "$1" | awk '$6 !~ /\/$/ { print $1, $2, $6 }' | sort; }
 drivers="./usr/lib/$multiarch/tarvel/drivers"
+id=io.github.tarvel.Tarvel
 expect_eq "tarvel-cli's files" "$(printf '%s\n' \
   "-rw-r--r-- root/root $drivers/Lib_TiltRT40.so" \
   "-rw-r--r-- root/root $drivers/Lib_TiltZLT.so" \
+  "-rw-r--r-- root/root ./usr/lib/systemd/system/tarvel-cli-mqtt@.service" \
   "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/README.md.gz" \
+  "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/changelog.gz" \
   "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/copyright" \
+  "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/examples/tarvel-cli-mqtt.env" \
+  "-rw-r--r-- root/root ./usr/share/man/man1/tarvel-cli.1.gz" \
+  "-rw-r--r-- root/root ./usr/share/man/man1/tarvel-linesim.1.gz" \
   "-rwxr-xr-x root/root ./usr/bin/tarvel-cli" \
   "-rwxr-xr-x root/root ./usr/bin/tarvel-linesim" | sort)" "$(listing "$cli_deb")"
 expect_eq "tarvel's files" "$(printf '%s\n' \
+  "-rw-r--r-- root/root ./usr/share/applications/$id.desktop" \
+  "-rw-r--r-- root/root ./usr/share/doc/tarvel/changelog.gz" \
   "-rw-r--r-- root/root ./usr/share/doc/tarvel/copyright" \
+  "-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/$id.svg" \
+  "-rw-r--r-- root/root ./usr/share/man/man1/tarvel.1.gz" \
+  "-rw-r--r-- root/root ./usr/share/metainfo/$id.metainfo.xml" \
   "-rwxr-xr-x root/root ./usr/bin/tarvel" | sort)" "$(listing "$gui_deb")"
 # Every folder too: 755, root's.
 for deb in "$cli_deb" "$gui_deb"; do
@@ -76,6 +87,42 @@ grep -q "^License: Expat$" "$copyright" || fail "copyright names no Expat licens
 grep -q "^ THE SOFTWARE IS PROVIDED \"AS IS\"" "$copyright" || fail "copyright lacks the license text"
 cmp -s "$copyright" "$root/usr/share/doc/tarvel/copyright" || fail "the two packages' copyright files differ"
 zcmp -s "$root/usr/share/doc/tarvel-cli/README.md.gz" "$source_dir/README.md" || fail "README.md.gz is not the README"
+for package in tarvel-cli tarvel; do
+  expect_eq "$package's changelog" "tarvel ($version) stable; urgency=medium" \
+    "$(zcat "$root/usr/share/doc/$package/changelog.gz" | head -n1)"
+done
+
+# The service and its example settings are the ones of docs/.
+cmp -s "$root/usr/lib/systemd/system/tarvel-cli-mqtt@.service" "$source_dir/docs/tarvel-cli-mqtt@.service" ||
+  fail "the installed service is not docs/tarvel-cli-mqtt@.service"
+cmp -s "$root/usr/share/doc/tarvel-cli/examples/tarvel-cli-mqtt.env" "$source_dir/docs/tarvel-cli-mqtt.env" ||
+  fail "the example settings are not docs/tarvel-cli-mqtt.env"
+
+# The menu entry starts the installed program with the installed icon, and
+# the AppStream description names that entry and this version.
+desktop="$root/usr/share/applications/$id.desktop"
+expect_eq "the menu entry's command" "Exec=tarvel" "$(grep '^Exec=' "$desktop")"
+expect_eq "the menu entry's icon" "Icon=$id" "$(grep '^Icon=' "$desktop")"
+metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
+grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+  fail "the AppStream description does not launch $id.desktop"
+grep -qE "<release version=\"$version\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"/>" "$metainfo" ||
+  fail "the AppStream description has no release $version with its date"
+
+# The man pages, gzipped, made from each program's own --help and --version
+# (the window's without a display), as man shows them: the NAME line, the
+# version, an option of the help.
+for page in tarvel-cli:--format tarvel-linesim:--sensor tarvel:--port; do
+  name=${page%%:*}
+  option=${page#*:}
+  man_page="$root/usr/share/man/man1/$name.1.gz"
+  [[ -f "$man_page" ]] || continue  # the listing above said so
+  gzip -t "$man_page" || fail "$name.1.gz is not gzip"
+  if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=100 man -l "$man_page" 2>&1); then fail "man cannot show $name.1: $text"; continue; fi
+  grep -qE "^ +$name - " <<<"$text" || fail "$name.1's NAME does not name $name: $text"
+  grep -qiF "$name $version" <<<"$text" || fail "$name.1 does not give version $version: $text"
+  grep -qF -- "$option" <<<"$text" || fail "$name.1 lacks $option of its --help: $text"
+done
 
 cli="$root/usr/bin/tarvel-cli"
 expect_eq "tarvel-cli --version" "tarvel-cli $version" "$("$cli" --version)"

@@ -3,11 +3,16 @@
 // line, whose output must be what this build's tarvel-cli prints. One Wine
 // session (wine_session.h) serves the whole run.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "linesim.h"
@@ -169,6 +174,79 @@ TEST_F(WindowsBuildUnderWine, CliScanAndReadPrintWhatTheLinuxProgramPrints) {
         EXPECT_EQ(Comparable(onLinux.fOut, fLine->ClientPath()), Comparable(onWindows.fOut, port.Name()));
         EXPECT_EQ(Comparable(onLinux.fErr, fLine->ClientPath()), Comparable(onWindows.fErr, port.Name()));
     }
+}
+
+std::string FileText(const fs::path& aPath) {
+    std::ifstream file(aPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// An empty folder of the run's own, removed with everything in it.
+class TScratchFolder {
+public:
+    TScratchFolder() {
+        std::string pattern = (fs::path(TARVEL_WINE_WORK_DIR) / "zip-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern + " failed");
+        fPath = pattern;
+    }
+    ~TScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(fPath, ignored);
+    }
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+    const fs::path& Path() const { return fPath; }
+
+private:
+    fs::path fPath;
+};
+
+// The ZIP as a Windows user gets it, unpacked into an empty folder: the
+// program, its two drivers and two texts in Windows' line ends; the program
+// answers from there and scans the line with the drivers beside it.
+TEST_F(WindowsBuildUnderWine, ZipUnpackedIntoAnEmptyFolderScansTheLine) {
+    const TScratchFolder folder;
+    const TCliResult unpack = TCliProcess({.fArgs = {"-E", "chdir", folder.Path().string(), TARVEL_CMAKE, "-E", "tar",
+                                                     "xf", TARVEL_WINDOWS_ZIP},
+                                           .fProgram = TARVEL_CMAKE})
+                                  .Finish();
+    ASSERT_EQ(0, unpack.fExit) << unpack.fOut << unpack.fErr;
+
+    std::set<std::string> top;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path())) top.insert(entry.path().filename());
+    ASSERT_EQ(std::set<std::string>{TARVEL_WINDOWS_ZIP_FOLDER}, top);
+    const fs::path unpacked = folder.Path() / TARVEL_WINDOWS_ZIP_FOLDER;
+    std::set<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(unpacked)) files.insert(entry.path().filename());
+    EXPECT_EQ((std::set<std::string>{"LICENSE.txt", "Lib_TiltRT40.dll", "Lib_TiltZLT.dll", "README.txt",
+                                     "tarvel-cli.exe"}),
+              files);
+
+    for (const char* text : {"README.txt", "LICENSE.txt"}) {
+        SCOPED_TRACE(text);
+        const std::string content = FileText(unpacked / text);
+        ASSERT_FALSE(content.empty());
+        EXPECT_EQ(std::string::npos, std::regex_replace(content, std::regex("\r\n"), "").find_first_of("\r\n"))
+            << "a line end that is not CRLF";
+    }
+    EXPECT_EQ(FileText(TARVEL_LICENSE), std::regex_replace(FileText(unpacked / "LICENSE.txt"), std::regex("\r\n"), "\n"));
+
+    const TCliResult version = gSession->Run(unpacked / "tarvel-cli.exe", {"--version"});
+    EXPECT_EQ(0, version.fExit) << version.fErr;
+    EXPECT_EQ("tarvel-cli " TARVEL_VERSION "\n", std::regex_replace(version.fOut, std::regex("\r\n"), "\n"));
+
+    constexpr std::uint32_t kBaudRate = 115200;
+    fLine = std::make_unique<linesim::TLineSim>(std::vector<linesim::TSensorConfig>{
+        {.fFamily = sfRT40, .fAddress = 1, .fBaudRate = kBaudRate}, {.fFamily = sfZLT, .fAddress = 2, .fBaudRate = kBaudRate}});
+    fLine->Start();
+    const TWineComPort port(*gSession, 202, fLine->ClientPath());
+    const TCliResult scan =
+        gSession->Run(unpacked / "tarvel-cli.exe", {"scan", "--port", port.Name(), "--to", "2", "--format", "csv", "--baud",
+                                                    std::to_string(kBaudRate), "--delay", "100", "--timeout", "200"});
+    EXPECT_EQ(0, scan.fExit) << scan.fErr;
+    EXPECT_EQ("address,driver\n1,Инклинометр цифровой ВЕКТ РТ40\n2,Инклинометр цифровой ВЕКТ. ЗЛТ\n",
+              std::regex_replace(scan.fOut, std::regex("\r\n"), "\n"))
+        << scan.fErr;
 }
 
 }  // namespace
