@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "alarm_panel.h"
 #include "edge_anchor.h"
 #include "form_main_events.h"
 #include "form_chart.h"
@@ -122,6 +123,7 @@ void TFormMain::MakePanels()
     fContext.fEngine = fEngine.get();
     fContext.fSession = fSession.get();
     fContext.fBoxes = fOptions.MessageBoxes.get();
+    fContext.fAlarms = &fAlarms;
     fContext.fLog = [this](const QString& aText) { Log(aText); };
     fContext.fUpdateControls = [this](bool aKeepShownAddress) {
         if (aKeepShownAddress)
@@ -143,6 +145,7 @@ void TFormMain::MakePanels()
     fPoll = std::make_unique<TPollPanel>(*ui, fContext, *tmGetData, *fSensorList, *fTable);
     fSettings = std::make_unique<TSensorSettingsPanel>(*ui, fContext, *fSensorList, *fPort);
     fRecording = std::make_unique<TRecordingPanel>(*ui, fContext);
+    fAlarmPanel = std::make_unique<TAlarmPanel>(*ui, fContext, *fTable);
 }
 
 void TFormMain::ConnectEvents()
@@ -271,10 +274,12 @@ void TFormMain::FormDestroy()
 
 void TFormMain::LoadSettings()
 {
-    const TStoredSettings stored = ReadSettings(*OpenSettings());
+    const std::unique_ptr<QSettings> store = OpenSettings();
+    const TStoredSettings stored = ReadSettings(*store);
     fPort->LoadSettings(stored);
     fSearch->LoadSettings(stored);
     fPoll->LoadSettings(stored);
+    fAlarmPanel->LoadSettings(*store);
 }
 
 void TFormMain::SaveSettings()
@@ -304,6 +309,7 @@ void TFormMain::UpdateControls()
     fSensorList->UpdateControls();
     fPoll->UpdateControls();
     fSettings->UpdateControls();
+    fAlarmPanel->UpdateControls();
     // The operator sees that the line is at work (a poll cycle is routine).
     if (fSession->Busy() || fSession->Searching())
         setCursor(Qt::BusyCursor);
@@ -417,7 +423,11 @@ void TFormMain::PollCycleDone(const TPollReading& aReading)
     if (fChart)
         fChart->AddReading(aReading);
     fRecording->Record(aReading, fSession->PollInSeconds());
+    // The alarms take the reading first, so that the table shows both
+    // together; their lines follow the reading's.
+    const std::optional<TSensorAlarmStep> alarmStep = fAlarmPanel->Feed(aReading);
     fPoll->PollCycleDone(aReading);
+    fAlarmPanel->ShowChanges(alarmStep);
 }
 
 void TFormMain::acExitExecute()

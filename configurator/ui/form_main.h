@@ -19,10 +19,12 @@
 #include "message_boxes.h"
 #include "panel_context.h"
 #include "port_panel.h"
+#include "sensor_alarms.h"
 #include "serial_port.h"
 #include "text_format.h"
 
 class QTimer;
+class TAlarmPanel;
 class TFormChart;
 class TPollPanel;
 class TRecordingPanel;
@@ -94,6 +96,9 @@ public:
     TSensorSettingsPanel& SensorSettings() { return *fSettings; }
     TLogPanel& LogPanel() { return *fLog; }
     TSensorTablePanel& SensorTable() { return *fTable; }
+    TAlarmPanel& AlarmPanel() { return *fAlarmPanel; }
+    // The tilt alarms of the line's sensors: their settings and states.
+    const TSensorAlarms& Alarms() const { return fAlarms; }
 
 public slots:
     void acExitExecute();
@@ -148,6 +153,7 @@ private:
     void FitFont();
 
     TFormMainOptions fOptions;
+    TSensorAlarms fAlarms;
     TPanelContext fContext;
     std::unique_ptr<TLogPanel> fLog;
     std::unique_ptr<TPortPanel> fPort;
@@ -157,6 +163,7 @@ private:
     std::unique_ptr<TPollPanel> fPoll;
     std::unique_ptr<TSensorSettingsPanel> fSettings;
     std::unique_ptr<TRecordingPanel> fRecording;
+    std::unique_ptr<TAlarmPanel> fAlarmPanel;
     bool fShown = false;
     // PlaceFocus is moving the focus itself.
     bool fMovingFocus = false;

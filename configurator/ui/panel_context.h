@@ -19,12 +19,15 @@
 
 class QWidget;
 class TLineEngine;
+class TSensorAlarms;
 
 struct TPanelContext {
     QWidget* fWindow = nullptr;  // the boxes' parent
     TLineEngine* fEngine = nullptr;
     TLineSession* fSession = nullptr;
     TMessageBoxes* fBoxes = nullptr;
+    // The tilt alarms of the line's sensors (the window's own).
+    TSensorAlarms* fAlarms = nullptr;
     // A line for the message log.
     std::function<void(const QString&)> fLog;
     // Every control enabled as the state allows (the window's UpdateControls);

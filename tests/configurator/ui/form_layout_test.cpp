@@ -120,7 +120,7 @@ TEST_F(FormLayoutTest, TabWalksTheDescribedOrder)
         // The grown window's own controls follow the described ones.
         "cbRequestAll",     "gbSensorSettings", "cmbZeroMode",    "btnSetZeroMode", "cmbSensorBaudRate",
         "btnSetSensorBaudRate", "seFilter",  "btnSetFilter",      "btnSaveSettings", "btnFactorySettings",
-        "sgSensors",        "btnChart",
+        "sgSensors",        "btnChart",      "btnAlarms",         "btnAcknowledgeAlarms",
         "cbRecord",      "btnLogSave",        "btnSaveSensorList", "cbFastExchange", "tePollInterval",
         "cbReopenPort"};
     QStringList chain;
