@@ -1,11 +1,13 @@
 // Tilt alarms in the window on the simulated line: a limit set through the
 // alarm dialog, a sensor tilted past it and back while every sensor is
-// polled, the table's marks, the log's lines and the acknowledgement.
+// polled, the table's marks, the log's lines and the acknowledgement; the
+// dialog in the units the window shows, and removing an alarm.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTest>
@@ -164,4 +166,44 @@ TEST_F(AlarmE2ETest, ATiltPastTheLimitMarksTheRowUntilItIsBackAndAcknowledged)
     EXPECT_EQ(Cell(0, 3)->background().style(), Qt::NoBrush);
     EXPECT_FALSE(acknowledge->isEnabled());
     EXPECT_EQ(fBoxes->Shown.size(), 1u);
+}
+
+TEST_F(AlarmE2ETest, TheDialogTakesTheUnitsShownAndRemovingTheAlarmStopsTheWatch)
+{
+    StartLine({{sfRT40, 3}});
+    OpenWindowOnLine();
+    AddFoundOnLine(3, deRT40);
+    Control<QTableWidget>("sgSensors")->selectRow(0);
+    const auto openDialog = [&] { Control<QPushButton>("btnAlarms")->click(); };
+    const TAlarmSensor sensor{kRT40Name.toStdString(), 3};
+
+    // In seconds of arc, kept in degrees.
+    Control<QRadioButton>("rgUnitsSeconds")->setChecked(true);
+    AnswerAlarmDialog(openDialog, [&](QDialog& aDialog) {
+        EXPECT_FALSE(In<QPushButton>(aDialog, "btnAlarmTakeReference")->isEnabled()) << "nothing read yet";
+        EXPECT_FALSE(In<QPushButton>(aDialog, "btnAlarmRemove")->isEnabled()) << "not watched yet";
+        In<QLineEdit>(aDialog, "teAlarmLimitY")->setText(QStringLiteral("1800"));
+        In<QLineEdit>(aDialog, "teAlarmReferenceY")->setText(QStringLiteral("-36"));
+        In<QLineEdit>(aDialog, "teAlarmHysteresisY")->setText(QStringLiteral("360"));
+        In<QPushButton>(aDialog, "btnAlarmSet")->click();
+    });
+    const TTiltAlarmSetting* setting = fForm->Alarms().Setting(sensor);
+    ASSERT_NE(setting, nullptr);
+    EXPECT_FALSE(setting->fX.fLimit);
+    EXPECT_EQ(setting->fY.fLimit, 0.5);
+    EXPECT_EQ(setting->fY.fReference, -0.01);
+    EXPECT_EQ(setting->fY.fHysteresis, 0.1);
+
+    // Shown in degrees once the window shows degrees; removed.
+    Control<QRadioButton>("rgUnitsDegrees")->setChecked(true);
+    AnswerAlarmDialog(openDialog, [&](QDialog& aDialog) {
+        EXPECT_EQ(In<QLineEdit>(aDialog, "teAlarmLimitX")->text(), QString());
+        EXPECT_EQ(In<QLineEdit>(aDialog, "teAlarmLimitY")->text(), QStringLiteral("0,5"));
+        EXPECT_EQ(In<QLineEdit>(aDialog, "teAlarmReferenceY")->text(), QStringLiteral("-0,01"));
+        EXPECT_EQ(In<QLineEdit>(aDialog, "teAlarmHysteresisY")->text(), QStringLiteral("0,1"));
+        In<QPushButton>(aDialog, "btnAlarmRemove")->click();
+    });
+    EXPECT_EQ(fForm->Alarms().Setting(sensor), nullptr);
+    EXPECT_FALSE(QSettings(SettingsFile(), QSettings::IniFormat).childGroups().contains("Alarms"));
+    EXPECT_TRUE(fBoxes->Shown.empty());
 }
