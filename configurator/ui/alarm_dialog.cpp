@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kFieldWidthPx = 90;
+constexpr int kFieldWidthPx = 110;  // "1/10 предела" fits
 
 // What the operator typed as a number: the window's decimal separator or a
 // point; none when the field is empty. False when it is no number.
