@@ -25,6 +25,10 @@ void AnchorAxis(int& aStart, int& aLength, bool aNear, bool aFar, int aNearDista
 
 void TEdgeAnchor::Attach(QWidget* aChild, Qt::Edges aEdges)
 {
+    const QObjectList children = aChild->children();  // a copy: deleting changes the list
+    for (QObject* child : children)
+        if (dynamic_cast<TEdgeAnchor*>(child) != nullptr)
+            delete child;
     new TEdgeAnchor(aChild, aEdges);  // owned by the child
 }
 

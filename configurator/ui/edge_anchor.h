@@ -12,6 +12,8 @@ class QWidget;
 // anchor is set, so set it while the parent has its design size.
 class TEdgeAnchor : public QObject {
 public:
+    // Attaching again measures the distances anew (a control made room for
+    // another after it was first anchored).
     static void Attach(QWidget* aChild, Qt::Edges aEdges);
 
 protected:

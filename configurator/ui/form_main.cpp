@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "alarm_panel.h"
 #include "edge_anchor.h"
 #include "form_main_events.h"
 #include "form_chart.h"
@@ -134,6 +135,10 @@ void TFormMain::MakePanels()
             UpdateControls();
     };
     fContext.fSensorsChanged = [this] { RefreshDeviceList(); };
+    fContext.fAlarmSettingChanged = [this] {
+        if (fLevel)
+            fLevel->Refresh();
+    };
     fContext.fRunCommand = [this](const std::function<void()>& aCommand) { RunCommand(aCommand); };
     fContext.fClosing = [this] { return fNeedClose; };
 
@@ -147,6 +152,7 @@ void TFormMain::MakePanels()
     fPoll = std::make_unique<TPollPanel>(*ui, fContext, *tmGetData, *fSensorList, *fTable);
     fSettings = std::make_unique<TSensorSettingsPanel>(*ui, fContext, *fSensorList, *fPort);
     fRecording = std::make_unique<TRecordingPanel>(*ui, fContext);
+    fAlarmPanel = std::make_unique<TAlarmPanel>(*ui, fContext, *fTable);
 }
 
 void TFormMain::ConnectEvents()
@@ -276,10 +282,12 @@ void TFormMain::FormDestroy()
 
 void TFormMain::LoadSettings()
 {
-    const TStoredSettings stored = ReadSettings(*OpenSettings());
+    const std::unique_ptr<QSettings> store = OpenSettings();
+    const TStoredSettings stored = ReadSettings(*store);
     fPort->LoadSettings(stored);
     fSearch->LoadSettings(stored);
     fPoll->LoadSettings(stored);
+    fAlarmPanel->LoadSettings(*store);
 }
 
 void TFormMain::SaveSettings()
@@ -309,6 +317,7 @@ void TFormMain::UpdateControls()
     fSensorList->UpdateControls();
     fPoll->UpdateControls();
     fSettings->UpdateControls();
+    fAlarmPanel->UpdateControls();
     // The operator sees that the line is at work (a poll cycle is routine).
     if (fSession->Busy() || fSession->Searching())
         setCursor(Qt::BusyCursor);
@@ -424,7 +433,11 @@ void TFormMain::PollCycleDone(const TPollReading& aReading)
     if (fLevel)
         fLevel->AddReading(aReading);
     fRecording->Record(aReading, fSession->PollInSeconds());
+    // The alarms take the reading first, so that the table shows both
+    // together; their lines follow the reading's.
+    const std::optional<TSensorAlarmStep> alarmStep = fAlarmPanel->Feed(aReading);
     fPoll->PollCycleDone(aReading);
+    fAlarmPanel->ShowChanges(alarmStep);
 }
 
 void TFormMain::acExitExecute()

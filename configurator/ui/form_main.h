@@ -25,6 +25,7 @@
 
 class QPushButton;
 class QTimer;
+class TAlarmPanel;
 class TFormChart;
 class TFormLevel;
 class TPollPanel;
@@ -97,6 +98,8 @@ public:
     TSensorSettingsPanel& SensorSettings() { return *fSettings; }
     TLogPanel& LogPanel() { return *fLog; }
     TSensorTablePanel& SensorTable() { return *fTable; }
+    TAlarmPanel& AlarmPanel() { return *fAlarmPanel; }
+    // The tilt alarms of the line's sensors: their settings and states.
     const TSensorAlarms& Alarms() const { return fAlarms; }
 
 public slots:
@@ -167,6 +170,7 @@ private:
     std::unique_ptr<TPollPanel> fPoll;
     std::unique_ptr<TSensorSettingsPanel> fSettings;
     std::unique_ptr<TRecordingPanel> fRecording;
+    std::unique_ptr<TAlarmPanel> fAlarmPanel;
     bool fShown = false;
     // PlaceFocus is moving the focus itself.
     bool fMovingFocus = false;

@@ -26,6 +26,7 @@ struct TPanelContext {
     TLineEngine* fEngine = nullptr;
     TLineSession* fSession = nullptr;
     TMessageBoxes* fBoxes = nullptr;
+    // The tilt alarms of the line's sensors (the window's own).
     TSensorAlarms* fAlarms = nullptr;
     // A line for the message log.
     std::function<void(const QString&)> fLog;
@@ -42,6 +43,9 @@ struct TPanelContext {
     // The session's found sensors changed: the list and the table show them
     // anew (the list's selection is lost).
     std::function<void()> fSensorsChanged;
+    // A sensor's alarm setting was set or removed: what shows the settings
+    // (the levelling window) shows them anew.
+    std::function<void()> fAlarmSettingChanged;
 
     // Runs a command of the window's: an error raised inside it goes to the
     // error report, and the window stays usable.

@@ -1,9 +1,13 @@
 #include "sensor_table_panel.h"
 
+#include <QBrush>
+#include <QFont>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTime>
 
+#include "sensor_alarms.h"
 #include "ui_FormMain.h"
 
 namespace {
@@ -11,7 +15,37 @@ namespace {
 constexpr int kCaptionSlackPx = 4;
 
 // The columns of the table.
-enum TSensorColumn { tcAddress, tcType, tcAngleX, tcAngleY, tcTemp1, tcTemp2, tcTime, tcFailures };
+enum TSensorColumn { tcAddress, tcType, tcAngleX, tcAngleY, tcTemp1, tcTemp2, tcTime, tcFailures, tcCount };
+
+// A row in alarm: a strong background; a row whose alarm is over but not yet
+// acknowledged: a pale one. Neither stands alone: the address carries an
+// icon, the row a hint that names the alarm, and the axis in alarm (or the
+// failures, for "no answer") is in bold.
+const QColor kAlarmBackground(0xFF, 0x8C, 0x8C);
+const QColor kLatchedBackground(0xFF, 0xE4, 0xE1);
+constexpr int kAlarmIconPx = 12;
+
+// What the row's hint says: the alarms now ("X", "Y", "XY", "нет ответа"),
+// then those over but latched ("было: X").
+QString AlarmText(const TTiltAlarmState& aState)
+{
+    const auto axes = [&](bool aX, bool aY, bool aNoAnswer) {
+        QString text;
+        if (aNoAnswer)
+            text = QStringLiteral("нет ответа");
+        if (aX || aY)
+            text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + (aX ? QStringLiteral("X") : QString()) +
+                    (aY ? QStringLiteral("Y") : QString());
+        return text;
+    };
+    const QString now = axes(aState.fAngleX.fActive, aState.fAngleY.fActive, aState.fNoAnswer.fActive);
+    const QString past = axes(aState.fAngleX.fLatched && !aState.fAngleX.fActive,
+                              aState.fAngleY.fLatched && !aState.fAngleY.fActive,
+                              aState.fNoAnswer.fLatched && !aState.fNoAnswer.fActive);
+    if (now.isEmpty())
+        return past.isEmpty() ? QString() : QStringLiteral("Было: ") + past;
+    return QStringLiteral("Тревога: ") + now + (past.isEmpty() ? QString() : QStringLiteral("; было: ") + past);
+}
 
 }  // namespace
 
@@ -31,6 +65,10 @@ TSensorTablePanel::TSensorTablePanel(Ui::FormMain& aUi, const TPanelContext& aCo
     sgSensors->setTextElideMode(Qt::ElideLeft);
     sgSensors->setWordWrap(false);
     sgSensors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row is chosen for its sensor's alarm settings.
+    sgSensors->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgSensors->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgSensors->setIconSize(QSize(kAlarmIconPx, kAlarmIconPx));
     for (int column = 0; column < static_cast<int>(std::size(columnWidths)); ++column)
         sgSensors->setColumnWidth(column, columnWidths[column]);
 }
@@ -98,5 +136,47 @@ void TSensorTablePanel::Refresh()
         }
         // The type's column is narrower than a device name.
         sgSensors->item(static_cast<int>(index), tcType)->setToolTip(cells[tcType]);
+        MarkAlarm(static_cast<int>(index), sensor);
     }
+}
+
+std::optional<TFoundSensor> TSensorTablePanel::SensorAt(int aRow) const
+{
+    const TFoundSensors& sensors = fContext.Session().Sensors();
+    if (aRow < 0 || aRow >= static_cast<int>(sensors.size()))
+        return std::nullopt;
+    return sensors[static_cast<std::size_t>(aRow)];
+}
+
+void TSensorTablePanel::MarkAlarm(int aRow, const TFoundSensor& aSensor)
+{
+    const std::optional<TTiltAlarmState> state =
+        fContext.fAlarms != nullptr ? fContext.fAlarms->State(AlarmSensorOf(aSensor)) : std::nullopt;
+    const QString text = state ? AlarmText(*state) : QString();
+    const bool active = state && !AlarmCode(*state).empty();
+    QVariant background;
+    QVariant icon;
+    if (!text.isEmpty()) {
+        background = QBrush(active ? kAlarmBackground : kLatchedBackground);
+        icon = sgSensors->style()->standardIcon(active ? QStyle::SP_MessageBoxWarning
+                                                       : QStyle::SP_MessageBoxInformation);
+    }
+    QFont bold = sgSensors->font();
+    bold.setBold(true);
+    const auto boldWhen = [&](bool aBold) { return aBold ? QVariant(bold) : QVariant(); };
+    for (int column = 0; column < tcCount; ++column) {
+        QTableWidgetItem* cell = sgSensors->item(aRow, column);
+        cell->setData(Qt::BackgroundRole, background);
+        if (column != tcType)
+            cell->setData(Qt::ToolTipRole, text.isEmpty() ? QVariant() : QVariant(text));
+    }
+    QTableWidgetItem* type = sgSensors->item(aRow, tcType);
+    type->setToolTip(QString::fromStdString(aSensor.fDeviceName) + (text.isEmpty() ? QString() : QStringLiteral("\n") + text));
+    QTableWidgetItem* address = sgSensors->item(aRow, tcAddress);
+    address->setData(Qt::DecorationRole, icon);
+    address->setData(Qt::AccessibleTextRole,
+                     text.isEmpty() ? QVariant() : QVariant(address->text() + QStringLiteral(", ") + text));
+    sgSensors->item(aRow, tcAngleX)->setData(Qt::FontRole, boldWhen(state && state->fAngleX.fActive));
+    sgSensors->item(aRow, tcAngleY)->setData(Qt::FontRole, boldWhen(state && state->fAngleY.fActive));
+    sgSensors->item(aRow, tcFailures)->setData(Qt::FontRole, boldWhen(state && state->fNoAnswer.fActive));
 }

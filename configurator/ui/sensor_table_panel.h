@@ -1,12 +1,14 @@
 // The table of every found sensor's readings (sgSensors): address, type,
 // the last readings, their time and the count of failed cycles, kept from
-// the round that polls every sensor in turn.
+// the round that polls every sensor in turn. A row whose sensor is in alarm,
+// or was since the last acknowledgement, is marked (TPanelContext::fAlarms).
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "panel_context.h"
@@ -30,8 +32,14 @@ public:
     void Refresh();
     // The failed cycles counted, per address (over every family).
     std::map<int, int> FailuresByAddress() const;
+    // The sensor shown in aRow; none for no row.
+    std::optional<TFoundSensor> SensorAt(int aRow) const;
 
 private:
+    // The alarm's mark on aRow: none while its sensor is not watched or
+    // nothing is raised or latched.
+    void MarkAlarm(int aRow, const TFoundSensor& aSensor);
+
     struct TSensorRow {
         QString fAngleX, fAngleY, fTemp1, fTemp2, fTime;
         int fFailures = 0;

@@ -122,7 +122,7 @@ TEST_F(FormLayoutTest, TabWalksTheDescribedOrder)
         // The grown window's own controls follow the described ones.
         "cbRequestAll",     "gbSensorSettings", "cmbZeroMode",    "btnSetZeroMode", "cmbSensorBaudRate",
         "btnSetSensorBaudRate", "seFilter",  "btnSetFilter",      "btnSaveSettings", "btnFactorySettings",
-        "sgSensors",        "btnChart",         "btnLevel",
+        "sgSensors",        "btnChart",         "btnLevel",         "btnAlarms",  "btnAcknowledgeAlarms",
         "cbRecord",      "btnLogSave",        "btnSaveSensorList", "cbFastExchange", "tePollInterval",
         "cbReopenPort"};
     QStringList chain;
