@@ -107,11 +107,6 @@ void TLineSession::Take(const TSweepStep& aStep) {
     }
 }
 
-TLogLines TLineSession::FoundLines(std::uint8_t aAddress, const std::string& aDeviceName) const {
-    if (fSweep.On()) return fSweep.FoundLines(aAddress, aDeviceName);
-    return {};
-}
-
 TLineCommandId TLineSession::QuickSearch(std::int32_t aDriverIndex, std::uint32_t aReadTimeoutMs) {
     fSensors.clear();
     return Posted(fLine.QuickSearch(aDriverIndex, aReadTimeoutMs));

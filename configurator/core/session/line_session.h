@@ -112,9 +112,6 @@ public:
     // Once after the search at every speed has ended (at its last step):
     // true, and then false until it ends again.
     bool TakeSpeedSearchEnd() { return std::exchange(fSweepEnded, false); }
-    // The found sensors of a search report as the log names them: with the
-    // speed while a search at every speed runs.
-    TLogLines FoundLines(std::uint8_t aAddress, const std::string& aDeviceName) const;
     // The speed the port was opened (or reopened) at.
     std::uint32_t PortBaudRate() const { return fPortBaudRate; }
 

@@ -109,3 +109,13 @@ TLogLines TSpeedSearch::EndLines() const {
     if (count == 1) return {FormatLine(lm::kSweepOneSpeed, {fLeftAt})};
     return {FormatLine(lm::kSweepManySpeeds, {speeds, fLeftAt})};
 }
+
+TLogLines SearchFoundLines(const TLineWords& aWords, const TSpeedSearch& aSweep, const TFoundSensor& aSensor) {
+    if (!aSweep.On()) return aWords.SearchFound(aSensor);
+    return aSweep.FoundLines(aSensor.fAddress, aSensor.fDeviceName);
+}
+
+TLogLines QuickSearchTriedLines(const TLineWords& aWords, const TSpeedSearch& aSweep, const TQuickSearchTry& aTry) {
+    if (!aSweep.On() || aTry.fResult != crOK) return aWords.QuickSearchTried(aTry);
+    return aSweep.FoundLines(aTry.fAddress, aTry.fDeviceName);
+}

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "line_engine.h"
-
-using TLogLines = std::vector<std::string>;
+#include "line_words.h"
 
 // The search made at each speed.
 enum TSweepSearch : std::uint8_t {
@@ -123,3 +122,9 @@ private:
     TSweepEnd fEnd = sweDone;
     std::vector<TSpeedFind> fFinds;
 };
+
+// The lines of a sensor the range search found, and of a driver the quick
+// search asked, the same in the window and tarvel-cli: a find names its
+// speed while aSweep is on.
+TLogLines SearchFoundLines(const TLineWords& aWords, const TSpeedSearch& aSweep, const TFoundSensor& aSensor);
+TLogLines QuickSearchTriedLines(const TLineWords& aWords, const TSpeedSearch& aSweep, const TQuickSearchTry& aTry);

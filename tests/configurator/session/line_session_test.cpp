@@ -344,7 +344,7 @@ TEST_F(LineSession, SpeedSearchPostsEachStepAndEndsWithTheSensorsOfTheSpeedLeftA
         EXPECT_TRUE(fSession.PortClosed({true, "/dev/ttyS0", 1}));
         EXPECT_TRUE(fSession.PortOpenDone(Opened(true, speed)));
         EXPECT_EQ(fSession.TakeSpeedSearchLines(), std::vector<std::string>{FormatLine(line_messages::kSweepSpeed, {speed})});
-        EXPECT_EQ(fSession.FoundLines(3, "A"),
+        EXPECT_EQ(SearchFoundLines(TLineWords(), fSession.SpeedSearch(), Sensor(3)),
                   std::vector<std::string>{FormatLine(line_messages::kSweepFound, {3, speed, "A"})});
         const auto at = found.find(speed);
         fSession.QuickSearchFinished(at == found.end() ? TFoundSensors{} : at->second);
@@ -362,7 +362,8 @@ TEST_F(LineSession, SpeedSearchPostsEachStepAndEndsWithTheSensorsOfTheSpeedLeftA
     EXPECT_FALSE(fSession.TakeSpeedSearchEnd());
     EXPECT_EQ(fSession.TakeSpeedSearchLines(),
               std::vector<std::string>{FormatLine(line_messages::kSweepManySpeeds, {"19200 бод (#2 B), 38400 бод (#1 A)", 19200})});
-    // The port's reports are the port's own again.
+    // The port's reports are the port's own again, and so are the lines of a find.
+    EXPECT_EQ(SearchFoundLines(TLineWords(), fSession.SpeedSearch(), Sensor(3)), TLineWords().SearchFound(Sensor(3)));
     EXPECT_FALSE(fSession.PortClosed({true, "/dev/ttyS0", 1}));
 }
 
