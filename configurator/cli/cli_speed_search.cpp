@@ -17,7 +17,9 @@ std::vector<TColumn> SearchColumns(const TCliOptions& aOptions, std::size_t aAdd
 }
 
 std::vector<TFieldValue> FoundRow(const TFoundSensor& aSensor, const TLineSession& aSession) {
-    std::vector<TFieldValue> row{std::int64_t(aSensor.fAddress), aSensor.fDeviceName};
+    std::vector<TFieldValue> row;
+    row.emplace_back(std::int64_t(aSensor.fAddress));
+    row.emplace_back(aSensor.fDeviceName);
     if (aSession.SpeedSearch().On()) row.push_back(std::int64_t(aSession.SpeedSearch().BaudRate()));
     return row;
 }
