@@ -56,6 +56,8 @@ void TSearchPanel::MakeAllSpeedsBox(Ui::FormMain& aUi)
     const int width = cbAllSpeeds->sizeHint().width();
     cbAllSpeeds->setGeometry(kCaptionLineRight - width, kAllSpeedsTop, width, kAllSpeedsHeight);
     cbAllSpeeds->show();
+    // Tabbed to after the search's last field.
+    QWidget::setTabOrder(aUi.teTimeout, cbAllSpeeds);
 }
 
 void TSearchPanel::LoadDrivers(const std::string& aFolder)
