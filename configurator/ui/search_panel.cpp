@@ -35,8 +35,8 @@ constexpr int kAllSpeedsHeight = 17;
 
 TSearchPanel::TSearchPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorListPanel& aSensorList,
                            TPortPanel& aPort)
-    : fContext(aContext), fSensorList(aSensorList), fPort(aPort), cmbDriver(aUi.cmbDriver), teAddressFrom(aUi.teAddressFrom),
-      teAddressTill(aUi.teAddressTill), teTimeout(aUi.teTimeout), pbSearch(aUi.pbSearch),
+    : fContext(aContext), fSensorList(aSensorList), fPort(aPort), cmbDriver(aUi.cmbDriver),
+      teAddressFrom(aUi.teAddressFrom), teAddressTill(aUi.teAddressTill), teTimeout(aUi.teTimeout), pbSearch(aUi.pbSearch),
       acSearchStart(aUi.acSearchStart), acSearchStop(aUi.acSearchStop), acQuickSearch(aUi.acQuickSearch)
 {
     AcceptDigitsOnly(teTimeout, QStringLiteral("[0-9]*"));

@@ -181,7 +181,8 @@ namespace line_messages {
 inline constexpr const char* kSweepSpeed = "Поиск датчиков на скорости %d бод.";
 inline constexpr const char* kSweepFound = "Найден датчик с адресом %d на скорости %d бод. Тип: %s";
 // %s: each speed with its sensors, "19200 бод (#2 ЗЛТ), 38400 бод (#1 РТ40)".
-inline constexpr const char* kSweepManySpeeds = "Датчики найдены на нескольких скоростях: %s. Порт оставлен на скорости %d бод.";
+inline constexpr const char* kSweepManySpeeds =
+    "Датчики найдены на нескольких скоростях: %s. Порт оставлен на скорости %d бод.";
 inline constexpr const char* kSweepOneSpeed = "Датчики найдены на скорости %d бод. Порт оставлен на этой скорости.";
 inline constexpr const char* kSweepNone = "Датчики не найдены ни на одной скорости. Порт оставлен на скорости %d бод.";
 inline constexpr const char* kSweepPortClosed = "Поиск датчиков на всех скоростях прерван: порт закрыт.";

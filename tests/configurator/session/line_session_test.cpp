@@ -343,7 +343,8 @@ TEST_F(LineSession, SpeedSearchPostsEachStepAndEndsWithTheSensorsOfTheSpeedLeftA
         expected.insert(expected.end(), {"reopen " + std::to_string(speed) + " 20", "quick"});
         EXPECT_TRUE(fSession.PortClosed({true, "/dev/ttyS0", 1}));
         EXPECT_TRUE(fSession.PortOpenDone(Opened(true, speed)));
-        EXPECT_EQ(fSession.TakeSpeedSearchLines(), std::vector<std::string>{FormatLine(line_messages::kSweepSpeed, {speed})});
+        EXPECT_EQ(fSession.TakeSpeedSearchLines(),
+                  std::vector<std::string>{FormatLine(line_messages::kSweepSpeed, {speed})});
         EXPECT_EQ(SearchFoundLines(TLineWords(), fSession.SpeedSearch(), Sensor(3)),
                   std::vector<std::string>{FormatLine(line_messages::kSweepFound, {3, speed, "A"})});
         const auto at = found.find(speed);
@@ -361,7 +362,8 @@ TEST_F(LineSession, SpeedSearchPostsEachStepAndEndsWithTheSensorsOfTheSpeedLeftA
     EXPECT_TRUE(fSession.TakeSpeedSearchEnd());
     EXPECT_FALSE(fSession.TakeSpeedSearchEnd());
     EXPECT_EQ(fSession.TakeSpeedSearchLines(),
-              std::vector<std::string>{FormatLine(line_messages::kSweepManySpeeds, {"19200 бод (#2 B), 38400 бод (#1 A)", 19200})});
+              std::vector<std::string>{
+                  FormatLine(line_messages::kSweepManySpeeds, {"19200 бод (#2 B), 38400 бод (#1 A)", 19200})});
     // The port's reports are the port's own again, and so are the lines of a find.
     EXPECT_EQ(SearchFoundLines(TLineWords(), fSession.SpeedSearch(), Sensor(3)), TLineWords().SearchFound(Sensor(3)));
     EXPECT_FALSE(fSession.PortClosed({true, "/dev/ttyS0", 1}));

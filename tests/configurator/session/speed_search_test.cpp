@@ -88,7 +88,8 @@ TEST(SpeedSearch, StepsThroughEverySpeedAndLeavesThePortAtTheFirstWithSensors) {
         std::vector<TSpeedFind> fFinds;
         std::string fEndLine;
     };
-    const std::string many = FormatLine(lm::kSweepManySpeeds, {"19200 бод (#2 ZLT, #5 ZLT), 38400 бод (#1 RT40)", 19200});
+    const std::string many =
+        FormatLine(lm::kSweepManySpeeds, {"19200 бод (#2 ZLT, #5 ZLT), 38400 бод (#1 RT40)", 19200});
     const TCase cases[] = {
         {"two speeds with sensors: back to the first, whose sensors the line takes again",
          {.fSensors = {{19200, {kZLT2, kZLT5}}, {38400, {kRT401}}}},
