@@ -3,14 +3,16 @@
 // commands, follows the engine's reports and answers what may run now
 // (line_rules.h): the port's state, the commands under way, the found
 // sensors as the client shows them, what each sensor family lacks, the round
-// that polls every sensor in turn and the check that follows a change of a
-// sensor's speed.
+// that polls every sensor in turn, the check that follows a change of a
+// sensor's speed and the search at every line speed (speed_search.h), whose
+// steps it posts.
 //
 // A session lives on one thread, the client's: the engine reports on its own
 // thread, and the client hands each report to the session on its thread (the
 // window through queued calls, tarvel-cli under its lock), in the order the
 // engine made them. It does no I/O and writes no text: the log's words are
-// in line_words.h.
+// in line_words.h (the search at every speed's in speed_search.h; the
+// session keeps them for the client to take).
 #pragma once
 
 #include <cstdint>
