@@ -11,6 +11,7 @@
 #   scripts/bench.sh fast-cycle [CYCLES]            one poll cycle, classic and fast exchange, 115200 and 9600 bit/s
 #   scripts/bench.sh fast-scan [CLASSIC_TILL]       a search of 1 ... 255 with both drivers, classic and fast
 #   scripts/bench.sh fast-cpu [SECONDS]             CPU while polling back to back, classic and fast
+#   scripts/bench.sh speed-search [RUNS]            tarvel-cli find and scan --baud all, fast and classic
 #   scripts/bench.sh soak [CYCLES] [--warm-up N] [--log-lines N]
 #                                                   the window polling 8 sensors for CYCLES cycles (100000)
 #                                                   with faults on and off: failures, memory, the log's bound
@@ -26,7 +27,8 @@ case "$what" in
   chart) target=bench_chart; folder=chart ;;
   fast-cycle|fast-scan|fast-cpu) target=bench_fast; folder=fast; run=${what#fast-} ;;
   soak) target=bench_soak; folder=soak ;;
-  *) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  speed-search) target="tarvel-cli tarvel-linesim Lib_TiltRT40 Lib_TiltZLT"; script=bench/speed/bench_speed_search.sh ;;
+  *) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac
 shift
 # bench_fast takes what to run as its first argument.
@@ -37,5 +39,7 @@ if [[ $what == soak && ${1:-} =~ ^[0-9]+$ ]]; then set -- --cycles "$@"; fi
 scripts/deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BUILD_TESTS=ON >/dev/null
 # Two jobs at most: the machine is shared with other builds.
-cmake --build build/bench --target "$target" --parallel "${TARVEL_BENCH_JOBS:-2}"
+# shellcheck disable=SC2086 # the targets of a script's run are a list
+cmake --build build/bench --target $target --parallel "${TARVEL_BENCH_JOBS:-2}"
+if [[ -n "${script:-}" ]]; then exec "$script" build/bench/bin "$@"; fi
 exec "build/bench/bench/$folder/$target" "$@"

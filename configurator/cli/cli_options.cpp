@@ -56,7 +56,8 @@ const std::vector<TOptionInfo>& Options() {
      "the serial port: a device path (/dev/ttyUSB0,\n"
      "/dev/serial/by-id/...) or COMn; required"},
     {"--baud", "N", kLineCommands,
-     "line speed in bit/s: " + SpeedsText(" or ", 5) + " (default " + Number(kDefaultBaudRate) + ")"},
+     "line speed in bit/s: " + SpeedsText(" or ", 5) + " (default " + Number(kDefaultBaudRate) + ");\n"
+     "scan and find also take all: each of them in turn"},
     {"--delay", "MS", kLineCommands,
      "pause before each answer is read, 0 ... " + Number(kMaxDelayMs) + " ms;\nbelow " +
          Number(TComPortDeviceTransport::kMinDelayBeforeReadMs) + " counts as " +
@@ -193,8 +194,10 @@ constexpr TCommandInfo kCommands[] = {
      "Searches the addresses A ... B for sensors: each address is asked through\n"
      "the chosen driver, or through every driver in turn until one answers.\n"
      "Each sensor is written when it is found; on a terminal, standard error\n"
-     "shows a progress bar.\n",
-     "Columns: address, driver.\n"
+     "shows a progress bar. With --baud all the search is made at each speed\n"
+     "in turn, and the port is left at the first speed where sensors answered.\n",
+     "Columns: address, driver; with --baud all also baud, the speed the sensor\n"
+     "answered at.\n"
      "Exit status: 0 sensors found; 1 none; 2 wrong usage; 3 the port did not\n"
      "open; 130 stopped (what was found is written).\n"},
     {ccFind, "find",
@@ -202,8 +205,10 @@ constexpr TCommandInfo kCommands[] = {
      "           [--timeout MS] [--delay MS] [--fast] [--format F]",
      "Quick search for the one sensor on the line: asks address 0, which every\n"
      "sensor answers with its own address, through the chosen driver or\n"
-     "through every driver in turn until one answers.\n",
-     "Columns: address, driver.\n"
+     "through every driver in turn until one answers. With --baud all it asks\n"
+     "at each speed in turn, and finds one sensor at each speed at most.\n",
+     "Columns: address, driver; with --baud all also baud, the speed the sensor\n"
+     "answered at.\n"
      "Exit status: 0 found; 1 none; 2 wrong usage; 3 the port did not open;\n"
      "130 stopped.\n"},
     {ccSetAddress, "set-address",
@@ -376,6 +381,9 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
     } else if (aName == "--port") {
         if (aValue.empty()) throw TUsageError("--port: the port's name is empty", command);
         aOptions.fPort = std::string(aValue);
+    } else if (aName == "--baud" && aValue == "all" && (command == ccScan || command == ccFind)) {
+        aOptions.fAllSpeeds = true;
+        aOptions.fBaudRate = kLineBaudRates.front();
     } else if (aName == "--baud") {
         aOptions.fBaudRate = BaudRate(aName, aValue, command);
     } else if (aName == "--delay") {

@@ -49,6 +49,9 @@ struct TCliOptions {
     TOutputFormat fFormat = ofText;
     std::string fPort;
     std::uint32_t fBaudRate = kDefaultBaudRate;
+    // scan, find: --baud all, every line speed in turn (the port opens at
+    // the first, fBaudRate).
+    bool fAllSpeeds = false;
     std::int32_t fDelayMs = kDefaultDelayBeforeReadMs;
     bool fFast = false;  // the transport's fast exchange
     std::int32_t fTimeoutMs = kDefaultReadTimeoutMs;

@@ -12,6 +12,7 @@
 #include "cli_drivers.h"
 #include "cli_output.h"
 #include "cli_ports.h"
+#include "cli_speed_search.h"
 #include "cli_text.h"
 #include "com_port_transport.h"
 #include "inclinometer_drivers.h"
@@ -261,10 +262,17 @@ int TCliSession::RunCommand(std::int32_t aDriverIndex) {
     case ccFind: {
         {
             std::lock_guard<std::mutex> guard(fLock);
-            fOutput.StartTable({{"address", kAddressWidth}, {"driver", DriverWidth()}});
+            fOutput.StartTable(SearchColumns(fOptions, kAddressWidth, DriverWidth()));
             fPhase = fOptions.fCommand == ccScan ? phScan : phFind;
         }
-        if (fOptions.fCommand == ccScan) {
+        if (fOptions.fAllSpeeds) {
+            Perform([&](TLineSession& aSession) {
+                aSession.StartSpeedSearch(CliSweepPlan(fOptions, aDriverIndex));
+                fOutput.Log(aSession.TakeSpeedSearchLines());
+            });
+            std::lock_guard<std::mutex> guard(fLock);
+            return fSession->SpeedSearch().Finds().empty() ? kExitSensorFailed : kExitDone;
+        } else if (fOptions.fCommand == ccScan) {
             Perform([&](TLineSession& aSession) {
                 aSession.StartSearch(aDriverIndex, fOptions.fFrom, fOptions.fTo, timeout);
             });
@@ -557,8 +565,12 @@ void TCliSession::CommandEnded(TLineCommandId aId, TLineCommandKind aKind, TLine
 
 void TCliSession::PortOpenDone(const TPortOpenResult& aResult) {
     std::lock_guard<std::mutex> guard(fLock);
-    // After a speed change the session posts the sensor's check here.
-    fSession->PortOpenDone(aResult);
+    // After a speed change the session posts the sensor's check here; a
+    // search at every speed its search at the new speed.
+    if (fSession->PortOpenDone(aResult)) {
+        fOutput.Log(fSession->TakeSpeedSearchLines());
+        return;
+    }
     // tarvel-cli names the port as the transport does.
     const std::string& port = aResult.fPortName;
     const TPortOpenFacts facts = aResult.fOpened ? TPortOpenFacts{} : LookIntoPortOpenError(port, aResult.fError);
@@ -570,12 +582,12 @@ void TCliSession::PortOpenDone(const TPortOpenResult& aResult) {
         fChanged.notify_all();
     else if (!aResult.fOpened)
         fOutput.Note(PortOpenFailureText(port, aResult.fBaudRate, aResult.fError, facts));
+    fOutput.Log(fSession->TakeSpeedSearchLines());
 }
 
 void TCliSession::PortClosed(const TPortCloseResult& aResult) {
     std::lock_guard<std::mutex> guard(fLock);
-    fSession->PortClosed(aResult);
-    if (aResult.fWasOpen) fOutput.Log(fWords.PortClosed(aResult, aResult.fPortName));
+    if (!fSession->PortClosed(aResult) && aResult.fWasOpen) fOutput.Log(fWords.PortClosed(aResult, aResult.fPortName));
 }
 
 void TCliSession::PortLost(const TPortLostReport& aReport) {
@@ -595,8 +607,8 @@ void TCliSession::SearchStep(std::uint8_t aAddress) {
 
 void TCliSession::SearchFound(const TFoundSensor& aSensor) {
     std::lock_guard<std::mutex> guard(fLock);
-    fOutput.Log(fWords.SearchFound(aSensor));
-    if (fPhase == phScan) fOutput.Row({std::int64_t(aSensor.fAddress), aSensor.fDeviceName});
+    fOutput.Log(SearchFoundLines(fWords, fSession->SpeedSearch(), aSensor));
+    if (fPhase == phScan) fOutput.Row(FoundRow(aSensor, *fSession));
 }
 
 void TCliSession::SearchFinished(const TFoundSensors& aSensors, bool aStopped) {
@@ -607,17 +619,20 @@ void TCliSession::SearchFinished(const TFoundSensors& aSensors, bool aStopped) {
     // A stopped scan ends without the window's closing words, as the window
     // does when it is closed during a search.
     if (!aStopped) fOutput.Log(lm::kSearchFinished);
+    fOutput.Log(fSession->TakeSpeedSearchLines());
 }
 
 void TCliSession::QuickSearchTried(const TQuickSearchTry& aTry) {
     std::lock_guard<std::mutex> guard(fLock);
-    fOutput.Log(fWords.QuickSearchTried(aTry));
+    fOutput.Log(QuickSearchTriedLines(fWords, fSession->SpeedSearch(), aTry));
 }
 
 void TCliSession::QuickSearchFinished(const TFoundSensors& aSensors) {
     std::lock_guard<std::mutex> guard(fLock);
+    // Written at the speed they answered at, before the search goes on.
+    for (const TFoundSensor& sensor : aSensors) fOutput.Row(FoundRow(sensor, *fSession));
     fSession->QuickSearchFinished(aSensors);
-    for (const TFoundSensor& sensor : aSensors) fOutput.Row({std::int64_t(sensor.fAddress), sensor.fDeviceName});
+    fOutput.Log(fSession->TakeSpeedSearchLines());
 }
 
 void TCliSession::AddressChangeDone(const TAddressChange& aChange) {

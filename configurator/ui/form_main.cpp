@@ -148,7 +148,7 @@ void TFormMain::MakePanels()
         TPortSources{fOptions.ListPorts, fOptions.DescribePorts, fOptions.InitialPort, fOptions.SysClassTtyDir});
     fSensorList = std::make_unique<TSensorListPanel>(*ui, fContext);
     fTable = std::make_unique<TSensorTablePanel>(*ui, fContext);
-    fSearch = std::make_unique<TSearchPanel>(*ui, fContext, *fSensorList);
+    fSearch = std::make_unique<TSearchPanel>(*ui, fContext, *fSensorList, *fPort);
     fPoll = std::make_unique<TPollPanel>(*ui, fContext, *tmGetData, *fSensorList, *fTable);
     fSettings = std::make_unique<TSensorSettingsPanel>(*ui, fContext, *fSensorList, *fPort);
     fRecording = std::make_unique<TRecordingPanel>(*ui, fContext);
@@ -419,6 +419,7 @@ void TFormMain::LineIdle()
         close();
         return;
     }
+    fSearch->LineIdle();
     // The commands wait no more. The current-address field is the
     // operator's to refresh (after an address change it keeps the address
     // the command was sent to).

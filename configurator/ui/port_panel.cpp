@@ -260,7 +260,12 @@ void TPortPanel::ShowBaudRate(std::uint32_t aBaudRate)
 void TPortPanel::PortOpenDone(const TPortOpenResult& aResult)
 {
     TLineSession& session = fContext.Session();
-    session.PortOpenDone(aResult);
+    // A reopening of the search at every speed: its own lines tell it.
+    if (session.PortOpenDone(aResult)) {
+        fContext.LogLines(session.TakeSpeedSearchLines());
+        fContext.UpdateControls();
+        return;
+    }
     // The line reopened a lost port by itself: polling goes on at the next
     // tick.
     const TPortOpenFacts facts = aResult.fOpened || aResult.fReopened
@@ -270,13 +275,14 @@ void TPortPanel::PortOpenDone(const TPortOpenResult& aResult)
     const bool tellLatency = !aResult.fReopened && TLineWords::SlowLatencyTimer(aResult) &&
                              session.FirstLatencyNote(aResult.fPortName);
     fContext.LogLines(fContext.Words().PortOpenDone(aResult, session.PortLogName(), facts, tellLatency));
+    fContext.LogLines(session.TakeSpeedSearchLines());
     fContext.UpdateControls();
 }
 
 void TPortPanel::PortClosed(const TPortCloseResult& aResult)
 {
-    fContext.Session().PortClosed(aResult);
-    fContext.LogLines(fContext.Words().PortClosed(aResult, fContext.Session().PortLogName()));
+    if (!fContext.Session().PortClosed(aResult))
+        fContext.LogLines(fContext.Words().PortClosed(aResult, fContext.Session().PortLogName()));
     fContext.UpdateControls();
 }
 

@@ -1,7 +1,9 @@
 #include "search_panel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -11,6 +13,7 @@
 #include "driver_discovery.h"
 #include "line_engine.h"
 #include "line_messages.h"
+#include "port_panel.h"
 #include "sensor_list_panel.h"
 #include "settings.h"
 #include "ui_FormMain.h"
@@ -23,14 +26,38 @@ QString Text(const char* aUtf8)
     return QString::fromUtf8(aUtf8);
 }
 
+// Where the section's caption line ends, and the box's room over it.
+constexpr int kCaptionLineRight = 421;
+constexpr int kAllSpeedsTop = 14;
+constexpr int kAllSpeedsHeight = 17;
+
 }  // namespace
 
-TSearchPanel::TSearchPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorListPanel& aSensorList)
-    : fContext(aContext), fSensorList(aSensorList), cmbDriver(aUi.cmbDriver), teAddressFrom(aUi.teAddressFrom),
-      teAddressTill(aUi.teAddressTill), teTimeout(aUi.teTimeout), pbSearch(aUi.pbSearch),
+TSearchPanel::TSearchPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorListPanel& aSensorList,
+                           TPortPanel& aPort)
+    : fContext(aContext), fSensorList(aSensorList), fPort(aPort), cmbDriver(aUi.cmbDriver),
+      teAddressFrom(aUi.teAddressFrom), teAddressTill(aUi.teAddressTill), teTimeout(aUi.teTimeout), pbSearch(aUi.pbSearch),
       acSearchStart(aUi.acSearchStart), acSearchStop(aUi.acSearchStop), acQuickSearch(aUi.acQuickSearch)
 {
     AcceptDigitsOnly(teTimeout, QStringLiteral("[0-9]*"));
+    MakeAllSpeedsBox(aUi);
+}
+
+void TSearchPanel::MakeAllSpeedsBox(Ui::FormMain& aUi)
+{
+    // Over the right end of the section's caption line, as the poll
+    // interval sits on the readings' line: no control of the form moves.
+    cbAllSpeeds = new QCheckBox(QStringLiteral("На всех скоростях"), aUi.lblSearch->parentWidget());
+    cbAllSpeeds->setObjectName(QStringLiteral("cbAllSpeeds"));
+    cbAllSpeeds->setToolTip(QStringLiteral(
+        "Поиск и быстрый поиск проходят по очереди все скорости линии; порт остаётся на первой скорости, "
+        "где найдены датчики"));
+    cbAllSpeeds->setAutoFillBackground(true);
+    const int width = cbAllSpeeds->sizeHint().width();
+    cbAllSpeeds->setGeometry(kCaptionLineRight - width, kAllSpeedsTop, width, kAllSpeedsHeight);
+    cbAllSpeeds->show();
+    // Tabbed to after the search's last field.
+    QWidget::setTabOrder(aUi.teTimeout, cbAllSpeeds);
 }
 
 void TSearchPanel::LoadDrivers(const std::string& aFolder)
@@ -75,6 +102,7 @@ void TSearchPanel::UpdateControls()
         laSearchStart, {true, number(teAddressFrom) && number(teAddressTill) && number(teTimeout), true, true}));
     acSearchStop->setEnabled(session.May(laSearchStop));
     acQuickSearch->setEnabled(session.May(laQuickSearch, {true, number(teTimeout), true, true}));
+    cbAllSpeeds->setEnabled(session.May(laSearchStart));
     const bool sensorControls = session.May(laSensorControls);
     for (QLineEdit* field : {teAddressFrom, teAddressTill, teTimeout})
         field->setEnabled(sensorControls);
@@ -117,10 +145,16 @@ void TSearchPanel::acSearchStartExecute()
     // Entry 0 is "Авто" (-1); an empty box (-2) also asks every driver.
     const std::int32_t driverIndex = cmbDriver->currentIndex() - 1;
 
-    pbSearch->setMaximum(till - from + 1);
+    // At every speed the bar takes each speed's addresses in turn.
+    pbSearch->setMaximum((till - from + 1) * (cbAllSpeeds->isChecked() ? int(kLineBaudRates.size()) : 1));
     pbSearch->setValue(0);
     pbSearch->setVisible(true);
     fSensorList.Clear();
+    if (cbAllSpeeds->isChecked()) {
+        StartSpeedSearch({swRange, driverIndex, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(till),
+                          static_cast<std::uint32_t>(*timeout)});
+        return;
+    }
     // The timeout stays in force for every later exchange, polling included.
     session.StartSearch(driverIndex, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(till),
                         static_cast<std::uint32_t>(*timeout));
@@ -148,9 +182,19 @@ void TSearchPanel::acQuickSearchExecute()
     fSensorList.Clear();
     session.SetSensors({});
     fContext.UpdateControls();
+    if (cbAllSpeeds->isChecked()) {
+        StartSpeedSearch({swQuick, cmbDriver->currentIndex() - 1, 1, 1, static_cast<std::uint32_t>(*timeout)});
+        return;
+    }
     // Every sensor answers at address 0 with its own address: with one
     // sensor on the line, the first driver that gets an answer has found it.
     session.QuickSearch(cmbDriver->currentIndex() - 1, static_cast<std::uint32_t>(*timeout));
+}
+
+void TSearchPanel::StartSpeedSearch(const TSweepPlan& aPlan)
+{
+    fContext.Session().StartSpeedSearch(aPlan);
+    fContext.LogLines(fContext.Session().TakeSpeedSearchLines());
 }
 
 void TSearchPanel::SearchStep()
@@ -160,12 +204,18 @@ void TSearchPanel::SearchStep()
 
 void TSearchPanel::SearchFound(const TFoundSensor& aSensor)
 {
-    fContext.LogLines(fContext.Words().SearchFound(aSensor));
+    fContext.LogLines(SearchFoundLines(fContext.Words(), fContext.Session().SpeedSearch(), aSensor));
 }
 
 void TSearchPanel::SearchFinished(const TFoundSensors& aSensors)
 {
+    const bool atEverySpeed = fContext.Session().SpeedSearch().On();
     fContext.Session().SearchFinished(aSensors);
+    // One speed of many: the search goes on, and shows its end when the
+    // line is idle.
+    fContext.LogLines(fContext.Session().TakeSpeedSearchLines());
+    if (atEverySpeed)
+        return;
     if (fContext.fClosing())
         return;  // the window closes once the line is idle
     fContext.fBoxes->Information(fContext.fWindow, Text(line_messages::kSearchCaption),
@@ -178,14 +228,40 @@ void TSearchPanel::SearchFinished(const TFoundSensors& aSensors)
 
 void TSearchPanel::QuickSearchTried(const TQuickSearchTry& aTry)
 {
-    fContext.LogLines(fContext.Words().QuickSearchTried(aTry));
+    fContext.LogLines(QuickSearchTriedLines(fContext.Words(), fContext.Session().SpeedSearch(), aTry));
 }
 
 void TSearchPanel::QuickSearchFinished(const TFoundSensors& aSensors)
 {
+    const bool atEverySpeed = fContext.Session().SpeedSearch().On();
     fContext.Session().QuickSearchFinished(aSensors);
+    fContext.LogLines(fContext.Session().TakeSpeedSearchLines());
+    if (atEverySpeed)
+        return;
     fContext.fSensorsChanged();
     fSensorList.SelectFirst();
     fContext.UpdateControls();
     fSensorList.FocusAddressChange();
+}
+
+void TSearchPanel::LineIdle()
+{
+    TLineSession& session = fContext.Session();
+    if (!session.TakeSpeedSearchEnd() || fContext.fClosing())
+        return;
+    const TSpeedSearch& search = session.SpeedSearch();
+    if (search.End() == sweDone)
+        fPort.ShowBaudRate(search.LeftAt());
+    if (search.Plan().fSearch == swRange) {
+        fContext.fBoxes->Information(fContext.fWindow, Text(line_messages::kSearchCaption),
+                                     Text(line_messages::kSearchFinished));
+        pbSearch->setValue(0);
+        pbSearch->hide();
+    }
+    fContext.fSensorsChanged();
+    if (search.Plan().fSearch == swQuick)
+        fSensorList.SelectFirst();
+    fContext.UpdateControls();
+    if (search.Plan().fSearch == swQuick)
+        fSensorList.FocusAddressChange();
 }

@@ -1,7 +1,9 @@
 // The search: the driver box (cmbDriver), the address range (teAddressFrom,
 // teAddressTill), the read timeout (teTimeout), the progress bar (pbSearch),
 // "Начать поиск" (acSearchStart), "Остановить поиск" (acSearchStop) and
-// "Быстрый поиск датчика" (acQuickSearch).
+// "Быстрый поиск датчика" (acQuickSearch), and "На всех скоростях"
+// (cbAllSpeeds, made here), which has both searches made at every line speed
+// in turn (speed_search.h).
 #pragma once
 
 #include <QObject>
@@ -11,9 +13,11 @@
 #include "panel_context.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
+class TPortPanel;
 class TSensorListPanel;
 struct TStoredSettings;
 namespace Ui {
@@ -22,7 +26,7 @@ class FormMain;
 
 class TSearchPanel : public QObject {
 public:
-    TSearchPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorListPanel& aSensorList);
+    TSearchPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorListPanel& aSensorList, TPortPanel& aPort);
 
     // The driver libraries of aFolder loaded into the line and offered in
     // the driver box ("Авто" first), each logged as it is added.
@@ -43,14 +47,21 @@ public:
     void SearchFinished(const TFoundSensors& aSensors);
     void QuickSearchTried(const TQuickSearchTry& aTry);
     void QuickSearchFinished(const TFoundSensors& aSensors);
+    // The line is idle: a search at every speed that has ended shows its
+    // end (the speed left at, the found sensors, the box of a range search).
+    void LineIdle();
 
 private:
     // The read timeout the searches take, or nothing (and a log line) when
     // it lies outside their range.
     std::optional<std::int32_t> SearchTimeout();
+    // "На всех скоростях", on the search's caption line at its right end.
+    void MakeAllSpeedsBox(Ui::FormMain& aUi);
+    void StartSpeedSearch(const TSweepPlan& aPlan);
 
     const TPanelContext& fContext;
     TSensorListPanel& fSensorList;
+    TPortPanel& fPort;
     QComboBox* cmbDriver;
     QLineEdit* teAddressFrom;
     QLineEdit* teAddressTill;
@@ -59,4 +70,5 @@ private:
     QAction* acSearchStart;
     QAction* acSearchStop;
     QAction* acQuickSearch;
+    QCheckBox* cbAllSpeeds = nullptr;
 };

@@ -179,6 +179,13 @@ TLineCommandId TLineEngine::SensorSetting(const TFoundSensor& aSensor, TSensorSe
     return Post(std::move(command));
 }
 
+TLineCommandId TLineEngine::RestoreSensors(const TFoundSensors& aSensors) {
+    auto command = std::make_unique<TCommand>();
+    command->fKind = lckRestoreSensors;
+    command->fSensors = aSensors;
+    return Post(std::move(command));
+}
+
 TLineCommandId TLineEngine::PollCycle(const TFoundSensor& aSensor) {
     auto command = std::make_unique<TCommand>();
     command->fKind = lckPollCycle;
@@ -273,6 +280,7 @@ void TLineEngine::Run(const TCommand& aCommand) {
         case lckPollCycle: RunPollCycle(aCommand); break;
         case lckSensorSetting: RunSensorSetting(aCommand); break;
         case lckReopenPort: RunReopenPort(aCommand); break;
+        case lckRestoreSensors: RunRestoreSensors(aCommand); break;
         }
     } catch (...) {
         ReportFailure(aCommand, std::current_exception());
@@ -496,6 +504,17 @@ void TLineEngine::RunPollCycle(const TCommand& aCommand) {
     if (fTransport->PortLossPending()) return;
     fListener.PollCycleDone(reading);
     if (temperatureError) std::rethrow_exception(temperatureError);
+}
+
+void TLineEngine::RunRestoreSensors(const TCommand& aCommand) {
+    fItems->Clear();
+    for (const TFoundSensor& sensor : aCommand.fSensors) {
+        for (const TInclinometerDriver* driver = fDrivers->GetFirst(); driver != nullptr; driver = driver->GetNext()) {
+            if (driver->DriverObject() != sensor.fDevice) continue;
+            fItems->Add(new TInclinometerItem(sensor.fAddress, driver));
+            break;
+        }
+    }
 }
 
 void TLineEngine::RunSensorSetting(const TCommand& aCommand) {

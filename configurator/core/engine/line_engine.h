@@ -65,6 +65,7 @@ enum TLineCommandKind : std::uint8_t {
     lckPollCycle,
     lckSensorSetting,
     lckReopenPort,
+    lckRestoreSensors,
 };
 
 // How a command ended (CommandEnded).
@@ -368,6 +369,12 @@ public:
     // (after factory settings its address may no longer be the one listed).
     TLineCommandId SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind,
                                  std::uint32_t aValue = 0);
+    // The found sensors become aSensors, in their order: sensors a client
+    // kept from an earlier search (one made at another line speed since).
+    // Each is served by the loaded driver whose device object it names; one
+    // whose driver is not loaded is left out. No exchange, no report but
+    // the command's start and end.
+    TLineCommandId RestoreSensors(const TFoundSensors& aSensors);
 
     // --- At once, any thread -----------------------------------------------
 
@@ -420,6 +427,7 @@ private:
     void RunSetAddress(const TCommand& aCommand);
     void RunPollCycle(const TCommand& aCommand);
     void RunSensorSetting(const TCommand& aCommand);
+    void RunRestoreSensors(const TCommand& aCommand);
     void StopReopening();
     // After each command: reports a loss of the port, and arms the reopening.
     void ReportPortLoss();

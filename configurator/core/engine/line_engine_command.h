@@ -30,4 +30,6 @@ struct TLineEngine::TCommand {
     std::uint8_t fNewAddress = 0;
     TSensorSettingKind fSettingKind = sskCheck;
     std::uint32_t fSettingValue = 0;
+    // lckRestoreSensors
+    TFoundSensors fSensors;
 };

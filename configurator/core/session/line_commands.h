@@ -32,6 +32,8 @@ public:
     virtual TLineCommandId PollCycle(const TFoundSensor& aSensor) = 0;
     virtual TLineCommandId SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind,
                                          std::uint32_t aValue) = 0;
+    // The found sensors become aSensors (kept from a search at another speed).
+    virtual TLineCommandId RestoreSensors(const TFoundSensors& aSensors) = 0;
     virtual void StopSearch() = 0;
     virtual void CancelAll() = 0;
 
@@ -61,6 +63,9 @@ public:
     TLineCommandId SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind,
                                  std::uint32_t aValue) override {
         return fEngine.SensorSetting(aSensor, aKind, aValue);
+    }
+    TLineCommandId RestoreSensors(const TFoundSensors& aSensors) override {
+        return fEngine.RestoreSensors(aSensors);
     }
     void StopSearch() override { fEngine.StopSearch(); }
     void CancelAll() override { fEngine.CancelAll(); }

@@ -174,3 +174,20 @@ inline constexpr const char* kNoAnswerCleared = "Тревога снята: да
 inline constexpr const char* kAlarmsAcknowledged = "Тревоги квитированы.";
 
 }  // namespace line_messages
+
+// --- The search at every line speed (the window and tarvel-cli)
+namespace line_messages {
+
+inline constexpr const char* kSweepSpeed = "Поиск датчиков на скорости %d бод.";
+inline constexpr const char* kSweepFound = "Найден датчик с адресом %d на скорости %d бод. Тип: %s";
+// %s: each speed with its sensors, "19200 бод (#2 ЗЛТ), 38400 бод (#1 РТ40)".
+inline constexpr const char* kSweepManySpeeds =
+    "Датчики найдены на нескольких скоростях: %s. Порт оставлен на скорости %d бод.";
+inline constexpr const char* kSweepOneSpeed = "Датчики найдены на скорости %d бод. Порт оставлен на этой скорости.";
+inline constexpr const char* kSweepNone = "Датчики не найдены ни на одной скорости. Порт оставлен на скорости %d бод.";
+inline constexpr const char* kSweepPortClosed = "Поиск датчиков на всех скоростях прерван: порт закрыт.";
+// One speed of kSweepManySpeeds: %d the speed, %s its sensors ("#2 ЗЛТ, #5 РТ40").
+inline constexpr const char* kSweepSpeedFinds = "%d бод (%s)";
+inline constexpr const char* kSweepSensor = "#%d %s";
+
+}  // namespace line_messages

@@ -58,6 +58,55 @@ TLineCommandId TLineSession::StartSearch(std::int32_t aDriverIndex, std::uint8_t
     return Posted(fLine.StartSearch(aDriverIndex, aFrom, aTill, aReadTimeoutMs));
 }
 
+void TLineSession::StopSearch() {
+    if (fSweep.On()) fSweep.Stop();
+    fLine.StopSearch();
+}
+
+void TLineSession::CancelAll() {
+    if (fSweep.On()) {
+        // Only a range search under way reports its end now.
+        fSearching = fSweep.Searching() && fSweep.Plan().fSearch == swRange;
+        fSweep.Cancel();
+        fSweepEnded = true;
+    }
+    fLine.CancelAll();
+}
+
+void TLineSession::StartSpeedSearch(const TSweepPlan& aPlan) {
+    fSensors.clear();
+    fSearching = true;
+    fSweepEnded = false;
+    Take(fSweep.Start(aPlan, fPortBaudRate));
+}
+
+void TLineSession::Take(const TSweepStep& aStep) {
+    const TSweepPlan& plan = fSweep.Plan();
+    switch (aStep.fKind) {
+    case swsWait: break;
+    case swsReopen:
+        // As after a speed change: nothing else runs until it is reported.
+        fClosePending = true;
+        Posted(fLine.ReopenPort(aStep.fBaudRate, static_cast<std::int32_t>(plan.fReadTimeoutMs)));
+        break;
+    case swsSearch:
+        for (std::string& line : fSweep.SpeedLines()) fSweepLines.push_back(std::move(line));
+        if (plan.fSearch == swRange)
+            Posted(fLine.StartSearch(plan.fDriverIndex, plan.fFrom, plan.fTill, plan.fReadTimeoutMs));
+        else
+            Posted(fLine.QuickSearch(plan.fDriverIndex, plan.fReadTimeoutMs));
+        break;
+    case swsEnd:
+        fSearching = false;
+        fSensors = fSweep.SensorsLeft();
+        // The line's own list is of the last speed searched.
+        if (aStep.fRestore) Posted(fLine.RestoreSensors(fSensors));
+        for (std::string& line : fSweep.EndLines()) fSweepLines.push_back(std::move(line));
+        fSweepEnded = true;
+        break;
+    }
+}
+
 TLineCommandId TLineSession::QuickSearch(std::int32_t aDriverIndex, std::uint32_t aReadTimeoutMs) {
     fSensors.clear();
     return Posted(fLine.QuickSearch(aDriverIndex, aReadTimeoutMs));
@@ -142,13 +191,14 @@ bool TLineSession::LineIdle() {
     return fIdle;
 }
 
-void TLineSession::PortOpenDone(const TPortOpenResult& aResult) {
+bool TLineSession::PortOpenDone(const TPortOpenResult& aResult) {
     fPortName = aResult.fPortName;
     fPortNum = aResult.fPortNum;
+    fPortBaudRate = aResult.fBaudRate;
     if (aResult.fReopened) {
         // A lost port back by itself: no command of the client's ends.
         fPortOpen = true;
-        return;
+        return false;
     }
     Reported(lckOpenPort);
     Reported(lckReopenPort);
@@ -158,12 +208,17 @@ void TLineSession::PortOpenDone(const TPortOpenResult& aResult) {
         fCheckBaudRate = aResult.fBaudRate;
         SensorSetting(check->fSensor, sskCheck);
     }
+    if (!fSweep.Reopening()) return false;
+    // A close asked for meanwhile ends the search.
+    Take(fSweep.PortReopened(fPortOpen && !fClosePending));
+    return fPortOpen;
 }
 
-void TLineSession::PortClosed(const TPortCloseResult&) {
+bool TLineSession::PortClosed(const TPortCloseResult& aResult) {
     Reported(lckClosePort);
     fClosePending = false;
     fPortOpen = false;
+    return fSweep.Reopening() && aResult.fWasOpen;
 }
 
 void TLineSession::PortLost(const TPortLostReport&) {
@@ -175,11 +230,16 @@ void TLineSession::SearchFinished(const TFoundSensors& aSensors) {
     Reported(lckSearch);
     fSearching = false;
     fSensors = aSensors;
+    if (fSweep.Searching()) {
+        fSearching = true;
+        Take(fSweep.SearchEnded(aSensors, fPortOpen && !fClosePending));
+    }
 }
 
 void TLineSession::QuickSearchFinished(const TFoundSensors& aSensors) {
     Reported(lckQuickSearch);
     fSensors = aSensors;
+    if (fSweep.Searching()) Take(fSweep.SearchEnded(aSensors, fPortOpen && !fClosePending));
 }
 
 TFoundSensor TLineSession::AddressChangeDone(const TAddressChange& aChange) {

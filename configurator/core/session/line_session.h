@@ -3,14 +3,16 @@
 // commands, follows the engine's reports and answers what may run now
 // (line_rules.h): the port's state, the commands under way, the found
 // sensors as the client shows them, what each sensor family lacks, the round
-// that polls every sensor in turn and the check that follows a change of a
-// sensor's speed.
+// that polls every sensor in turn, the check that follows a change of a
+// sensor's speed and the search at every line speed (speed_search.h), whose
+// steps it posts.
 //
 // A session lives on one thread, the client's: the engine reports on its own
 // thread, and the client hands each report to the session on its thread (the
 // window through queued calls, tarvel-cli under its lock), in the order the
 // engine made them. It does no I/O and writes no text: the log's words are
-// in line_words.h.
+// in line_words.h (the search at every speed's in speed_search.h; the
+// session keeps them for the client to take).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include "line_rules.h"
 #include "port_log_name.h"
 #include "poll_round.h"
+#include "speed_search.h"
 
 class TLineSession {
 public:
@@ -83,7 +86,9 @@ public:
     // end is reported.
     TLineCommandId StartSearch(std::int32_t aDriverIndex, std::uint8_t aFrom, std::uint8_t aTill,
                                std::uint32_t aReadTimeoutMs);
-    void StopSearch() { fLine.StopSearch(); }
+    // Seen between two addresses; a search at every speed searches no
+    // further speed.
+    void StopSearch();
     // Empties the found sensors.
     TLineCommandId QuickSearch(std::int32_t aDriverIndex, std::uint32_t aReadTimeoutMs);
     TLineCommandId SetAddress(const TFoundSensor& aSensor, std::uint8_t aNewAddress);
@@ -94,8 +99,23 @@ public:
     TLineCommandId ChangeSpeed(const TFoundSensor& aSensor, std::uint32_t aBaudRate, std::int32_t aReadTimeoutMs);
     // The speed the last answer check was made at (the words name it).
     std::uint32_t CheckBaudRate() const { return fCheckBaudRate; }
-    // Drops what is queued and ends what is under way after its exchange.
-    void CancelAll() { fLine.CancelAll(); }
+    // Drops what is queued and ends what is under way after its exchange;
+    // a search at every speed takes no further step.
+    void CancelAll();
+
+    // --- The search at every speed (speed_search.h) --------------------------------
+    // Empties the found sensors; the session is searching until the last
+    // step, and the search's own reopenings pass for nothing else. The port
+    // must be open.
+    void StartSpeedSearch(const TSweepPlan& aPlan);
+    const TSpeedSearch& SpeedSearch() const { return fSweep; }
+    // The search's log lines made since the last call (a speed begun, the end).
+    TLogLines TakeSpeedSearchLines() { return std::exchange(fSweepLines, {}); }
+    // Once after the search at every speed has ended (at its last step):
+    // true, and then false until it ends again.
+    bool TakeSpeedSearchEnd() { return std::exchange(fSweepEnded, false); }
+    // The speed the port was opened (or reopened) at.
+    std::uint32_t PortBaudRate() const { return fPortBaudRate; }
 
     // --- Polling --------------------------------------------------------------------
     // One poll at a time: a cycle of one sensor, or a round of every found
@@ -139,9 +159,12 @@ public:
     // when a command posted after the line had sent it is under way.
     bool LineIdle();
     // An opening (or the reopening of a lost port) reported. When a speed
-    // check is due and the port opened, the check is posted.
-    void PortOpenDone(const TPortOpenResult& aResult);
-    void PortClosed(const TPortCloseResult& aResult);
+    // check is due and the port opened, the check is posted. True when it
+    // was a reopening of the search at every speed that opened, and
+    // PortClosed when it was the close of one: the search's lines tell them
+    // instead of the port's.
+    bool PortOpenDone(const TPortOpenResult& aResult);
+    bool PortClosed(const TPortCloseResult& aResult);
     void PortLost(const TPortLostReport& aReport);
     void SearchFinished(const TFoundSensors& aSensors);
     void QuickSearchFinished(const TFoundSensors& aSensors);
@@ -162,6 +185,8 @@ private:
     friend struct TLineSessionProbe;
 
     TLineCommandId Posted(TLineCommandId aId);
+    // Takes the next step of the search at every speed.
+    void Take(const TSweepStep& aStep);
     // The report that gives a command of aKind its result has come: the
     // latest such command begun is over.
     void Reported(TLineCommandKind aKind);
@@ -195,4 +220,8 @@ private:
     bool fPollPending = false;
     bool fPollInSeconds = false;
     TPollRound fRound;
+    std::uint32_t fPortBaudRate = 0;
+    TSpeedSearch fSweep;
+    TLogLines fSweepLines;
+    bool fSweepEnded = false;
 };

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <regex>
@@ -214,6 +215,47 @@ TEST_F(CliLineTest, FindAsksAddressZeroThroughEachDriverUntilOneAnswers) {
     EXPECT_EQ(silent.fOut, "address,driver\n");
     EXPECT_EQ(silent.fErr,
               Opening() + Line(lm::kQuickNotFound, {kRT40}) + Line(lm::kQuickNotFound, {kZLT}) + Closing());
+}
+
+// --baud all: a ZLT at 19200 and an RT40 at 38400 on one line, each found at
+// its own speed, and the port left at the first of them.
+TEST_F(CliLineTest, ScanAndFindAtEverySpeedFindEachSensorAtItsOwnSpeed) {
+    fLine = std::make_unique<linesim::TLineSim>(std::vector<linesim::TSensorConfig>{
+        {.fFamily = sfZLT, .fAddress = 2, .fBaudRate = 19200}, {.fFamily = sfRT40, .fAddress = 1, .fBaudRate = 38400}});
+    fLine->Start();
+    const auto args = [this](std::initializer_list<std::string> aCommand) {
+        std::vector<std::string> all(aCommand);
+        all.insert(all.end(), {"--port", Port(), "--baud", "all", "--delay", "100", "--timeout", "20"});
+        return all;
+    };
+    // Standard error: the speeds in turn, each with what aAtSpeed says of it.
+    const auto log = [this](const std::function<std::string(std::uint32_t)>& aAtSpeed) {
+        std::string err = DriverLines() + Line(lm::kPortOpened, {Port(), 2400});
+        for (const std::uint32_t speed : kLineBaudRates) err += Line(lm::kSweepSpeed, {speed}) + aAtSpeed(speed);
+        return err +
+               Line(lm::kSweepManySpeeds, {"19200 бод (#2 " + kZLT + "), 38400 бод (#1 " + kRT40 + ")", 19200}) +
+               Closing();
+    };
+
+    const TCliResult scan = RunCli(args({"scan", "--to", "3", "--format", "csv"}));
+    EXPECT_EQ(scan.fExit, 0);
+    EXPECT_EQ(scan.fOut, "address,driver,baud\n2," + kZLT + ",19200\n1," + kRT40 + ",38400\n");
+    EXPECT_EQ(scan.fErr, log([](std::uint32_t aSpeed) {
+                  std::string lines;
+                  if (aSpeed == 19200) lines = Line(lm::kSweepFound, {2, 19200, kZLT});
+                  if (aSpeed == 38400) lines = Line(lm::kSweepFound, {1, 38400, kRT40});
+                  return lines + Line(lm::kSearchFinished);
+              }));
+
+    const TCliResult find = RunCli(args({"find", "--format", "json"}));
+    EXPECT_EQ(find.fExit, 0);
+    EXPECT_EQ(find.fOut, "{\"address\":2,\"driver\":\"" + kZLT + "\",\"baud\":19200}\n"
+                         "{\"address\":1,\"driver\":\"" + kRT40 + "\",\"baud\":38400}\n");
+    EXPECT_EQ(find.fErr, log([](std::uint32_t aSpeed) {
+                  if (aSpeed == 19200) return Line(lm::kQuickNotFound, {kRT40}) + Line(lm::kSweepFound, {2, 19200, kZLT});
+                  if (aSpeed == 38400) return Line(lm::kSweepFound, {1, 38400, kRT40});
+                  return Line(lm::kQuickNotFound, {kRT40}) + Line(lm::kQuickNotFound, {kZLT});
+              }));
 }
 
 TEST_F(CliLineTest, ReadWritesEachCycleWithItsLocalTimeAndTheWindowsLines) {

@@ -30,6 +30,14 @@ TEST(CliOptions, EachCommandTakesItsOptionsInBothSpellingsOverTheWindowsDefaults
     EXPECT_EQ(scan.fDriver, "auto");
     EXPECT_EQ(scan.fFormat, ofText);
     EXPECT_FALSE(scan.fFast) << "the classic exchange unless asked";
+    EXPECT_FALSE(scan.fAllSpeeds);
+    // Every speed in turn, from the first: the searches only.
+    for (const auto& args : {std::vector<std::string_view>{"scan", "--port", "p", "--baud", "all"},
+                             std::vector<std::string_view>{"find", "--baud=all", "--port", "p"}}) {
+        const TCliOptions allSpeeds = ParseCliArguments(args);
+        EXPECT_TRUE(allSpeeds.fAllSpeeds);
+        EXPECT_EQ(allSpeeds.fBaudRate, 2400u);
+    }
 
     const TCliOptions every = Parse({"scan", "--port=/dev/a=b", "--baud=115200", "--from", "3", "--to=9", "--driver",
                                      "rt40", "--timeout", "30000", "--delay=0", "--format", "csv"});
@@ -180,6 +188,8 @@ TEST(CliOptions, WrongUsageNamesItsReasonAndTheCommandWhoseUsageToShow) {
         {{"scan", "--port", "p", "--baud", "9601"}, ccScan,
          "--baud: 9601 is not one of 2400, 4800, 9600, 11400, 19200, 38400, 115200"},
         {{"scan", "--port", "p", "--baud", "9600x"}, ccScan, "--baud: '9600x' is not a whole number"},
+        {{"read", "--port", "p", "--address", "1", "--baud", "all"}, ccRead, "--baud: 'all' is not a whole number"},
+        {{"scan", "--port", "p", "--baud", "ALL"}, ccScan, "--baud: 'ALL' is not a whole number"},
         {{"scan", "--port", "p", "--timeout", "4"}, ccScan, timeout},
         {{"scan", "--port", "p", "--timeout=30001"}, ccScan, timeout},
         {{"find", "--port", "p", "--timeout", "-20"}, ccFind, timeout},

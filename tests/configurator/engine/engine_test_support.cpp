@@ -31,6 +31,7 @@ std::string KindText(TLineCommandKind aKind) {
     case lckPollCycle: return "poll";
     case lckSensorSetting: return "setting";
     case lckReopenPort: return "reopen";
+    case lckRestoreSensors: return "restore";
     }
     return "?";
 }

@@ -96,6 +96,26 @@ TEST(LineEngineOrder, FoundSensorsCarryTheAnsweringDeviceObject) {
               (TFoundSensors{{7, &a, "A"}, {9, &b, "B"}, {200, &b, "B"}}));
 }
 
+TEST(LineEngineOrder, RestoredSensorsReplaceTheFoundOnesThroughTheirOwnDrivers) {
+    TBench bench;
+    TFakeDevice& a = bench.AddFake("A", {4});
+    TFakeDevice& b = bench.AddFake("B", {5});
+    bench.fEngine->StartSearch(-1, 4, 5, kTimeoutMs);
+    ASSERT_TRUE(bench.AwaitIdle());
+    // A later search (at another speed) found nobody; the earlier finds come
+    // back in the order given, without a single exchange. A sensor of a
+    // device no driver holds is left out.
+    bench.fEngine->QuickSearch(kNoSuchDriver, kTimeoutMs);
+    ASSERT_TRUE(bench.AwaitIdle());
+    ASSERT_TRUE(bench.fEngine->FoundSensors().empty());
+    const TFakeDevice stranger("X", bench.fJournal);
+    bench.fEngine->RestoreSensors({{5, &b, "B"}, {7, &stranger, "X"}, {4, &a, "A"}});
+    ASSERT_TRUE(bench.AwaitIdle());
+    EXPECT_EQ(bench.fEngine->FoundSensors(), (TFoundSensors{{5, &b, "B"}, {4, &a, "A"}}));
+    const TEntries& entries = bench.fJournal.Entries();
+    EXPECT_EQ(TEntries(entries.end() - 2, entries.end()), (TEntries{"start restore", "idle"}));
+}
+
 TEST(LineEngineOrder, StopEndsTheSearchUnderWayAfterItsProbeAndStopsQueuedOnes) {
     {
         SCOPED_TRACE("stop during the probe of 40");

@@ -2,9 +2,13 @@
 // the engine's reports.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "line_constants.h"
+#include "line_format.h"
+#include "line_messages.h"
 #include "line_session.h"
 
 namespace {
@@ -33,6 +37,11 @@ public:
                                  std::uint32_t aValue) override {
         return Take("setting " + std::to_string(aKind) + " of " + std::to_string(aSensor.fAddress) + " " +
                     std::to_string(aValue));
+    }
+    TLineCommandId RestoreSensors(const TFoundSensors& aSensors) override {
+        std::string text = "restore";
+        for (const TFoundSensor& sensor : aSensors) text += " " + std::to_string(sensor.fAddress);
+        return Take(text);
     }
     void StopSearch() override { fPosted.push_back("stop"); }
     void CancelAll() override { fPosted.push_back("cancel"); }
@@ -319,3 +328,83 @@ TEST_F(LineSession, LatencyNoteOncePerPort) {
 }
 
 }  // namespace
+
+// The search at every speed: each step posted as the one before is reported,
+// the reopenings its own, and at the end the sensors of the speed the port
+// is left at, given back to the line.
+TEST_F(LineSession, SpeedSearchPostsEachStepAndEndsWithTheSensorsOfTheSpeedLeftAt) {
+    OpenPort();
+    fSession.StartSpeedSearch({swQuick, -1, 1, 255, 20});
+    EXPECT_TRUE(fSession.Searching());
+    EXPECT_TRUE(fSession.May(laSearchStop));
+    const std::map<std::uint32_t, TFoundSensors> found{{19200, {Sensor(2, kFamilyB)}}, {38400, {Sensor(1)}}};
+    std::vector<std::string> expected;
+    for (const std::uint32_t speed : kLineBaudRates) {
+        expected.insert(expected.end(), {"reopen " + std::to_string(speed) + " 20", "quick"});
+        EXPECT_TRUE(fSession.PortClosed({true, "/dev/ttyS0", 1}));
+        EXPECT_TRUE(fSession.PortOpenDone(Opened(true, speed)));
+        EXPECT_EQ(fSession.TakeSpeedSearchLines(),
+                  std::vector<std::string>{FormatLine(line_messages::kSweepSpeed, {speed})});
+        EXPECT_EQ(SearchFoundLines(TLineWords(), fSession.SpeedSearch(), Sensor(3)),
+                  std::vector<std::string>{FormatLine(line_messages::kSweepFound, {3, speed, "A"})});
+        const auto at = found.find(speed);
+        fSession.QuickSearchFinished(at == found.end() ? TFoundSensors{} : at->second);
+        EXPECT_TRUE(fSession.Searching());
+    }
+    expected.push_back("reopen 19200 20");
+    EXPECT_TRUE(fSession.PortClosed({true, "/dev/ttyS0", 1}));
+    EXPECT_FALSE(fSession.TakeSpeedSearchEnd());
+    EXPECT_TRUE(fSession.PortOpenDone(Opened(true, 19200)));
+    expected.push_back("restore 2");
+    EXPECT_EQ(fLine.fPosted, expected);
+    EXPECT_FALSE(fSession.Searching());
+    EXPECT_EQ(fSession.Sensors(), TFoundSensors{Sensor(2, kFamilyB)});
+    EXPECT_TRUE(fSession.TakeSpeedSearchEnd());
+    EXPECT_FALSE(fSession.TakeSpeedSearchEnd());
+    EXPECT_EQ(fSession.TakeSpeedSearchLines(),
+              std::vector<std::string>{
+                  FormatLine(line_messages::kSweepManySpeeds, {"19200 бод (#2 B), 38400 бод (#1 A)", 19200})});
+    // The port's reports are the port's own again, and so are the lines of a find.
+    EXPECT_EQ(SearchFoundLines(TLineWords(), fSession.SpeedSearch(), Sensor(3)), TLineWords().SearchFound(Sensor(3)));
+    EXPECT_FALSE(fSession.PortClosed({true, "/dev/ttyS0", 1}));
+}
+
+// A stop ends the range search under way and searches no further speed; a
+// close asked for meanwhile, or a cancel, ends it where it is.
+TEST_F(LineSession, SpeedSearchStopCloseAndCancel) {
+    {
+        SCOPED_TRACE("stop");
+        OpenPort();
+        fSession.PortOpenDone(Opened(true, 2400));
+        fSession.StartSpeedSearch({swRange, 0, 1, 9, 20});
+        fSession.StopSearch();
+        fSession.SearchFinished({Sensor(4)});
+        EXPECT_EQ(fLine.fPosted, (std::vector<std::string>{"search 1-9", "stop"}));
+        EXPECT_FALSE(fSession.Searching());
+        EXPECT_EQ(fSession.Sensors(), TFoundSensors{Sensor(4)});
+        EXPECT_EQ(fSession.SpeedSearch().LeftAt(), 2400u);
+    }
+    {
+        SCOPED_TRACE("a close asked for during a reopening");
+        fLine.fPosted.clear();
+        fSession.StartSpeedSearch({swRange, 0, 1, 9, 20});  // at 2400
+        fSession.SearchFinished({});
+        fSession.PortClosed({true, "/dev/ttyS0", 1});
+        fSession.ClosePort();
+        EXPECT_FALSE(fSession.PortOpenDone(Opened(true, 4800)) && fSession.SpeedSearch().On());
+        EXPECT_EQ(fLine.fPosted, (std::vector<std::string>{"search 1-9", "reopen 4800 20", "close"}));
+        EXPECT_EQ(fSession.SpeedSearch().End(), swePortClosed);
+        EXPECT_FALSE(fSession.Searching());
+    }
+    {
+        SCOPED_TRACE("cancel during a reopening");
+        fLine.fPosted.clear();
+        OpenPort();
+        fSession.StartSpeedSearch({swQuick, 0, 1, 9, 20});
+        fSession.CancelAll();
+        EXPECT_FALSE(fSession.Searching());
+        fSession.PortClosed({true, "/dev/ttyS0", 1});
+        EXPECT_FALSE(fSession.PortOpenDone(Opened(true, 2400)));
+        EXPECT_EQ(fLine.fPosted, (std::vector<std::string>{"reopen 2400 20", "cancel"}));
+    }
+}

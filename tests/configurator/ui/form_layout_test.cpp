@@ -120,7 +120,7 @@ TEST_F(FormLayoutTest, TabWalksTheDescribedOrder)
         "teAddressTill",    "teAngleX",      "teAngleY",          "teTemp1",        "teTemp2",
         "teTimeout",
         // The grown window's own controls follow the described ones.
-        "cbRequestAll",     "gbSensorSettings", "cmbZeroMode",    "btnSetZeroMode", "cmbSensorBaudRate",
+        "cbAllSpeeds",      "cbRequestAll",     "gbSensorSettings", "cmbZeroMode",    "btnSetZeroMode", "cmbSensorBaudRate",
         "btnSetSensorBaudRate", "seFilter",  "btnSetFilter",      "btnSaveSettings", "btnFactorySettings",
         "sgSensors",        "btnChart",         "btnLevel",         "btnAlarms",  "btnAcknowledgeAlarms",
         "cbRecord",      "btnLogSave",        "btnSaveSensorList", "cbFastExchange", "tePollInterval",
