@@ -23,7 +23,8 @@ constexpr int kButtonSpacingPx = 6;
 
 }  // namespace
 
-TAlarmPanel::TAlarmPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorTablePanel& aTable)
+TAlarmPanel::TAlarmPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorTablePanel& aTable,
+                         QWidget* aTabAfter)
     : fContext(aContext), fTable(aTable), sgSensors(aUi.sgSensors), rgUnitsSeconds(aUi.rgUnitsSeconds)
 {
     QWidget* area = sgSensors->parentWidget();
@@ -45,8 +46,7 @@ TAlarmPanel::TAlarmPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSens
         button->setToolTipDuration(aUi.btnChart->toolTipDuration());
         TEdgeAnchor::Attach(button, Qt::TopEdge | Qt::RightEdge);
     }
-    // After "График" in the tab order.
-    QWidget::setTabOrder(aUi.btnChart, btnAlarms);
+    QWidget::setTabOrder(aTabAfter, btnAlarms);
     QWidget::setTabOrder(btnAlarms, btnAcknowledgeAlarms);
 
     connect(btnAlarms, &QPushButton::clicked, this,

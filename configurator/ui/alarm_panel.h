@@ -19,6 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QSettings;
 class QTableWidget;
+class QWidget;
 class TSensorTablePanel;
 namespace Ui {
 class FormMain;
@@ -27,8 +28,10 @@ class FormMain;
 class TAlarmPanel : public QObject {
 public:
     // Makes its buttons in the table's area, in a row of their own between
-    // the table's caption row and the table, which gives up that height.
-    TAlarmPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorTablePanel& aTable);
+    // the table's caption row and the table, which gives up that height;
+    // in the tab order they follow aTabAfter, the last control of the
+    // caption row.
+    TAlarmPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorTablePanel& aTable, QWidget* aTabAfter);
 
     // The stored alarms: the sensors they name are watched from now on.
     void LoadSettings(QSettings& aStore);

@@ -152,7 +152,7 @@ void TFormMain::MakePanels()
     fPoll = std::make_unique<TPollPanel>(*ui, fContext, *tmGetData, *fSensorList, *fTable);
     fSettings = std::make_unique<TSensorSettingsPanel>(*ui, fContext, *fSensorList, *fPort);
     fRecording = std::make_unique<TRecordingPanel>(*ui, fContext);
-    fAlarmPanel = std::make_unique<TAlarmPanel>(*ui, fContext, *fTable);
+    fAlarmPanel = std::make_unique<TAlarmPanel>(*ui, fContext, *fTable, btnLevel);
 }
 
 void TFormMain::ConnectEvents()
