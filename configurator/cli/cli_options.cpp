@@ -672,7 +672,7 @@ std::string UsageErrorText(const TUsageError& aError) {
     std::string text = "tarvel-cli: " + std::string(aError.what()) + "\n";
     if (aError.Command() == ccNone) {
         return text + "Usage: tarvel-cli COMMAND [options] (ports, scan, find, set-address, read,\n"
-                      "       zero-mode, set-speed, set-filter, save, factory-reset, stats)\n"
+                      "       zero-mode, set-speed, set-filter, save, factory-reset)\n"
                       "Try 'tarvel-cli --help' for more.\n";
     }
     const TCommandInfo& info = InfoOf(aError.Command());
