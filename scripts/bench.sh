@@ -12,7 +12,7 @@
 #   scripts/bench.sh fast-scan [CLASSIC_TILL]       a search of 1 ... 255 with both drivers, classic and fast
 #   scripts/bench.sh fast-cpu [SECONDS]             CPU while polling back to back, classic and fast
 #   scripts/bench.sh speed-search [RUNS]            tarvel-cli find and scan --baud all, fast and classic
-#   scripts/bench.sh record-reader [ROWS] [--file PATH] [--keep]
+#   scripts/bench.sh record-reader [ROWS] [--file PATH] [--keep] [--reuse]
 #                                                   a recording of 8 sensors (10^7 rows) read back, against wc -l
 #   scripts/bench.sh soak [CYCLES] [--warm-up N] [--log-lines N]
 #                                                   the window polling 8 sensors for CYCLES cycles (100000)

@@ -3,10 +3,11 @@
 // up, timed against `wc -l` over the same file in the same run; the peak
 // memory of the process (ru_maxrss) at the end.
 //
-//   bench_record_reader [ROWS] [--file PATH] [--keep]
+//   bench_record_reader [ROWS] [--file PATH] [--keep] [--reuse]
 //
 // The file is written first, so both readers find it in the page cache;
-// it is removed at the end unless --keep.
+// it is removed at the end unless --keep. --reuse reads a file kept by an
+// earlier run as it is, if there is one.
 #include <sys/resource.h>
 
 #include <array>
@@ -97,29 +98,33 @@ int main(int argc, char** argv) {
     long long rows = 10000000;
     std::string path = (std::filesystem::temp_directory_path() / "tarvel_bench_recording.csv").string();
     bool keep = false;
+    bool reuse = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--file" && i + 1 < argc)
             path = argv[++i];
         else if (arg == "--keep")
             keep = true;
+        else if (arg == "--reuse")
+            reuse = keep = true;
         else
             rows = std::atoll(arg.c_str());
     }
     if (rows <= 0 || path.find('\'') != std::string::npos) {
-        std::fprintf(stderr, "usage: bench_record_reader [ROWS] [--file PATH] [--keep]\n");
+        std::fprintf(stderr, "usage: bench_record_reader [ROWS] [--file PATH] [--keep] [--reuse]\n");
         return 2;
     }
 
     TClock::time_point start = TClock::now();
-    if (!WriteRecording(path, rows)) {
+    const bool written = !(reuse && std::filesystem::exists(path));
+    if (written && !WriteRecording(path, rows)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }
-    const double written = SecondsSince(start);
+    const double writing = SecondsSince(start);
     const auto bytes = std::filesystem::file_size(path);
-    std::printf("recording: %lld rows, %d sensors, %.1f MB, written in %.1f s: %s\n", rows, kSensors,
-                double(bytes) / 1e6, written, path.c_str());
+    std::printf("recording: %lld rows, %d sensors, %.1f MB, %s %.1f s: %s\n", rows, kSensors, double(bytes) / 1e6,
+                written ? "written in" : "kept from an earlier run;", writing, path.c_str());
     const long memoryBefore = PeakMemoryKb();
 
     // wc -l, the reader, wc -l again: the better of the two wc runs counts.

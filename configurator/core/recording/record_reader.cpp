@@ -43,19 +43,36 @@ int DaysInMonth(int aYear, int aMonth) {
     return aMonth == 2 && IsLeapYear(aYear) ? 29 : kDays[aMonth - 1];
 }
 
-// The fields of a line without quotes: split at every comma.
-bool SplitPlain(std::string_view aLine, TFields& aFields) {
+// The fields of a line without quotes, split at every comma, in one pass
+// over its bytes (fields are short: a call per field costs more). False with
+// aQuoted set when the line holds a quote.
+bool SplitPlain(std::string_view aLine, TFields& aFields, bool& aQuoted) {
     std::size_t field = 0;
-    const char* at = aLine.data();
-    const char* const end = at + aLine.size();
-    for (;;) {
-        const auto* comma = static_cast<const char*>(std::memchr(at, ',', static_cast<std::size_t>(end - at)));
-        const char* const fieldEnd = comma ? comma : end;
-        if (field == kFieldCount) return false;
-        aFields[field++] = std::string_view(at, static_cast<std::size_t>(fieldEnd - at));
-        if (!comma) break;
-        at = comma + 1;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < aLine.size(); ++i) {
+        const char c = aLine[i];
+        if (c == ',') {
+            if (field == kFieldCount - 1) return false;
+            aFields[field++] = aLine.substr(start, i - start);
+            start = i + 1;
+            if (field == fDriver) {
+                // The driver's name, the longest field, by the library's search.
+                const std::size_t comma = aLine.find(',', start);
+                if (comma == std::string_view::npos) return false;
+                if (aLine.substr(start, comma - start).find('"') != std::string_view::npos) {
+                    aQuoted = true;
+                    return false;
+                }
+                aFields[field++] = aLine.substr(start, comma - start);
+                start = comma + 1;
+                i = comma;
+            }
+        } else if (c == '"') {
+            aQuoted = true;
+            return false;
+        }
     }
+    aFields[field++] = aLine.substr(start);
     return field == kFieldCount;
 }
 
@@ -101,12 +118,50 @@ bool SplitQuoted(std::string_view aLine, TFields& aFields, std::string& aScratch
     return field == kFieldCount;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A decimal without an exponent and with at most 15 significant digits and
+// 22 decimals, the form of nearly every reading: its digits as a whole
+// number (below 2^53, so exact) divided by an exact power of ten, which IEEE
+// division rounds correctly.
+// False for any other form, which from_chars then takes.
+bool ShortDecimal(std::string_view aText, double& aValue) {
+    std::size_t i = 0;
+    const bool negative = aText[0] == '-';
+    if (negative) ++i;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    bool any = false;
+    for (; i < aText.size(); ++i) {
+        const char c = aText[i];
+        if (c >= '0' && c <= '9') {
+            if ((digits != 0 || c != '0') && ++count > 15) return false;  // leading zeros are not significant
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (point && ++decimals > 22) return false;
+            any = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!any) return false;
+    const double value = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+    aValue = negative ? -value : value;
+    return true;
+}
+
 // A reading: empty when not read, else a number as NumberText writes it.
 bool Reading(std::string_view aText, double& aValue) {
     if (aText.empty()) {
         aValue = kNotRead;
         return true;
     }
+    if (ShortDecimal(aText, aValue)) return true;
     const char* const end = aText.data() + aText.size();
     const auto [ptr, error] = std::from_chars(aText.data(), end, aValue);
     return error == std::errc() && ptr == end;
@@ -121,17 +176,16 @@ bool IsResultText(std::string_view aText) {
 // One line (without its line break) into aRow; false if it is no row of ours.
 bool ParseRow(std::string_view aLine, TRecordRow& aRow, std::string& aScratch) {
     TFields fields;
-    const bool quoted = aLine.find('"') != std::string_view::npos;
-    if (!(quoted ? SplitQuoted(aLine, fields, aScratch) : SplitPlain(aLine, fields))) return false;
+    bool quoted = false;
+    if (!SplitPlain(aLine, fields, quoted) && !(quoted && SplitQuoted(aLine, fields, aScratch))) return false;
 
     const std::optional<TRecordTime> time = ParseIsoTime(fields[fTime], twoRefused);
     if (!time) return false;
     aRow.fTime = *time;
 
     const std::string_view address = fields[fAddress];
-    unsigned value = 0;
-    const auto [ptr, error] = std::from_chars(address.data(), address.data() + address.size(), value);
-    if (address.empty() || error != std::errc() || ptr != address.data() + address.size() || value > 255)
+    int value = 0;
+    if (address.empty() || address.size() > 3 || !Digits(address, 0, address.size(), value) || value > 255)
         return false;
     aRow.fAddress = static_cast<std::uint8_t>(value);
     aRow.fDriver = fields[fDriver];

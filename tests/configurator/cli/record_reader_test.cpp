@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "command_result.h"
+#include "data_text.h"
 #include "reading_recorder.h"
 #include "reading_stats.h"
 #include "record_reader.h"
@@ -232,6 +235,38 @@ TEST_F(RecordReader, StreamsRowsAcrossItsBlocksAndPassesOverALineLongerThanOne) 
     const TRecordReadResult stopped = ReadRecording(Write(text), [&seen](const TRecordRow&) { return ++seen < 10; });
     EXPECT_TRUE(stopped.fStopped);
     EXPECT_EQ(seen, 10);
+}
+
+// Every number as NumberText writes it reads back as the C++ library reads
+// it: the same double to the last bit, whatever the path the reader takes.
+TEST_F(RecordReader, NumbersReadBackAsTheLibraryReadsThem) {
+    std::mt19937_64 random(16122026);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-12, 18);
+    std::vector<std::string> texts = {"0", "-0", "0.1", "-0.000012345678901234", "123456789012345", "1E15",
+                                      "9.9E-6", "0.30000000000000004", "1.", "INF", "-INF"};
+    for (int i = 0; i < 4000; ++i) {
+        const double value = mantissa(random) * std::pow(10.0, exponent(random));
+        texts.push_back(NumberText(value));
+        texts.push_back(NumberText(RoundToHundredths(value)));
+    }
+    std::string text = kHeader;
+    for (const std::string& number : texts)
+        text += "2026-12-16T05:33:12.345+03:00,1,D," + number + ",0,deg,0,0,ОК.\n";
+    std::size_t at = 0;
+    int differ = 0;
+    const TRecordReadResult result = ReadRecording(Write(text), [&](const TRecordRow& aRow) {
+        const std::string& number = texts[at++];
+        double expected = 0.0;
+        std::from_chars(number.data(), number.data() + number.size(), expected);
+        if (std::memcmp(&expected, &aRow.fX, sizeof expected) != 0) {
+            ADD_FAILURE() << number << " read as " << aRow.fX;
+            ++differ;
+        }
+        return differ < 5;
+    });
+    EXPECT_EQ(result.fSkipped, 0u);
+    EXPECT_EQ(at, texts.size());
 }
 
 TEST_F(RecordReader, TimesAreUtcWhateverTheMachinesZone) {
