@@ -20,6 +20,15 @@ constexpr std::size_t kFieldCount = 9;  // ReadingColumns
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr double kNotRead = std::numeric_limits<double>::quiet_NaN();
 
+// The date of the last time parsed: the rows of a day share it.
+struct TDateCache {
+    char fText[10] = {};
+    bool fValid = false;
+    int fYear = 0, fMonth = 0, fDay = 0;
+};
+
+std::optional<TRecordTime> ParseTime(std::string_view aText, TTimeWithoutOffset aWithoutOffset, TDateCache& aCache);
+
 enum TField { fTime, fAddress, fDriver, fX, fY, fUnits, fTemp1, fTemp2, fResult };
 using TFields = std::array<std::string_view, kFieldCount>;
 
@@ -174,12 +183,12 @@ bool IsResultText(std::string_view aText) {
 }
 
 // One line (without its line break) into aRow; false if it is no row of ours.
-bool ParseRow(std::string_view aLine, TRecordRow& aRow, std::string& aScratch) {
-    TFields fields;
+// aFields: room for the fields, kept from row to row.
+bool ParseRow(std::string_view aLine, TRecordRow& aRow, TFields& fields, std::string& aScratch, TDateCache& aDates) {
     bool quoted = false;
     if (!SplitPlain(aLine, fields, quoted) && !(quoted && SplitQuoted(aLine, fields, aScratch))) return false;
 
-    const std::optional<TRecordTime> time = ParseIsoTime(fields[fTime], twoRefused);
+    const std::optional<TRecordTime> time = ParseTime(fields[fTime], twoRefused, aDates);
     if (!time) return false;
     aRow.fTime = *time;
 
@@ -223,7 +232,7 @@ public:
             return true;
         }
         if (aLine.empty()) return true;
-        if (!ParseRow(aLine, fRow, fScratch)) {
+        if (!ParseRow(aLine, fRow, fFields, fScratch, fDates)) {
             ++fResult.fSkipped;
             return true;
         }
@@ -253,6 +262,8 @@ private:
     bool fHeaderSeen = false;
     TRecordRow fRow;
     std::string fScratch;
+    TFields fFields;
+    TDateCache fDates;
 };
 
 }  // namespace
@@ -324,12 +335,30 @@ TRecordReadResult ReadRecording(const std::string& aPath, const TRecordVisitor& 
 }
 
 std::optional<TRecordTime> ParseIsoTime(std::string_view aText, TTimeWithoutOffset aWithoutOffset) {
+    TDateCache dates;
+    return ParseTime(aText, aWithoutOffset, dates);
+}
+
+namespace {
+
+std::optional<TRecordTime> ParseTime(std::string_view aText, TTimeWithoutOffset aWithoutOffset, TDateCache& aCache) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
     // YYYY-MM-DD
-    if (!Digits(aText, 0, 4, year) || aText.size() < 10 || aText[4] != '-' || !Digits(aText, 5, 2, month) ||
-        aText[7] != '-' || !Digits(aText, 8, 2, day))
-        return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
+    if (aText.size() >= 10 && aCache.fValid && std::memcmp(aText.data(), aCache.fText, 10) == 0) {
+        year = aCache.fYear;
+        month = aCache.fMonth;
+        day = aCache.fDay;
+    } else {
+        if (!Digits(aText, 0, 4, year) || aText.size() < 10 || aText[4] != '-' || !Digits(aText, 5, 2, month) ||
+            aText[7] != '-' || !Digits(aText, 8, 2, day))
+            return std::nullopt;
+        if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
+        std::memcpy(aCache.fText, aText.data(), 10);
+        aCache.fValid = true;
+        aCache.fYear = year;
+        aCache.fMonth = month;
+        aCache.fDay = day;
+    }
     std::size_t at = 10;
     // [THH:MM[:SS[.fff]]]
     if (at < aText.size() && (aText[at] == 'T' || aText[at] == ' ')) {
@@ -394,3 +423,5 @@ std::optional<TRecordTime> ParseIsoTime(std::string_view aText, TTimeWithoutOffs
     if (whole == static_cast<std::time_t>(-1) && local.tm_year != 69) return std::nullopt;
     return time_point_cast<milliseconds>(system_clock::from_time_t(whole)) + milliseconds(millis);
 }
+
+}  // namespace
