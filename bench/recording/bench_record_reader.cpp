@@ -34,6 +34,16 @@ double SecondsSince(TClock::time_point aStart) {
     return std::chrono::duration<double>(TClock::now() - aStart).count();
 }
 
+// CPU time (user and system) of this process, and of its waited-for
+// children, in seconds: on a shared machine the wall time also counts the
+// waits for a core.
+double CpuSeconds(int aWho) {
+    rusage usage{};
+    getrusage(aWho, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long PeakMemoryKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -128,7 +138,10 @@ int main(int argc, char** argv) {
     const long memoryBefore = PeakMemoryKb();
 
     // wc -l, the reader, wc -l again: the better of the two wc runs counts.
+    const double wcCpu0 = CpuSeconds(RUSAGE_CHILDREN);
     const double wc1 = TimeWcL(path);
+    const double wcCpu1 = CpuSeconds(RUSAGE_CHILDREN);
+    const double readerCpu0 = CpuSeconds(RUSAGE_SELF);
     start = TClock::now();
     std::array<std::array<TStatisticsSum, 4>, 256> sums{};
     const TRecordReadResult result = ReadRecording(path, [&sums](const TRecordRow& aRow) {
@@ -140,7 +153,10 @@ int main(int argc, char** argv) {
         return true;
     });
     const double read = SecondsSince(start);
+    const double readerCpu = CpuSeconds(RUSAGE_SELF) - readerCpu0;
+    const double wcCpu2 = CpuSeconds(RUSAGE_CHILDREN);
     const double wc2 = TimeWcL(path);
+    const double wcCpu = std::min(wcCpu1 - wcCpu0, CpuSeconds(RUSAGE_CHILDREN) - wcCpu2);
     const double wc = wc1 < 0 || wc2 < 0 ? -1.0 : std::min(wc1, wc2);
 
     if (result.fFailure != rrfNone) {
@@ -153,6 +169,8 @@ int main(int argc, char** argv) {
                 double(result.fRows) / read, double(bytes) / 1e6 / read, x1.fCount, NumberText(x1.fMean).c_str(),
                 NumberText(x1.fDeviation).c_str());
     std::printf("wc -l: %.2f s, %.2f s: reader / wc -l = %.1f\n", wc1, wc2, wc > 0 ? read / wc : 0.0);
+    std::printf("CPU time: reader %.2f s, wc -l %.2f s (the better run): reader / wc -l = %.1f\n", readerCpu, wcCpu,
+                wcCpu > 0 ? readerCpu / wcCpu : 0.0);
     std::printf("peak memory (ru_maxrss): %ld kB after writing, %ld kB after reading\n", memoryBefore,
                 PeakMemoryKb());
     if (!keep) std::filesystem::remove(path);
