@@ -316,8 +316,8 @@ constexpr TCommandInfo kCommands[] = {
      "each sensor's readings between --from and --to: count, mean, sample\n"
      "standard deviation, minimum, maximum and their difference, for each of\n"
      "x, y, temp1 and temp2. Values are in the file's units: the units of its\n"
-     "first row (a row in the other units is converted); failed readings (empty\n"
-     "fields) are left out. Rows that do not parse (a row cut short by a pulled\n"
+     "first row taken (a row in the other units is converted); failed readings\n"
+     "(empty fields) are left out. Rows that do not parse (a row cut short by a pulled\n"
      "plug) are skipped, and standard error says how many. Nothing is opened\n"
      "but FILE.\n",
      "Columns: address, driver, quantity (x, y, temp1, temp2), count, mean,\n"

@@ -41,7 +41,8 @@ public:
         if (fOptions.fOneAddress && aRow.fAddress != fOptions.fAddress) return true;
         if (fOptions.fSince && aRow.fTime < *fOptions.fSince) return true;
         if (fOptions.fUntil && aRow.fTime > *fOptions.fUntil) return true;
-        // The file's units are those of its first row.
+        // The file's units are those of its first row in the span (and of
+        // the sensor asked): what is left out does not count.
         if (!fUnitsKnown) {
             fArcSeconds = aRow.fArcSeconds;
             fUnitsKnown = true;
@@ -56,8 +57,7 @@ public:
         ++fRows;
         return true;
     }
-    // Units are only learnt from a row in the span: what comes before --from
-    // does not count.
+    // The rows summed up.
     std::uint64_t Rows() const { return fRows; }
     std::vector<TSensorSums> Take() {
         std::sort(fSensors.begin(), fSensors.end(), [](const TSensorSums& a, const TSensorSums& b) {
