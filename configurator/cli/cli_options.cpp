@@ -317,9 +317,9 @@ constexpr TCommandInfo kCommands[] = {
      "standard deviation, minimum, maximum and their difference, for each of\n"
      "x, y, temp1 and temp2. Values are in the file's units: the units of its\n"
      "first row taken (a row in the other units is converted); failed readings\n"
-     "(empty fields) are left out. Rows that do not parse (a row cut short by a pulled\n"
-     "plug) are skipped, and standard error says how many. Nothing is opened\n"
-     "but FILE.\n",
+     "(empty fields) are left out. Rows that do not parse (a row cut short by\n"
+     "a pulled plug) are skipped, and standard error says how many. Nothing is\n"
+     "opened but FILE.\n",
      "Columns: address, driver, quantity (x, y, temp1, temp2), count, mean,\n"
      "stddev, min, max, peak_to_peak; a sensor's four rows in that order, the\n"
      "sensors by address. Values are empty (- in text, null in JSON) where the\n"
