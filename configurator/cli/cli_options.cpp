@@ -311,7 +311,8 @@ constexpr TCommandInfo kCommands[] = {
      "address and speed may change: scan the line again afterwards.\n",
      SETTING_COLUMNS "Value: none (- in text, empty in CSV, null in JSON).\n" SETTING_EXIT},
     {ccStats, "stats",
-     "stats FILE [--from TIME] [--to TIME] [--address A] [--format F]",
+     "stats FILE [--from TIME] [--to TIME] [--address A]\n"
+     "           [--format F]",
      "Reads a recording (the CSV of read --output, or the window's) and sums up\n"
      "each sensor's readings between --from and --to: count, mean, sample\n"
      "standard deviation, minimum, maximum and their difference, for each of\n"
