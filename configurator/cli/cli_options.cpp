@@ -16,7 +16,7 @@ constexpr unsigned kSettingCommands =
 constexpr unsigned kLineCommands = Bit(ccScan) | Bit(ccFind) | Bit(ccSetAddress) | Bit(ccRead) | kSettingCommands;
 // The commands for one sensor at --address.
 constexpr unsigned kSensorCommands = Bit(ccSetAddress) | Bit(ccRead) | kSettingCommands;
-constexpr unsigned kEveryCommand = Bit(ccPorts) | kLineCommands;
+constexpr unsigned kEveryCommand = Bit(ccPorts) | kLineCommands | Bit(ccStats);
 
 constexpr std::int64_t kMaxDelayMs = 30000;
 constexpr std::int64_t kMaxCount = 2147483647;
@@ -159,6 +159,13 @@ const std::vector<TOptionInfo>& Options() {
     {"--no-answer", "N", Bit(ccRead),
      "with a limit: failed poll cycles in a row that raise\n"
      "the alarm NOANSWER, 1 ... 1000000 (default 3)"},
+    {"--from", "TIME", Bit(ccStats),
+     "only the rows from TIME on: ISO 8601 as in the file,\n"
+     "2026-12-16T05:33:12+03:00 (Z for UTC; seconds and their\n"
+     "fraction may be left out); without an offset, the\n"
+     "machine's local time (default: the first row)"},
+    {"--to", "TIME", Bit(ccStats), "only the rows up to TIME, included, as --from\n(default: the last row)"},
+    {"--address", "A", Bit(ccStats), "only the rows of the sensor at address A, 0 ... " + Number(kMaxAddress) + "\n(default: every sensor)"},
     {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
     {"--help", "", kEveryCommand, "this text"},
     };
@@ -303,6 +310,24 @@ constexpr TCommandInfo kCommands[] = {
      "Brings back the factory settings of the sensor at address A. Its\n"
      "address and speed may change: scan the line again afterwards.\n",
      SETTING_COLUMNS "Value: none (- in text, empty in CSV, null in JSON).\n" SETTING_EXIT},
+    {ccStats, "stats",
+     "stats FILE [--from TIME] [--to TIME] [--address A]\n"
+     "           [--format F]",
+     "Reads a recording (the CSV of read --output, or the window's) and sums up\n"
+     "each sensor's readings between --from and --to: count, mean, sample\n"
+     "standard deviation, minimum, maximum and their difference, for each of\n"
+     "x, y, temp1 and temp2. Values are in the file's units: the units of its\n"
+     "first row taken (a row in the other units is converted); failed readings\n"
+     "(empty fields) are left out. Rows that do not parse (a row cut short by\n"
+     "a pulled plug) are skipped, and standard error says how many. Nothing is\n"
+     "opened but FILE.\n",
+     "Columns: address, driver, quantity (x, y, temp1, temp2), count, mean,\n"
+     "stddev, min, max, peak_to_peak; a sensor's four rows in that order, the\n"
+     "sensors by address. Values are empty (- in text, null in JSON) where the\n"
+     "count is 0.\n"
+     "Exit status: 0 done; 1 no reading in FILE (between --from and --to, of\n"
+     "--address); 2 wrong usage; 4 FILE could not be read, or it is no\n"
+     "recording of Tarvel's (its first line is not the header).\n"},
 };
 
 const TCommandInfo* FindCommand(std::string_view aName) {
@@ -399,6 +424,13 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
         aOptions.fNewBaudRate = BaudRate(aName, aValue, command);
     } else if (aName == "--value") {
         aOptions.fFilter = static_cast<std::uint32_t>(InRange(aName, aValue, 0, kMaxFilter, command));
+    } else if ((aName == "--from" || aName == "--to") && command == ccStats) {
+        const std::optional<TRecordTime> time = ParseIsoTime(aValue, twoLocal);
+        if (!time)
+            throw TUsageError(std::string(aName) + ": " + Quoted(aValue) +
+                                  " is not an ISO 8601 time (2026-12-16T05:33:12+03:00)",
+                              command);
+        (aName == "--from" ? aOptions.fSince : aOptions.fUntil) = time;
     } else if (aName == "--from" || aName == "--to") {
         const auto address = static_cast<std::uint8_t>(
             WholeNumber(aName, aValue, 0, kMaxAddress, command, RangeText(aName, aValue, 1, kMaxAddress)));
@@ -410,6 +442,7 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
         }
         (aName == "--from" ? aOptions.fFrom : aOptions.fTo) = address;
     } else if (aName == "--address") {
+        aOptions.fOneAddress = true;
         aOptions.fAddress = static_cast<std::uint8_t>(InRange(aName, aValue, 0, kMaxAddress, command));
     } else if (aName == "--new") {
         aOptions.fNewAddress = static_cast<std::uint8_t>(InRange(aName, aValue, 0, kMaxAddress, command));
@@ -479,6 +512,10 @@ TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
                 options.fZeroMode = zmcRelative;
                 continue;
             }
+            if (options.fCommand == ccStats && options.fStatsFile.empty() && !name.empty()) {
+                options.fStatsFile = std::string(name);
+                continue;
+            }
             if (options.fCommand == ccZeroMode && options.fZeroMode == zmcRead)
                 throw TUsageError(Quoted(name) + " is not one of absolute, relative", options.fCommand);
             throw TUsageError("unexpected argument " + Quoted(name), options.fCommand);
@@ -544,6 +581,11 @@ TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
     }
     if (options.fCommand == ccRead) CheckMqttOptions(options.fMqtt, given);
     if (options.fCommand == ccRead) CheckAlarmOptions(options.fAlarms, given);
+    if (options.fCommand == ccStats) {
+        if (options.fStatsFile.empty()) throw TUsageError("stats needs FILE, the recording to read", options.fCommand);
+        if (options.fSince && options.fUntil && *options.fSince > *options.fUntil)
+            throw TUsageError("--from is after --to", options.fCommand);
+    }
     if (options.fCommand == ccSetAddress) require("--new");
     if (options.fCommand == ccSetSpeed) require("--to");
     if (options.fCommand == ccSetFilter) require("--value");
@@ -587,12 +629,14 @@ std::string HelpText(TCliCommand aCommand) {
             "  set-filter    set a sensor's filter constant\n"
             "  save          have a sensor store its settings\n"
             "  factory-reset bring back a sensor's factory settings\n"
+            "  stats         sum up a recording's readings (read --output)\n"
             "\n"
             "Data goes to standard output as text, csv or json (--format); the\n"
             "line's log, in the words of Tarvel's window, goes to standard error.\n"
             "\n"
             "Exit status: 0 done; 1 a sensor did not answer or refused; 2 wrong\n"
-            "usage; 3 the port could not be opened; 7 read: an alarm was raised;\n"
+            "usage; 3 the port could not be opened; 4 a file could not be used;\n"
+            "7 read: an alarm was raised;\n"
             "130 stopped by Ctrl+C or SIGTERM (after the exchange under way).\n"
             "\n"
             "  -h, --help    this text\n"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "alarm_options.h"
 #include "line_constants.h"
 #include "mqtt_options.h"
+#include "record_reader.h"
 #include "record_writer.h"
 
 enum TCliCommand : std::uint8_t {
@@ -27,6 +29,7 @@ enum TCliCommand : std::uint8_t {
     ccSetFilter,
     ccSave,
     ccFactoryReset,
+    ccStats,  // a recording's statistics; no line
 };
 
 // zero-mode: read it, or set one and read it back.
@@ -72,6 +75,12 @@ struct TCliOptions {
     TZeroModeChoice fZeroMode = zmcRead;
     std::uint32_t fNewBaudRate = 0;  // set-speed --to
     std::uint32_t fFilter = 0;       // set-filter --value
+    // stats: the recording, the span [fSince, fUntil] (none: from its first
+    // row, to its last) and the one sensor --address names.
+    std::string fStatsFile;
+    std::optional<TRecordTime> fSince;
+    std::optional<TRecordTime> fUntil;
+    bool fOneAddress = false;
 };
 
 // Wrong usage: what() is the one-line reason; Command() the command whose

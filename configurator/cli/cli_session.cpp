@@ -13,6 +13,7 @@
 #include "cli_output.h"
 #include "cli_ports.h"
 #include "cli_speed_search.h"
+#include "cli_stats.h"
 #include "cli_text.h"
 #include "com_port_transport.h"
 #include "inclinometer_drivers.h"
@@ -308,7 +309,8 @@ int TCliSession::RunCommand(std::int32_t aDriverIndex) {
     case ccSave:
     case ccFactoryReset: return RunSetting(aDriverIndex);
     case ccNone:
-    case ccPorts: break;
+    case ccPorts:
+    case ccStats: break;
     }
     return kExitUsage;
 }
@@ -688,6 +690,7 @@ void TCliSession::SensorSettingDone(const TSensorSetting& aSetting) {
 
 int RunCliCommand(const TCliOptions& aOptions, const TCliEnvironment& aEnvironment) {
     if (aOptions.fCommand == ccPorts) return RunPortsCommand(aOptions, aEnvironment);
+    if (aOptions.fCommand == ccStats) return RunStatsCommand(aOptions, aEnvironment);
     TCliSession session(aOptions, aEnvironment);
     return session.Run();
 }

@@ -27,6 +27,8 @@ inline constexpr int kExitSensorFailed = 1;  // no sensor answered, or one refus
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPortFailed = 3;
 inline constexpr int kExitOutputFailed = 4;  // read --output: the file could not be written
+// stats: the recording could not be read, or it is none of ours.
+inline constexpr int kExitFileFailed = kExitOutputFailed;
 // read --mqtt: the broker refused the connection, or the credentials or CA
 // file cannot be used.
 inline constexpr int kExitMqttFailed = 5;

@@ -141,42 +141,6 @@ private:
     std::vector<TSamplePoint> fOut;
 };
 
-// Welford's running mean and sum of squared differences, taken of the
-// readings less the first one: no loss with readings far from zero, nor
-// with one reading far from the others.
-class TStatisticsSum {
-public:
-    void Add(double aReading)
-    {
-        if (std::isnan(aReading))
-            return;
-        ++fResult.fCount;
-        if (fResult.fCount == 1) {
-            fResult.fMin = fResult.fMax = fOrigin = aReading;
-        } else {
-            fResult.fMin = std::min(fResult.fMin, aReading);
-            fResult.fMax = std::max(fResult.fMax, aReading);
-        }
-        const double value = aReading - fOrigin;
-        const double delta = value - fMean;
-        fMean += delta / double(fResult.fCount);
-        fSquares += delta * (value - fMean);
-    }
-    TAxisStatistics Result() const
-    {
-        TAxisStatistics result = fResult;
-        if (result.fCount == 0)
-            return result;
-        result.fMean = fOrigin + fMean;
-        result.fDeviation = result.fCount > 1 ? std::sqrt(fSquares / double(result.fCount - 1)) : 0.0;
-        return result;
-    }
-
-private:
-    TAxisStatistics fResult;
-    double fOrigin = 0.0, fMean = 0.0, fSquares = 0.0;
-};
-
 }  // namespace
 
 std::vector<TSamplePoint> TReadingSeries::ReduceMinMax(const TTimeSpan& aSpan, int aColumns,

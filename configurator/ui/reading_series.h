@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "reading_stats.h"
+
 // One poll cycle of a sensor, in degrees and degrees Celsius; a value that
 // failed to be read is NaN. fTime: milliseconds since the epoch.
 struct TReadingPoint {
@@ -41,16 +43,6 @@ struct TIndexRange {
 struct TSamplePoint {
     double fTime = 0.0;
     double fValue = 0.0;
-};
-
-// What the statistics of one quantity over a span are.
-struct TAxisStatistics {
-    std::size_t fCount = 0;
-    double fMean = 0.0;
-    double fDeviation = 0.0;  // sample standard deviation; 0 for one reading
-    double fMin = 0.0;
-    double fMax = 0.0;
-    double PeakToPeak() const { return fMax - fMin; }
 };
 
 // What the chart shows of a span: per quantity its reduced series (see

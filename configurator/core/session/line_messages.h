@@ -149,6 +149,13 @@ inline constexpr const char* kRecordOtherTable =
     "Файл %s содержит другую таблицу (первая строка не \"%s\"): показания в него не записываются, выберите другой файл.";
 inline constexpr const char* kRecordWriteFailed =
     "Не удалось записать показания в файл %s: %s. Запись остановлена, опрос продолжается.";
+// Reading a recording back (tarvel-cli stats).
+inline constexpr const char* kRecordReadOpenFailed = "Не удалось открыть файл %s: %s";
+inline constexpr const char* kRecordReadFailed = "Не удалось прочитать файл %s: %s";
+inline constexpr const char* kRecordNotOurs =
+    "Файл %s — не запись показаний Tarvel (первая строка не \"%s\"): он не читается.";
+inline constexpr const char* kRecordRowsSkipped = "Пропущено строк: %d (не разобраны).";
+inline constexpr const char* kRecordNoReadings = "В файле %s нет показаний за выбранное время.";
 inline constexpr const char* kLogLinesDropped =
     "Удалено старых строк журнала: %d (журнал хранит последние %d строк; показания — в файле записи, если она включена).";
 inline constexpr const char* kLogSaveCaption = "Сохранить журнал";

@@ -328,6 +328,7 @@ TEST(CliOptions, EachCommandsHelpListsItsOwnOptionsOnly) {
         {ccSetFilter, {"--address A", "--value N"}, {"--to", "--yes", "--count"}},
         {ccSave, {"--address A", "--baud N"}, {"--to", "--yes", "--value"}},
         {ccFactoryReset, {"--address A", "--yes"}, {"--to", "--new", "--value", "0 needs --yes"}},
+        {ccStats, {"--from TIME", "--to TIME", "--address A", "--format F"}, {"--port", "--driver", "--count", "--to B"}},
     };
     for (const TCase& c : cases) {
         const std::string help = HelpText(c.fCommand);
@@ -339,7 +340,8 @@ TEST(CliOptions, EachCommandsHelpListsItsOwnOptionsOnly) {
     }
     const std::string tool = HelpText(ccNone);
     for (const char* command :
-         {"ports", "scan", "find", "set-address", "read", "zero-mode", "set-speed", "set-filter", "save", "factory-reset"})
+         {"ports", "scan", "find", "set-address", "read", "zero-mode", "set-speed", "set-filter", "save", "factory-reset",
+          "stats"})
         EXPECT_NE(tool.find(std::string("\n  ") + command + " "), std::string::npos) << command;
 }
 

@@ -1,0 +1,178 @@
+// A recording of 8 sensors at 1 Hz (10^7 rows: some 14 days) written to a
+// file, then read back by ReadRecording with each sensor's statistics summed
+// up, timed against `wc -l` over the same file in the same run; the peak
+// memory of the process (ru_maxrss) at the end.
+//
+//   bench_record_reader [ROWS] [--file PATH] [--keep] [--reuse]
+//
+// The file is written first, so both readers find it in the page cache;
+// it is removed at the end unless --keep. --reuse reads a file kept by an
+// earlier run as it is, if there is one.
+#include <sys/resource.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "command_result.h"
+#include "data_text.h"
+#include "reading_stats.h"
+#include "record_reader.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+constexpr int kSensors = 8;
+
+double SecondsSince(TClock::time_point aStart) {
+    return std::chrono::duration<double>(TClock::now() - aStart).count();
+}
+
+// CPU time (user and system) of this process, and of its waited-for
+// children, in seconds: on a shared machine the wall time also counts the
+// waits for a core.
+double CpuSeconds(int aWho) {
+    rusage usage{};
+    getrusage(aWho, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakMemoryKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The rows as the recorder writes them: local time at +03:00, one round of
+// the 8 sensors a second, a failed reading now and then.
+bool WriteRecording(const std::string& aPath, long long aRows) {
+    std::FILE* file = std::fopen(aPath.c_str(), "wb");
+    if (!file) return false;
+    std::fputs((RecordingHeader() + "\n").c_str(), file);
+    const std::time_t start = 1797724800;  // 2026-12-20T00:00:00Z
+    std::string line;
+    char time[96];
+    for (long long i = 0; i < aRows; ++i) {
+        const long long second = i / kSensors;
+        const int sensor = static_cast<int>(i % kSensors);
+        const std::time_t local = start + second + 3 * 3600;
+        std::tm broken{};
+        gmtime_r(&local, &broken);
+        std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+03:00", broken.tm_year + 1900,
+                      broken.tm_mon + 1, broken.tm_mday, broken.tm_hour, broken.tm_min, broken.tm_sec, sensor * 110);
+        line.assign(time);
+        line += ",";
+        line += std::to_string(sensor + 1);
+        line += sensor % 2 ? ",Инклинометр цифровой ВЕКТ. ЗЛТ," : ",Инклинометр цифровой ВЕКТ РТ40,";
+        if (i % 1000 == 999) {
+            line += ",,deg,,,";
+            line += CommandResultText[crNoAnswer];
+        } else {
+            const double t = double(second);
+            line += NumberText(0.25 * sensor + 0.01 * std::sin(t / 600.0) + 1e-4 * double(i % 7));
+            line += ",";
+            line += NumberText(-1.5 + 0.02 * std::cos(t / 900.0) - 1e-4 * double(i % 5));
+            line += ",deg,";
+            line += NumberText(RoundToHundredths(20.0 + 3.0 * std::sin(t / 43200.0)));
+            line += ",";
+            line += NumberText(RoundToHundredths(21.0 + 3.0 * std::sin(t / 43200.0)));
+            line += ",";
+            line += CommandResultText[crOK];
+        }
+        line += "\n";
+        if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) {
+            std::fclose(file);
+            return false;
+        }
+    }
+    return std::fclose(file) == 0;
+}
+
+double TimeWcL(const std::string& aPath) {
+    const TClock::time_point start = TClock::now();
+    const std::string command = "wc -l < '" + aPath + "' > /dev/null";
+    if (std::system(command.c_str()) != 0) return -1.0;
+    return SecondsSince(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long long rows = 10000000;
+    std::string path = (std::filesystem::temp_directory_path() / "tarvel_bench_recording.csv").string();
+    bool keep = false;
+    bool reuse = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--file" && i + 1 < argc)
+            path = argv[++i];
+        else if (arg == "--keep")
+            keep = true;
+        else if (arg == "--reuse")
+            reuse = keep = true;
+        else
+            rows = std::atoll(arg.c_str());
+    }
+    if (rows <= 0 || path.find('\'') != std::string::npos) {
+        std::fprintf(stderr, "usage: bench_record_reader [ROWS] [--file PATH] [--keep] [--reuse]\n");
+        return 2;
+    }
+
+    TClock::time_point start = TClock::now();
+    const bool written = !(reuse && std::filesystem::exists(path));
+    if (written && !WriteRecording(path, rows)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return 1;
+    }
+    const double writing = SecondsSince(start);
+    const auto bytes = std::filesystem::file_size(path);
+    std::printf("recording: %lld rows, %d sensors, %.1f MB, %s %.1f s: %s\n", rows, kSensors, double(bytes) / 1e6,
+                written ? "written in" : "kept from an earlier run;", writing, path.c_str());
+    const long memoryBefore = PeakMemoryKb();
+
+    // wc -l, the reader, wc -l again: the better of the two wc runs counts.
+    const double wcCpu0 = CpuSeconds(RUSAGE_CHILDREN);
+    const double wc1 = TimeWcL(path);
+    const double wcCpu1 = CpuSeconds(RUSAGE_CHILDREN);
+    const double readerCpu0 = CpuSeconds(RUSAGE_SELF);
+    start = TClock::now();
+    std::array<std::array<TStatisticsSum, 4>, 256> sums{};
+    const TRecordReadResult result = ReadRecording(path, [&sums](const TRecordRow& aRow) {
+        auto& sensor = sums[aRow.fAddress];
+        sensor[0].Add(aRow.fX);
+        sensor[1].Add(aRow.fY);
+        sensor[2].Add(aRow.fTemp1);
+        sensor[3].Add(aRow.fTemp2);
+        return true;
+    });
+    const double read = SecondsSince(start);
+    const double readerCpu = CpuSeconds(RUSAGE_SELF) - readerCpu0;
+    const double wcCpu2 = CpuSeconds(RUSAGE_CHILDREN);
+    const double wc2 = TimeWcL(path);
+    const double wcCpu = std::min(wcCpu1 - wcCpu0, CpuSeconds(RUSAGE_CHILDREN) - wcCpu2);
+    const double wc = wc1 < 0 || wc2 < 0 ? -1.0 : std::min(wc1, wc2);
+
+    if (result.fFailure != rrfNone) {
+        std::fprintf(stderr, "the reader failed: %d\n", int(result.fFailure));
+        return 1;
+    }
+    const TAxisStatistics x1 = sums[1][0].Result();
+    std::printf("reader: %llu rows, %llu skipped, %.2f s (%.0f rows/s, %.0f MB/s); sensor 1 x: n=%zu mean=%s sd=%s\n",
+                static_cast<unsigned long long>(result.fRows), static_cast<unsigned long long>(result.fSkipped), read,
+                double(result.fRows) / read, double(bytes) / 1e6 / read, x1.fCount, NumberText(x1.fMean).c_str(),
+                NumberText(x1.fDeviation).c_str());
+    std::printf("wc -l: %.2f s, %.2f s: reader / wc -l = %.1f\n", wc1, wc2, wc > 0 ? read / wc : 0.0);
+    std::printf("CPU time: reader %.2f s, wc -l %.2f s (the better run): reader / wc -l = %.1f\n", readerCpu, wcCpu,
+                wcCpu > 0 ? readerCpu / wcCpu : 0.0);
+    std::printf("peak memory (ru_maxrss): %ld kB after writing, %ld kB after reading\n", memoryBefore,
+                PeakMemoryKb());
+    if (!keep) std::filesystem::remove(path);
+    return result.fRows == static_cast<unsigned long long>(rows) ? 0 : 1;
+}
