@@ -1,10 +1,10 @@
 #include "form_chart.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 
+#include "chart_ticks.h"
 #include "line_constants.h"
 #include "text_format.h"
 
@@ -32,6 +33,9 @@ namespace {
 
 // New readings are drawn at most this often.
 constexpr int kRedrawMs = 200;
+// At most this many ticks on a value axis, on the time axis.
+constexpr int kValueTicks = 8;
+constexpr int kTimeTicks = 7;
 
 // The chart view that zooms the time axis with the wheel and pans it with a
 // drag; the window moves its span.
@@ -149,15 +153,21 @@ public:
             QPen pen = line.fSeries->pen();
             pen.setCosmetic(true);
             aPainter->setPen(pen);
-            if (polyline.size() == 1)
-                aPainter->drawPoint(polyline[0]);
-            else
+            if (polyline.size() == 1) {
+                // A lone reading: a dot that can be seen, in the line's colour.
+                aPainter->setPen(Qt::NoPen);
+                aPainter->setBrush(pen.color());
+                aPainter->drawEllipse(polyline[0], kMarkerRadius, kMarkerRadius);
+                aPainter->setBrush(Qt::NoBrush);
+            } else {
                 aPainter->drawPolyline(polyline);
+            }
         }
         aPainter->restore();
     }
 
 private:
+    static constexpr double kMarkerRadius = 3.0;
     QChart* fChart;
     QRectF fPlot;
     TTimeSpan fSpan;
@@ -188,13 +198,36 @@ void SetRange(QValueAxis* aAxis, double aLow, double aHigh)
     }
     const double margin = aHigh > aLow ? (aHigh - aLow) * 0.05 : std::max(std::abs(aLow) * 0.01, 0.01);
     aAxis->setRange(aLow - margin, aHigh + margin);
+    // Ticks on round values, labelled with as many decimals as the step needs.
+    const TTickSpacing ticks = NiceValueTicks(aAxis->min(), aAxis->max(), kValueTicks);
+    if (ticks.fStep > 0) {
+        // A hair above the tick: the axis reaches its ticks by adding the
+        // step, and a rounding error below zero would be labelled "-0.0".
+        aAxis->setTickAnchor(ticks.fAnchor + ticks.fStep * 1e-9);
+        aAxis->setTickInterval(ticks.fStep);
+        const int decimals = std::max(0, int(-std::floor(std::log10(ticks.fStep) + 1e-9)));
+        aAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+    }
 }
 
 }  // namespace
 
 const double TFormChart::kSpansMs[5] = {60e3, 600e3, 3600e3, 6 * 3600e3, 24 * 3600e3};
 
-TFormChart::TFormChart(QWidget* aParent) : QWidget(aParent, Qt::Window)
+TFormChart::TFormChart(QWidget* aParent)
+    : TFormChart(std::make_unique<TReadingStore>(), nullptr, aParent)
+{
+}
+
+TFormChart::TFormChart(const TReadingStore& aStore, QWidget* aParent)
+    : TFormChart(nullptr, &aStore, aParent)
+{
+}
+
+TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingStore* aStore,
+                       QWidget* aParent)
+    : QWidget(aParent, Qt::Window), fOwnStore(std::move(aOwnStore)),
+      fStore(aStore != nullptr ? aStore : fOwnStore.get())
 {
     setWindowTitle(QStringLiteral("График показаний"));
     setObjectName(QStringLiteral("FormChart"));
@@ -265,11 +298,14 @@ TFormChart::TFormChart(QWidget* aParent) : QWidget(aParent, Qt::Window)
     }
     fSeriesTemp1->setPen(QPen(QColor(200, 60, 40), 1, Qt::DashLine));
     fSeriesTemp2->setPen(QPen(QColor(150, 90, 200), 1, Qt::DashLine));
-    fAxisTime = new QDateTimeAxis;
-    fAxisTime->setFormat(QStringLiteral("HH:mm:ss"));
-    fAxisTime->setTickCount(7);
+    // The time axis is one of ms since the epoch whose ticks are named by
+    // their times, so that they fall on whole seconds, minutes or hours.
+    fAxisTime = new QCategoryAxis;
+    fAxisTime->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     fAxisAngle = new QValueAxis;
     fAxisTemp = new QValueAxis;
+    for (QValueAxis* axis : {fAxisAngle, fAxisTemp})
+        axis->setTickType(QValueAxis::TicksDynamic);
     fAxisTemp->setTitleText(QStringLiteral("Температура, °C"));
     fChart->addAxis(fAxisTime, Qt::AlignBottom);
     fChart->addAxis(fAxisAngle, Qt::AlignLeft);
@@ -332,6 +368,9 @@ TFormChart::TFormChart(QWidget* aParent) : QWidget(aParent, Qt::Window)
     connect(btnZero, &QPushButton::clicked, this, &TFormChart::btnZeroClick);
     connect(btnAbsolute, &QPushButton::clicked, this, &TFormChart::btnAbsoluteClick);
     fSpanMs = kSpansMs[cmbSpan->currentIndex()];
+    // What was read before the window was opened.
+    for (const TKey& key : fStore->Keys())
+        AddSensor(key);
     UpdateCaptions();
     Redraw();
 }
@@ -345,31 +384,39 @@ void TFormChart::AddReading(const TPollReading& aReading)
 
 void TFormChart::AddReading(const TPollReading& aReading, double aTimeMs)
 {
+    if (fOwnStore)
+        fOwnStore->Add(aReading, aTimeMs);
+    ReadingAdded(aReading);
+}
+
+void TFormChart::ReadingAdded(const TPollReading& aReading)
+{
     const TKey key{aReading.fSensor.fDeviceName, aReading.fSensor.fAddress};
     auto found = fSensors.find(key);
     if (found == fSensors.end()) {
-        found = fSensors.emplace(key, TSensorData{}).first;
-        found->second.fCaption = QStringLiteral("%1, адрес %2")
-                                     .arg(QString::fromStdString(aReading.fSensor.fDeviceName))
-                                     .arg(aReading.fSensor.fAddress);
-        // The box lists sensors in the order their first reading came.
-        cmbSensor->addItem(found->second.fCaption,
-                           QStringList{QString::fromStdString(key.first), QString::number(key.second)});
-        UpdateCaptions();
+        AddSensor(key);
+        found = fSensors.find(key);
+        if (found == fSensors.end())
+            return;
     }
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    TReadingPoint point{aTimeMs, nan, nan, nan, nan};
-    if (aReading.fResultX == crOK)
-        point.fX = aReading.fAngleX;
-    if (aReading.fResultY == crOK)
-        point.fY = aReading.fAngleY;
-    if (aReading.fResultT == crOK) {
-        point.fTemp1 = aReading.fTemp1;
-        point.fTemp2 = aReading.fTemp2;
-    }
-    found->second.fSeries.Append(point);
     if (&found->second == Selected() && Following())
         ScheduleRedraw();
+}
+
+void TFormChart::AddSensor(const TKey& aKey)
+{
+    const TReadingSeries* series = fStore->Find(aKey);
+    if (series == nullptr || fSensors.count(aKey) != 0)
+        return;
+    TSensorData& data = fSensors[aKey];
+    data.fSeries = series;
+    data.fCaption = QStringLiteral("%1, адрес %2")
+                        .arg(QString::fromStdString(aKey.first))
+                        .arg(aKey.second);
+    // The box lists sensors in the order their first reading came.
+    cmbSensor->addItem(data.fCaption,
+                       QStringList{QString::fromStdString(aKey.first), QString::number(aKey.second)});
+    UpdateCaptions();
 }
 
 void TFormChart::SetInSeconds(bool aInSeconds)
@@ -399,8 +446,7 @@ const TReadingSeries* TFormChart::SeriesOf(int aIndex) const
     const QStringList key = cmbSensor->itemData(aIndex).toStringList();
     if (key.size() != 2)
         return nullptr;
-    const auto found = fSensors.find({key[0].toStdString(), std::uint8_t(key[1].toUInt())});
-    return found == fSensors.end() ? nullptr : &found->second.fSeries;
+    return fStore->Find({key[0].toStdString(), std::uint8_t(key[1].toUInt())});
 }
 
 TTimeSpan TFormChart::VisibleSpan() const
@@ -408,8 +454,8 @@ TTimeSpan TFormChart::VisibleSpan() const
     if (!Following())
         return fView;
     const TSensorData* data = Selected();
-    const double till = data != nullptr && !data->fSeries.Empty()
-                            ? data->fSeries.Back().fTime
+    const double till = data != nullptr && !data->fSeries->Empty()
+                            ? data->fSeries->Back().fTime
                             : double(QDateTime::currentMSecsSinceEpoch());
     return {till - fSpanMs, till};
 }
@@ -439,18 +485,13 @@ void TFormChart::Redraw()
     if (data != nullptr) {
         const double zeroX = data->fZero ? data->fZero->first : 0.0;
         const double zeroY = data->fZero ? data->fZero->second : 0.0;
-        summary = data->fSeries.Summarize(span, columns);
+        summary = data->fSeries->Summarize(span, columns);
         x = PointsOf(summary.fReduced[rcX], zeroX, scale, low, high);
         y = PointsOf(summary.fReduced[rcY], zeroY, scale, low, high);
         temp1 = PointsOf(summary.fReduced[rcTemp1], 0.0, 1.0, tempLow, tempHigh);
         temp2 = PointsOf(summary.fReduced[rcTemp2], 0.0, 1.0, tempLow, tempHigh);
     }
-    fAxisTime->setRange(QDateTime::fromMSecsSinceEpoch(qint64(span.fFrom)),
-                        QDateTime::fromMSecsSinceEpoch(qint64(span.fTill)));
-    const QString format = span.fTill - span.fFrom > 3 * 3600e3 ? QStringLiteral("dd.MM HH:mm")
-                                                                : QStringLiteral("HH:mm:ss");
-    if (fAxisTime->format() != format)
-        fAxisTime->setFormat(format);
+    UpdateTimeTicks(span);
     SetRange(fAxisAngle, low, high);
     SetRange(fAxisTemp, tempLow, tempHigh);
     fLines->SetLines({TReducedLines::TLine{fSeriesX, fAxisAngle, std::move(x)},
@@ -459,6 +500,23 @@ void TFormChart::Redraw()
                       TReducedLines::TLine{fSeriesTemp2, fAxisTemp, std::move(temp2)}},
                      span);
     UpdateStatistics(data, summary);
+}
+
+void TFormChart::UpdateTimeTicks(const TTimeSpan& aSpan)
+{
+    const double offsetMs =
+        QDateTime::fromMSecsSinceEpoch(qint64(aSpan.fFrom)).offsetFromUtc() * 1000.0;
+    const TTickSpacing spacing = NiceTimeTicks(aSpan.fFrom, aSpan.fTill, kTimeTicks, offsetMs);
+    const QString format = aSpan.fTill - aSpan.fFrom > 3 * 3600e3 ? QStringLiteral("dd.MM HH:mm")
+                                                                  : QStringLiteral("HH:mm:ss");
+    for (const QString& label : fAxisTime->categoriesLabels())
+        fAxisTime->remove(label);
+    fAxisTime->setRange(aSpan.fFrom, aSpan.fTill);
+    fAxisTime->setStartValue(aSpan.fFrom);
+    for (const double tick : TickValues(spacing, aSpan.fFrom, aSpan.fTill))
+        if (tick > aSpan.fFrom)
+            fAxisTime->append(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(tick))).toString(format),
+                              tick);
 }
 
 const QList<QPointF>& TFormChart::DrawnPoints(TReadingChannel aChannel) const
@@ -572,16 +630,16 @@ void TFormChart::btnFollowClick()
 void TFormChart::btnZeroClick()
 {
     TSensorData* data = Selected();
-    if (data == nullptr || data->fSeries.Empty())
+    if (data == nullptr || data->fSeries->Empty())
         return;
     // The newest read angles of the sensor; an axis that failed keeps the
     // one read before.
     double x = NAN, y = NAN;
-    for (std::size_t i = data->fSeries.Size(); i-- > 0 && (std::isnan(x) || std::isnan(y));) {
+    for (std::size_t i = data->fSeries->Size(); i-- > 0 && (std::isnan(x) || std::isnan(y));) {
         if (std::isnan(x))
-            x = data->fSeries[i].fX;
+            x = (*data->fSeries)[i].fX;
         if (std::isnan(y))
-            y = data->fSeries[i].fY;
+            y = (*data->fSeries)[i].fY;
     }
     data->fZero = {std::isnan(x) ? 0.0 : x, std::isnan(y) ? 0.0 : y};
     UpdateCaptions();

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "line_engine.h"
 #include "reading_series.h"
+#include "reading_store.h"
 
 class QComboBox;
 class QLabel;
@@ -21,28 +23,30 @@ class QTableWidget;
 class QTimer;
 class QChart;
 class QChartView;
-class QDateTimeAxis;
+class QCategoryAxis;
 class QLineSeries;
 class QValueAxis;
 class TReducedLines;
 
-// Readings are kept a day back (and a little more: whole chunks go).
-constexpr double kChartKeepMs = 24.0 * 3600.0 * 1000.0;
-
-// Every reading handed to it is kept, per sensor; the chart draws the chosen
-// sensor's readings of the visible span, reduced to a minimum and a maximum
-// per pixel column. It only shows: nothing goes to the line.
+// The chart draws the chosen sensor's readings of the visible span from a
+// store of every sensor's readings, reduced to a minimum and a maximum per
+// pixel column. It only shows: nothing goes to the line.
 class TFormChart : public QWidget {
     Q_OBJECT
 
 public:
+    // With a store of its own.
     explicit TFormChart(QWidget* aParent = nullptr);
+    // Showing aStore (which outlives it), its readings so far included.
+    TFormChart(const TReadingStore& aStore, QWidget* aParent);
     ~TFormChart() override;
 
     // A poll cycle's reading (angles in degrees), taken at aTimeMs (ms since
-    // the epoch), now when not given.
+    // the epoch), now when not given: kept in the window's own store.
     void AddReading(const TPollReading& aReading);
     void AddReading(const TPollReading& aReading, double aTimeMs);
+    // aReading has just been added to the store shown.
+    void ReadingAdded(const TPollReading& aReading);
     // Shows the angles in seconds of arc (else degrees), as the main window
     // does; redraws at once.
     void SetInSeconds(bool aInSeconds);
@@ -83,19 +87,25 @@ protected:
     void resizeEvent(QResizeEvent* aEvent) override;
 
 private:
-    using TKey = std::pair<std::string, std::uint8_t>;
+    TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingStore* aStore,
+               QWidget* aParent);
+    using TKey = TReadingStore::TKey;
     struct TSensorData {
         QString fCaption;
-        TReadingSeries fSeries{kChartKeepMs};
+        const TReadingSeries* fSeries = nullptr;  // in the store, never moves
         // The reference of the relative view, in degrees.
         std::optional<std::pair<double, double>> fZero;
     };
+    void AddSensor(const TKey& aKey);
     TSensorData* Selected();
     const TSensorData* Selected() const;
     void ScheduleRedraw();
     void UpdateStatistics(const TSensorData* aData, const TSpanSummary& aSummary);
     void UpdateCaptions();
+    void UpdateTimeTicks(const TTimeSpan& aSpan);
 
+    std::unique_ptr<TReadingStore> fOwnStore;
+    const TReadingStore* fStore = nullptr;
     std::map<TKey, TSensorData> fSensors;
     // The sensor chosen in the box (looked up once a choice, not at each
     // reading).
@@ -121,7 +131,7 @@ private:
     QLineSeries* fSeriesY = nullptr;
     QLineSeries* fSeriesTemp1 = nullptr;
     QLineSeries* fSeriesTemp2 = nullptr;
-    QDateTimeAxis* fAxisTime = nullptr;
+    QCategoryAxis* fAxisTime = nullptr;
     QValueAxis* fAxisAngle = nullptr;
     QValueAxis* fAxisTemp = nullptr;
     QTimer* tmRedraw = nullptr;

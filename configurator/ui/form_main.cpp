@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -17,6 +18,7 @@
 #include "form_chart.h"
 #include "form_level.h"
 #include "poll_panel.h"
+#include "reading_store.h"
 #include "port_combo_box.h"
 #include "recording_panel.h"
 #include "search_panel.h"
@@ -152,6 +154,7 @@ void TFormMain::MakePanels()
     fPoll = std::make_unique<TPollPanel>(*ui, fContext, *tmGetData, *fSensorList, *fTable);
     fSettings = std::make_unique<TSensorSettingsPanel>(*ui, fContext, *fSensorList, *fPort);
     fRecording = std::make_unique<TRecordingPanel>(*ui, fContext);
+    fReadings = std::make_unique<TReadingStore>();
     fAlarmPanel = std::make_unique<TAlarmPanel>(*ui, fContext, *fTable, btnLevel);
 }
 
@@ -429,8 +432,9 @@ void TFormMain::LineIdle()
 void TFormMain::PollCycleDone(const TPollReading& aReading)
 {
     fSession->PollCycleDone();
+    fReadings->Add(aReading, double(QDateTime::currentMSecsSinceEpoch()));
     if (fChart)
-        fChart->AddReading(aReading);
+        fChart->ReadingAdded(aReading);
     if (fLevel)
         fLevel->AddReading(aReading);
     fRecording->Record(aReading, fSession->PollInSeconds());
@@ -449,7 +453,7 @@ void TFormMain::acExitExecute()
 void TFormMain::btnChartClick()
 {
     if (!fChart) {
-        fChart = new TFormChart(this);
+        fChart = new TFormChart(*fReadings, this);
         fChart->SetInSeconds(ui->rgUnitsSeconds->isChecked());
         // The chart's units follow the box at once, not with the next
         // reading.

@@ -27,6 +27,7 @@ class QPushButton;
 class QTimer;
 class TAlarmPanel;
 class TFormChart;
+class TReadingStore;
 class TFormLevel;
 class TPollPanel;
 class TRecordingPanel;
@@ -104,8 +105,8 @@ public:
 
 public slots:
     void acExitExecute();
-    // Opens the chart window (made at the first click), which from then on
-    // gets every reading.
+    // Opens the chart window (made at the first click) on the readings kept
+    // since polling began; from then on it gets every reading.
     void btnChartClick();
     // Opens the levelling window (made at the first click), which from then
     // on gets every reading.
@@ -149,6 +150,8 @@ protected:
 
     std::unique_ptr<Ui::FormMain> ui;
     QTimer* tmGetData = nullptr;
+    // Every sensor's readings since polling began, for the chart window.
+    std::unique_ptr<TReadingStore> fReadings;
     QPointer<TFormChart> fChart;
     QPointer<TFormLevel> fLevel;
     QPushButton* btnLevel = nullptr;  // made here: the form has no room drawn for it

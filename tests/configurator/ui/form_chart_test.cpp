@@ -2,6 +2,7 @@
 // lies (following, paused, zoomed, panned), its statistics and its relative
 // view; and the main window's button that opens it and hands it readings.
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <cmath>
 
 #include "form_chart.h"
+#include "reading_store.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -137,6 +139,97 @@ TEST_F(FormChartTest, TheLinesAreDrawnWhereTheAxesPutThem)
     // Nothing spills out of the plot area (the span starts 8 min before the
     // first reading: the left half of the plot stays empty).
     EXPECT_FALSE(colourNear(pixelAt(span.fFrom + (span.fTill - span.fFrom) * 0.25, 0.0), colourX));
+}
+
+// The chart view as it would be painted.
+QImage Rendered(QChartView* aView)
+{
+    QImage image(aView->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    aView->render(&painter);
+    return image;
+}
+
+TEST_F(FormChartTest, ALoneReadingIsDrawnAsAVisibleDot)
+{
+    fChart.resize(900, 600);
+    // Its temperature failed: nothing drawn over X's dot.
+    TPollReading reading = Reading("Д", 1, 0.2, -0.5);
+    reading.fResultT = crNoAnswer;
+    fChart.AddReading(reading, kStart);
+    fChart.show();
+    QTest::qWait(20);
+    fChart.Redraw();
+    ASSERT_EQ(fChart.DrawnPoints(rcX).size(), 1);
+    QChartView* view = fChart.ChartView();
+    const QImage image = Rendered(view);
+    const QRectF plot = view->chart()->plotArea();
+    const auto* axis = static_cast<QValueAxis*>(view->chart()->axes(Qt::Vertical).front());
+    // The reading is the newest: at the right edge of the plot.
+    const QPoint at = view->mapFromScene(QPointF(
+        plot.right() - 1, plot.bottom() - (0.2 - axis->min()) / (axis->max() - axis->min()) * plot.height()));
+    const QColor colour = Series(fChart, "X")->pen().color();
+    int pixels = 0;
+    for (int dx = -5; dx <= 5; ++dx)
+        for (int dy = -5; dy <= 5; ++dy)
+            pixels += image.pixelColor(at + QPoint(dx, dy)).rgb() == colour.rgb();
+    EXPECT_GE(pixels, 9) << "more than a pixel or two";
+}
+
+TEST_F(FormChartTest, TicksFallOnRoundValues)
+{
+    Feed(121);  // X 0..1.2, Y 0..-1.2, temperatures 20..140.5, over two minutes
+    QChart* chart = fChart.ChartView()->chart();
+    for (QAbstractAxis* abstract : chart->axes(Qt::Vertical)) {
+        const auto* axis = static_cast<QValueAxis*>(abstract);
+        EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+        const double mantissa =
+            axis->tickInterval() / std::pow(10.0, std::floor(std::log10(axis->tickInterval())));
+        EXPECT_TRUE(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 ||
+                    std::abs(mantissa - 5) < 1e-9)
+            << axis->tickInterval();
+        const double steps = axis->tickAnchor() / axis->tickInterval();
+        EXPECT_NEAR(steps, std::round(steps), 1e-6) << "the ticks are multiples of the step";
+    }
+    // The ten minutes up to the newest reading: a tick every two minutes.
+    auto* time = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).front());
+    ASSERT_NE(time, nullptr);
+    const TTimeSpan span = fChart.VisibleSpan();
+    EXPECT_EQ(time->min(), span.fFrom);
+    EXPECT_EQ(time->max(), span.fTill);
+    EXPECT_GE(time->count(), 4);
+    for (const QString& label : time->categoriesLabels()) {
+        EXPECT_TRUE(label.endsWith(QStringLiteral(":00"))) << label.toStdString();
+        EXPECT_EQ(std::fmod(time->endValue(label), 120e3), 0.0) << label.toStdString();
+    }
+}
+
+TEST(FormChartStoreTest, OpensWithTheReadingsKeptBeforeIt)
+{
+    TReadingStore store;
+    for (int i = 0; i < 5; ++i)
+        store.Add(Reading("Д", 1, i / 100.0, 0.0), kStart + i * 1000.0);
+    store.Add(Reading("Е", 7, 3.0, 4.0), kStart + 5000);
+    TFormChart chart(store, nullptr);
+    auto* box = chart.findChild<QComboBox*>("cmbSensor");
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("Д, адрес 1"));
+    EXPECT_EQ(chart.SeriesOf(0)->Size(), 5u);
+    ASSERT_FALSE(chart.DrawnPoints(rcX).isEmpty());
+    EXPECT_EQ(chart.DrawnPoints(rcX).front(), QPointF(kStart, 0.0));
+    EXPECT_EQ(chart.DrawnPoints(rcX).back(), QPointF(kStart + 4000, 0.04));
+
+    // Later readings come through the store too, a new sensor's included.
+    const TPollReading later = Reading("Д", 1, 0.5, 0.0);
+    store.Add(later, kStart + 6000);
+    chart.ReadingAdded(later);
+    const TPollReading other = Reading("Ж", 2, 1.0, 1.0);
+    store.Add(other, kStart + 6000);
+    chart.ReadingAdded(other);
+    chart.Redraw();
+    EXPECT_EQ(chart.DrawnPoints(rcX).back(), QPointF(kStart + 6000, 0.5));
+    EXPECT_EQ(box->count(), 3);
 }
 
 TEST_F(FormChartTest, AnySensorWithReadingsCanBeChosen)
@@ -308,6 +401,27 @@ TEST_F(FormChartWindowTest, TheButtonOpensTheChartWhichThenGetsEveryReading)
     Control<QPushButton>("btnChart")->click();
     EXPECT_EQ(fForm->findChildren<TFormChart*>().size(), 1) << "the same window again";
     EXPECT_TRUE(chart->isVisible());
+}
+
+TEST_F(FormChartWindowTest, TheChartOpensWithTheReadingsTakenSincePollingBegan)
+{
+    ShowForm();
+    OpenPortThroughWindow(fLine.SlavePath());
+    AddFoundSensor(3, fDevice);
+    Control<QListWidget>("lbDevices")->setCurrentRow(0);
+    Control<QCheckBox>("cbRequest")->setChecked(true);
+    for (int i = 0; i < 2; ++i) {
+        fForm->Poll().PollSelectedSensor();
+        ASSERT_TRUE(AwaitLine());
+    }
+    Control<QPushButton>("btnChart")->click();
+    auto* chart = fForm->findChild<TFormChart*>();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->SeriesOf(0), nullptr);
+    EXPECT_GE(chart->SeriesOf(0)->Size(), 2u);
+    EXPECT_EQ(chart->findChild<QComboBox*>("cmbSensor")->itemText(0), QStringLiteral("Датчик-Г, адрес 3"));
+    EXPECT_FALSE(chart->DrawnPoints(rcY).isEmpty()) << "drawn at once";
+    EXPECT_EQ(chart->DrawnPoints(rcY).back().y(), -0.5);
 }
 
 }  // namespace
