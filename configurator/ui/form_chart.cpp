@@ -197,17 +197,32 @@ void SetRange(QValueAxis* aAxis, double aLow, double aHigh)
         aHigh = 1;
     }
     const double margin = aHigh > aLow ? (aHigh - aLow) * 0.05 : std::max(std::abs(aLow) * 0.01, 0.01);
-    aAxis->setRange(aLow - margin, aHigh + margin);
+    const double low = aLow - margin, high = aHigh + margin;
     // Ticks on round values, labelled with as many decimals as the step needs.
-    const TTickSpacing ticks = NiceValueTicks(aAxis->min(), aAxis->max(), kValueTicks);
-    if (ticks.fStep > 0) {
-        // A hair above the tick: the axis reaches its ticks by adding the
-        // step, and a rounding error below zero would be labelled "-0.0".
-        aAxis->setTickAnchor(ticks.fAnchor + ticks.fStep * 1e-9);
-        aAxis->setTickInterval(ticks.fStep);
-        const int decimals = std::max(0, int(-std::floor(std::log10(ticks.fStep) + 1e-9)));
-        aAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+    const TTickSpacing ticks = NiceValueTicks(low, high, kValueTicks);
+    if (!(ticks.fStep > 0)) {
+        aAxis->setRange(low, high);
+        return;
     }
+    // The axis lays its labels out anew at each change: the step grows
+    // before the range does and shrinks after, so that no layout ever has
+    // an old fine step over a new wide range (thousands of labels).
+    const bool wider = aAxis->tickType() != QValueAxis::TicksDynamic || ticks.fStep > aAxis->tickInterval();
+    // A hair above the tick: the axis reaches its ticks by adding the step,
+    // and a rounding error below zero would be labelled "-0.0".
+    const double anchor = ticks.fAnchor + ticks.fStep * 1e-9;
+    if (wider) {
+        aAxis->setTickInterval(ticks.fStep);
+        aAxis->setRange(low, high);
+        aAxis->setTickAnchor(anchor);
+    } else {
+        aAxis->setTickAnchor(anchor);
+        aAxis->setRange(low, high);
+        aAxis->setTickInterval(ticks.fStep);
+    }
+    aAxis->setTickType(QValueAxis::TicksDynamic);
+    const int decimals = std::max(0, int(-std::floor(std::log10(ticks.fStep) + 1e-9)));
+    aAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
 }
 
 }  // namespace
@@ -304,8 +319,7 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     fAxisTime->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     fAxisAngle = new QValueAxis;
     fAxisTemp = new QValueAxis;
-    for (QValueAxis* axis : {fAxisAngle, fAxisTemp})
-        axis->setTickType(QValueAxis::TicksDynamic);
+
     fAxisTemp->setTitleText(QStringLiteral("Температура, °C"));
     fChart->addAxis(fAxisTime, Qt::AlignBottom);
     fChart->addAxis(fAxisAngle, Qt::AlignLeft);
