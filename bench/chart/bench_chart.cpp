@@ -1,7 +1,8 @@
 // The chart window holding 24 hours of 1 Hz readings of 8 sensors: how long
 // a repaint of the whole day takes (the reduced series drawn offscreen into
-// a 1200×600 image), and what an append costs with few and with many
-// readings stored.
+// a 1200×600 image), what an append costs with few and with many readings
+// stored, and the resident memory the day's readings take (held from the
+// start of polling, whether the chart is open or not).
 //
 //   bench_chart [REPAINTS]
 #include <QApplication>
@@ -74,6 +75,21 @@ double NsPerAppend(std::size_t aHeld, std::size_t aCount)
     return ns;
 }
 
+// This process's resident memory (VmRSS), in kB.
+long RssKb()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -86,6 +102,7 @@ int main(int argc, char** argv)
     TFormChart chart;
     chart.resize(1200, 800);
     chart.findChild<QComboBox*>("cmbSpan")->setCurrentIndex(4);  // 24 h
+    const long rssBefore = RssKb();
     auto start = TClock::now();
     for (int second = 0; second < kDay; ++second)
         for (int sensor = 0; sensor < kSensors; ++sensor)
@@ -96,6 +113,9 @@ int main(int argc, char** argv)
         points += chart.SeriesOf(i)->Size();
     std::printf("readings held: %zu (%d sensors x %d s), handed to the window in %.0f ms (%.0f ns each)\n",
                 points, kSensors, kDay, fillMs, fillMs * 1e6 / double(points));
+    const long rssGrowth = RssKb() - rssBefore;
+    std::printf("resident memory of the day's readings: %ld kB (%.1f bytes a reading, %zu bytes stored)\n",
+                rssGrowth, double(rssGrowth) * 1024.0 / double(points), sizeof(TReadingPoint));
 
     QChartView* view = chart.ChartView();
     view->resize(1200, 600);

@@ -319,7 +319,6 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     fAxisTime->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     fAxisAngle = new QValueAxis;
     fAxisTemp = new QValueAxis;
-
     fAxisTemp->setTitleText(QStringLiteral("Температура, °C"));
     fChart->addAxis(fAxisTime, Qt::AlignBottom);
     fChart->addAxis(fAxisAngle, Qt::AlignLeft);
