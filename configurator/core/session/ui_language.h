@@ -1,0 +1,28 @@
+// The language the program speaks to a person: its log lines and result
+// texts. What a script reads (tarvel-cli's standard output, the recorded CSV,
+// the MQTT payloads) is the same in both.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class TUiLanguage { ru, en };
+
+// The language of one locale name ("ru_RU.UTF-8", "en_GB", "C"): Russian
+// for ru, uk, be and kk and for the C/POSIX locale, English for any other.
+TUiLanguage LanguageOfLocale(std::string_view aLocale);
+
+// The language from the environment as gettext picks it: the first usable
+// entry of LANGUAGE (a colon list), else the first non-empty of LC_ALL,
+// LC_MESSAGES, LANG; nothing set is Russian. aGetEnv answers a variable's
+// value or nothing.
+TUiLanguage LanguageFromEnvironment(
+    const std::function<std::optional<std::string>(const char*)>& aGetEnv);
+// The same from the process's own environment.
+TUiLanguage LanguageFromEnvironment();
+
+// "ru", "en", "system" (the environment's) as an option names them; nothing
+// for any other word.
+std::optional<TUiLanguage> ParseLanguageChoice(std::string_view aWord);
