@@ -13,13 +13,14 @@ TLogLines TAlarmWords::Changes(const TSensorAlarmStep& aStep, bool aArcSeconds) 
     TLogLines lines;
     for (const TTiltAlarmChange& change : aStep.fStep.fChanges) {
         if (change.fAlarm == takNoAnswer) {
-            lines.push_back(change.fRaised
-                                ? FormatLine(lm::kNoAnswerRaised, {address, family, int(change.fValue)}, fDecimalPoint)
-                                : FormatLine(lm::kNoAnswerCleared, {address, family}, fDecimalPoint));
+            lines.push_back(change.fRaised ? FormatLine(LineText(lm::kNoAnswerRaised, fLanguage),
+                                                        {address, family, int(change.fValue)}, fDecimalPoint)
+                                           : FormatLine(LineText(lm::kNoAnswerCleared, fLanguage), {address, family},
+                                                        fDecimalPoint));
             continue;
         }
         const char* axis = change.fAlarm == takAngleX ? "X" : "Y";
-        lines.push_back(FormatLine(change.fRaised ? lm::kAlarmRaised : lm::kAlarmCleared,
+        lines.push_back(FormatLine(LineText(change.fRaised ? lm::kAlarmRaised : lm::kAlarmCleared, fLanguage),
                                    {address, family, axis, change.fValue * scale, change.fLimit * scale,
                                     change.fReference * scale},
                                    fDecimalPoint));
@@ -27,4 +28,4 @@ TLogLines TAlarmWords::Changes(const TSensorAlarmStep& aStep, bool aArcSeconds) 
     return lines;
 }
 
-TLogLines TAlarmWords::Acknowledged() const { return {lm::kAlarmsAcknowledged}; }
+TLogLines TAlarmWords::Acknowledged() const { return {LineText(lm::kAlarmsAcknowledged, fLanguage)}; }

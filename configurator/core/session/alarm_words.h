@@ -9,8 +9,9 @@
 
 class TAlarmWords {
 public:
-    // aDecimalPoint: as for TLineWords.
-    explicit TAlarmWords(std::string aDecimalPoint = ".") : fDecimalPoint(std::move(aDecimalPoint)) {}
+    // aDecimalPoint and aLanguage: as for TLineWords.
+    explicit TAlarmWords(std::string aDecimalPoint = ".", TUiLanguage aLanguage = TUiLanguage::ru)
+        : fDecimalPoint(std::move(aDecimalPoint)), fLanguage(aLanguage) {}
 
     // A line per alarm the step raised or cleared, in its order; the angles,
     // limits and references in seconds of arc when aArcSeconds (degrees
@@ -20,4 +21,5 @@ public:
 
 private:
     std::string fDecimalPoint;
+    TUiLanguage fLanguage;
 };

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
+
+#include "line_messages.h"
 
 namespace {
 
@@ -79,4 +82,32 @@ std::string TwoDecimals(double aValue) {
 
 const char* ResultText(TCommandResult aResult) {
     return CommandResultText[IsKnownCommandResult(aResult) ? aResult : crInternalError];
+}
+
+const char* ResultText(TCommandResult aResult, TUiLanguage aLanguage) {
+    // By ordinal, as CommandResultText.
+    static constexpr const char* kEnglish[kCommandResultCount] = {
+        "OK.",
+        "The command is not implemented.",
+        "Internal error.",
+        "Wrong parameter value.",
+        "No answer from the device.",
+        "Serial port error.",
+        "Wrong answer from the device.",
+        "The device did not carry out the command.",
+    };
+    if (aLanguage == TUiLanguage::ru) return ResultText(aResult);
+    return kEnglish[IsKnownCommandResult(aResult) ? aResult : crInternalError];
+}
+
+const char* LineText(const char* aRussian, TUiLanguage aLanguage) {
+    if (aLanguage == TUiLanguage::ru) return aRussian;
+    static const auto* const english = [] {
+        auto* texts = new std::unordered_map<std::string_view, const char*>;
+        for (const auto table : line_messages::kEnglishTables)
+            for (const auto& text : table) texts->emplace(text.fRu, text.fEn);
+        return texts;
+    }();
+    const auto found = english->find(aRussian);
+    return found == english->end() ? aRussian : found->second;
 }

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "command_result.h"
+#include "ui_language.h"
 
 // One argument of a log line: an integer (%d), a text (%s) or a number (%f).
 class TLineArg {
@@ -56,3 +57,9 @@ std::string TwoDecimals(double aValue);
 // The message of a result; a byte that is none of the defined results is
 // an internal error, as the window shows it.
 const char* ResultText(TCommandResult aResult);
+// The same in aLanguage.
+const char* ResultText(TCommandResult aResult, TUiLanguage aLanguage);
+
+// A text of line_messages.h in aLanguage: aRussian itself, or its English.
+// A text with no English stays Russian.
+const char* LineText(const char* aRussian, TUiLanguage aLanguage);

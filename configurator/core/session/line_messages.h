@@ -6,9 +6,20 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "line_format.h"
+#include "ui_language.h"
+
 namespace line_messages {
+
+// A text with its English: the Russian one is the constant itself, which the
+// window writes as it is; LineText (line_format.h) gives the English.
+struct TTextEnglish {
+    const char* fRu;
+    const char* fEn;
+};
 
 inline constexpr const char* kDriverAdded = "Добавлен совместимый драйвер датчика \"%s\"";
 
@@ -27,16 +38,19 @@ inline constexpr const char* kPortReopened = "Порт %s снова откры�
 inline constexpr const char* kLossIo = "ошибка ввода-вывода, устройство отключено или обесточено";
 inline constexpr const char* kLossNoDevice = "устройство отключено";
 inline constexpr const char* kLossUnknown = "устройство не отвечает";
+// A system's error by its code, before its own words.
+inline constexpr const char* kSystemError = "ошибка %d";
 
 // The words for kPortLost's cause from the system's code and words.
-inline std::string PortLossCause(std::int32_t aSystemCode, const std::string& aSystemText) {
+inline std::string PortLossCause(std::int32_t aSystemCode, const std::string& aSystemText,
+                                 TUiLanguage aLanguage = TUiLanguage::ru) {
     switch (aSystemCode) {
-    case 0: return kLossUnknown;
-    case EIO: return kLossIo;
+    case 0: return LineText(kLossUnknown, aLanguage);
+    case EIO: return LineText(kLossIo, aLanguage);
     case ENODEV:
     case ENXIO:
-    case ENOENT: return kLossNoDevice;
-    default: return "ошибка " + std::to_string(aSystemCode) + ": " + aSystemText;
+    case ENOENT: return LineText(kLossNoDevice, aLanguage);
+    default: return FormatLine(LineText(kSystemError, aLanguage), {aSystemCode}) + ": " + aSystemText;
     }
 }
 
@@ -51,7 +65,7 @@ inline constexpr const char* kOpenBusy = "Порт %s занят другой п
 // %s the device's group, twice.
 inline constexpr const char* kOpenJoinGroup =
     "Нет прав на доступ к порту %s. Доступ к нему даёт группа %s: добавьте себя в неё командой "
-    "sudo usermod -aG %s $USER и войдите в систему заново.";
+     "sudo usermod -aG %s $USER и войдите в систему заново.";
 inline constexpr const char* kOpenLogInAgain =
     "Нет прав на доступ к порту %s. Вы уже состоите в группе %s, но программа запущена до того, "
     "как вас в неё добавили: войдите в систему заново.";
@@ -76,7 +90,7 @@ inline constexpr int kExchangesPerPollCycle = 3;
 inline constexpr const char* kLatencyTimer =
     "Порт %s: таймер задержки USB-адаптера %d мс — каждый ответ датчика может приходить на столько же позже, "
     "цикл опроса — до %d мс дольше. Уменьшить до 1 мс: echo 1 > %s (от имени root) или правило udev "
-    "ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\".";
+     "ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\".";
 
 // The range search.
 inline constexpr const char* kSearchFound = "Найден датчик с адресом %d. Тип: %s";
@@ -101,6 +115,57 @@ inline constexpr const char* kAngleXFailed = "Датчик %s #%d. Ошибка 
 inline constexpr const char* kAngleYFailed = "Датчик %s #%d. Ошибка определения угла по оси Y. %s";
 inline constexpr const char* kTemperatures = "Успешно считано у датчика #%d значения температур (X/Y): %f/%f.";
 inline constexpr const char* kTemperaturesFailed = "Ошибка считывания у датчика #%d значения температур. %s";
+
+// The English of the texts above.
+inline constexpr TTextEnglish kEnglishOfLine[] = {
+    {kDriverAdded, "Added a compatible sensor driver \"%s\""},
+    {kPortOpened, "Port %s opened at %d baud."},
+    {kPortOpenFailed, "Failed to open port %s!"},
+    {kPortClosed, "Port %s closed."},
+    {kPortLost, "Lost connection to port %s: %s. The port is closed."},
+    {kPortReopenWait, "Port %s will be opened again as soon as the device comes back (%s); polling will resume."},
+    {kPortReopened, "Port %s opened again at %d baud."},
+    {kLossIo, "input/output error, the device is unplugged or has no power"},
+    {kLossNoDevice, "the device is unplugged"},
+    {kLossUnknown, "the device does not respond"},
+    {kSystemError, "error %d"},
+    {kOpenMissing, "Port %s not found: the device is missing or unplugged."},
+    {kOpenBusyBy, "Port %s is in use by %s (PID %d)."},
+    {kOpenBusyByMany, "Port %s is in use by: %s."},
+    {kOpenBusy, "Port %s is in use by another program."},
+    {kOpenJoinGroup, "No permission to access port %s. The group %s gives access to it: add yourself to it with "
+     "sudo usermod -aG %s $USER and log in again."},
+    {kOpenLogInAgain, "No permission to access port %s. You are already in the group %s, but the program was started "
+     "before you were added to it: log in again."},
+    {kOpenGroupNoHelp, "No permission to access port %s. Membership of the group %s does not give access to it: ask "
+     "your administrator (a udev rule can grant access to the port)."},
+    {kOpenNoPermission, "No permission to access port %s: ask your administrator."},
+    {kOpenNotSerial, "%s is not a serial port."},
+    {kOpenSpeedRefused, "Port %s does not support %d baud."},
+    {kOpenAlreadyOpen, "The port is already open: close it first."},
+    {kOpenOther, "Port %s not opened: %s."},
+    {kOpenUnknown, "reason unknown"},
+    {kTimeoutOutOfRange, "The timeout must be between 5 ms and 30000 ms."},
+    {kLatencyTimer, "Port %s: the USB adapter's latency timer is %d ms, so each sensor answer may arrive that much later "
+     "and a poll cycle may take up to %d ms longer. To lower it to 1 ms: echo 1 > %s (as root) or a udev rule "
+     "ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\"."},
+    {kSearchFound, "Found sensor at address %d. Type: %s"},
+    {kSearchCaption, "Sensor search"},
+    {kSearchFinished, "Sensor search over the given address range finished."},
+    {kQuickFound, "Found sensor at address #%d of type %s."},
+    {kQuickNotFound, "No sensor found with driver %s."},
+    {kAddressSet, "Sensor #%d [%s] set to the new address #%d."},
+    {kAddressFailed, "Failed to set sensor #%d [%s] to the new address %d. %s"},
+    {kSettingsSaved, "Sensor settings saved"},
+    {kSaveFailed, "Failed to save the settings of sensor #%d [%s]. %s"},
+    {kAngles, "Sensor %s #%d. Angles (X/Y): %f / %f"},
+    {kAngleX, "Sensor %s #%d. X-axis angle: %f"},
+    {kAngleY, "Sensor %s #%d. Y-axis angle: %f"},
+    {kAngleXFailed, "Sensor %s #%d. Failed to read the X-axis angle. %s"},
+    {kAngleYFailed, "Sensor %s #%d. Failed to read the Y-axis angle. %s"},
+    {kTemperatures, "Read temperatures (X/Y) from sensor #%d: %f/%f."},
+    {kTemperaturesFailed, "Failed to read temperatures from sensor #%d. %s"},
+};
 
 }  // namespace line_messages
 
@@ -165,6 +230,52 @@ inline constexpr const char* kSensorListCaption = "Сохранить списо
 inline constexpr const char* kSensorListSaved = "Список датчиков сохранён в файл %s.";
 inline constexpr const char* kFileSaveFailed = "Не удалось сохранить файл %s: %s";
 
+// The English of the texts above.
+inline constexpr TTextEnglish kEnglishOfSettings[] = {
+    {kZeroModeAbsolute, "Absolute"},
+    {kZeroModeRelative, "Relative"},
+    {kZeroModeIs, "Sensor #%d [%s] works in the \"%s\" zero mode."},
+    {kZeroModeReadFailed, "Failed to read the zero mode of sensor #%d [%s]. %s"},
+    {kZeroModeSet, "Sensor #%d [%s] set to the \"%s\" zero mode."},
+    {kZeroModeFailed, "Failed to set sensor #%d [%s] to the \"%s\" zero mode. %s"},
+    {kBaudRateSet, "Sensor #%d [%s] set to %d baud."},
+    {kBaudRateFailed, "Failed to set sensor #%d [%s] to %d baud. %s"},
+    {kFilterSet, "Sensor #%d [%s] filter constant set to %d."},
+    {kFilterFailed, "Failed to set the filter constant of sensor #%d [%s] to %d. %s"},
+    {kSettingsSavedOf, "Settings of sensor #%d [%s] saved."},
+    {kSavesAtOnce, "Sensor #%d [%s] saves its settings as soon as they are set."},
+    {kFactoryRestored, "Factory settings of sensor #%d [%s] restored."},
+    {kFactorySearchAgain, "The sensor's address and speed may have changed: the sensor was removed from the list, search for sensors again."},
+    {kFactoryResetRescan, "The sensor's address and speed may have changed: search for sensors again."},
+    {kFactoryFailed, "Failed to restore the factory settings of sensor #%d [%s]. %s"},
+    {kSensorAnswers, "Sensor #%d [%s] answers at %d baud."},
+    {kSensorSilent, "Sensor #%d [%s] does not answer at %d baud. %s"},
+    {kNotAvailable, "Sensor #%d [%s] does not support the \"%s\" operation."},
+    {kOperationZeroMode, "zero mode"},
+    {kOperationBaudRate, "speed change"},
+    {kOperationFilter, "filter constant"},
+    {kOperationFactory, "factory settings"},
+    {kRecordCaption, "Record readings to a file"},
+    {kRecordFilter, "CSV files (*.csv);;All files (*)"},
+    {kRecordStarted, "Recording readings to file %s started."},
+    {kRecordStopped, "Recording readings to file %s stopped."},
+    {kRecordOpenFailed, "Could not start recording readings to file %s: %s"},
+    {kRecordOtherTable, "File %s holds another table (the first line is not \"%s\"): readings are not written to it, choose another file."},
+    {kRecordWriteFailed, "Could not write readings to file %s: %s. Recording stopped, polling goes on."},
+    {kRecordReadOpenFailed, "Could not open file %s: %s"},
+    {kRecordReadFailed, "Could not read file %s: %s"},
+    {kRecordNotOurs, "File %s is not a Tarvel recording of readings (the first line is not \"%s\"): it is not read."},
+    {kRecordRowsSkipped, "Lines skipped: %d (not understood)."},
+    {kRecordNoReadings, "File %s has no readings for the chosen time."},
+    {kLogLinesDropped, "Old log lines removed: %d (the log keeps the last %d lines; the readings are in the recording file, if recording is on)."},
+    {kLogSaveCaption, "Save log"},
+    {kLogSaveFilter, "Text files (*.txt);;All files (*)"},
+    {kLogSaved, "Log saved to file %s."},
+    {kSensorListCaption, "Save sensor list"},
+    {kSensorListSaved, "Sensor list saved to file %s."},
+    {kFileSaveFailed, "Could not save file %s: %s"},
+};
+
 }  // namespace line_messages
 
 // --- Tilt alarms (the window and tarvel-cli)
@@ -179,6 +290,15 @@ inline constexpr const char* kAlarmCleared =
 inline constexpr const char* kNoAnswerRaised = "Тревога: датчик #%d [%s] не отвечает (циклов опроса без ответа подряд: %d).";
 inline constexpr const char* kNoAnswerCleared = "Тревога снята: датчик #%d [%s] снова отвечает.";
 inline constexpr const char* kAlarmsAcknowledged = "Тревоги квитированы.";
+
+// The English of the texts above.
+inline constexpr TTextEnglish kEnglishOfAlarms[] = {
+    {kAlarmRaised, "Alarm: sensor #%d [%s], axis %s: angle %f is beyond the limit %f from the reference %f."},
+    {kAlarmCleared, "Alarm cleared: sensor #%d [%s], axis %s: angle %f is back within the limit %f from the reference %f."},
+    {kNoAnswerRaised, "Alarm: sensor #%d [%s] does not answer (poll cycles in a row without an answer: %d)."},
+    {kNoAnswerCleared, "Alarm cleared: sensor #%d [%s] answers again."},
+    {kAlarmsAcknowledged, "Alarms acknowledged."},
+};
 
 }  // namespace line_messages
 
@@ -196,5 +316,25 @@ inline constexpr const char* kSweepPortClosed = "Поиск датчиков н�
 // One speed of kSweepManySpeeds: %d the speed, %s its sensors ("#2 ЗЛТ, #5 РТ40").
 inline constexpr const char* kSweepSpeedFinds = "%d бод (%s)";
 inline constexpr const char* kSweepSensor = "#%d %s";
+
+// The English of the texts above.
+inline constexpr TTextEnglish kEnglishOfSweep[] = {
+    {kSweepSpeed, "Searching for sensors at %d baud."},
+    {kSweepFound, "Found sensor at address %d at %d baud. Type: %s"},
+    {kSweepManySpeeds, "Sensors found at several speeds: %s. The port is left at %d baud."},
+    {kSweepOneSpeed, "Sensors found at %d baud. The port is left at this speed."},
+    {kSweepNone, "No sensors found at any speed. The port is left at %d baud."},
+    {kSweepPortClosed, "Search for sensors at every speed interrupted: the port was closed."},
+    {kSweepSpeedFinds, "%d baud (%s)"},
+    {kSweepSensor, "#%d %s"},
+};
+
+}  // namespace line_messages
+
+namespace line_messages {
+
+// Every text of this file with its English.
+inline constexpr std::span<const TTextEnglish> kEnglishTables[] = {kEnglishOfLine, kEnglishOfSettings,
+                                                                  kEnglishOfAlarms, kEnglishOfSweep};
 
 }  // namespace line_messages

@@ -90,7 +90,7 @@ void TLineSession::Take(const TSweepStep& aStep) {
         Posted(fLine.ReopenPort(aStep.fBaudRate, static_cast<std::int32_t>(plan.fReadTimeoutMs)));
         break;
     case swsSearch:
-        for (std::string& line : fSweep.SpeedLines()) fSweepLines.push_back(std::move(line));
+        for (std::string& line : fSweep.SpeedLines(fLanguage)) fSweepLines.push_back(std::move(line));
         if (plan.fSearch == swRange)
             Posted(fLine.StartSearch(plan.fDriverIndex, plan.fFrom, plan.fTill, plan.fReadTimeoutMs));
         else
@@ -101,7 +101,7 @@ void TLineSession::Take(const TSweepStep& aStep) {
         fSensors = fSweep.SensorsLeft();
         // The line's own list is of the last speed searched.
         if (aStep.fRestore) Posted(fLine.RestoreSensors(fSensors));
-        for (std::string& line : fSweep.EndLines()) fSweepLines.push_back(std::move(line));
+        for (std::string& line : fSweep.EndLines(fLanguage)) fSweepLines.push_back(std::move(line));
         fSweepEnded = true;
         break;
     }

@@ -32,7 +32,9 @@
 
 class TLineSession {
 public:
-    explicit TLineSession(TLineCommands& aLine) : fLine(aLine) {}
+    // aLanguage: that of the search's lines (TakeSpeedSearchLines).
+    explicit TLineSession(TLineCommands& aLine, TUiLanguage aLanguage = TUiLanguage::ru)
+        : fLine(aLine), fLanguage(aLanguage) {}
     TLineSession(const TLineSession&) = delete;
     TLineSession& operator=(const TLineSession&) = delete;
 
@@ -223,5 +225,6 @@ private:
     std::uint32_t fPortBaudRate = 0;
     TSpeedSearch fSweep;
     TLogLines fSweepLines;
+    TUiLanguage fLanguage;
     bool fSweepEnded = false;
 };

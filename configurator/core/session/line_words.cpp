@@ -25,7 +25,7 @@ std::string TLineWords::Number(double aValue) const {
 }
 
 TLogLines TLineWords::DriverAdded(const std::string& aDeviceName) const {
-    return {FormatLine(lm::kDriverAdded, {aDeviceName})};
+    return {FormatLine(Text(lm::kDriverAdded), {aDeviceName})};
 }
 
 bool TLineWords::SlowLatencyTimer(const TPortOpenResult& aResult) {
@@ -34,16 +34,16 @@ bool TLineWords::SlowLatencyTimer(const TPortOpenResult& aResult) {
 
 TLogLines TLineWords::PortOpenDone(const TPortOpenResult& aResult, const std::string& aPortName,
                                    const TPortOpenFacts& aFacts, bool aTellLatency) const {
-    if (aResult.fReopened) return {FormatLine(lm::kPortReopened, {aPortName, aResult.fBaudRate})};
+    if (aResult.fReopened) return {FormatLine(Text(lm::kPortReopened), {aPortName, aResult.fBaudRate})};
     if (!aResult.fOpened) {
-        return {FormatLine(lm::kPortOpenFailed, {aPortName}),
-                PortOpenCauseLine(aPortName, aResult.fBaudRate, aResult.fError, aFacts)};
+        return {FormatLine(Text(lm::kPortOpenFailed), {aPortName}),
+                PortOpenCauseLine(aPortName, aResult.fBaudRate, aResult.fError, aFacts, fLanguage)};
     }
-    TLogLines lines{FormatLine(lm::kPortOpened, {aPortName, aResult.fBaudRate})};
+    TLogLines lines{FormatLine(Text(lm::kPortOpened), {aPortName, aResult.fBaudRate})};
     // What the adapter's latency timer costs the fast exchange.
     if (aTellLatency && SlowLatencyTimer(aResult)) {
         const std::int32_t ms = aResult.fLatencyTimer->fMs;
-        lines.push_back(FormatLine(lm::kLatencyTimer,
+        lines.push_back(FormatLine(Text(lm::kLatencyTimer),
                                    {aPortName, ms, lm::kExchangesPerPollCycle * ms, aResult.fLatencyTimer->fPath}));
     }
     return lines;
@@ -51,23 +51,23 @@ TLogLines TLineWords::PortOpenDone(const TPortOpenResult& aResult, const std::st
 
 TLogLines TLineWords::PortClosed(const TPortCloseResult& aResult, const std::string& aPortName) const {
     if (!aResult.fWasOpen) return {};
-    return {FormatLine(lm::kPortClosed, {aPortName})};
+    return {FormatLine(Text(lm::kPortClosed), {aPortName})};
 }
 
 TLogLines TLineWords::PortLost(const TPortLostReport& aReport, const std::string& aPortName) const {
     const TPortLoss& loss = aReport.fLoss;
-    TLogLines lines{FormatLine(lm::kPortLost, {aPortName, lm::PortLossCause(loss.fSystemCode, loss.fSystemText)})};
-    if (aReport.fWillReopen) lines.push_back(FormatLine(lm::kPortReopenWait, {aPortName, aReport.fReopenName}));
+    TLogLines lines{FormatLine(Text(lm::kPortLost), {aPortName, lm::PortLossCause(loss.fSystemCode, loss.fSystemText, fLanguage)})};
+    if (aReport.fWillReopen) lines.push_back(FormatLine(Text(lm::kPortReopenWait), {aPortName, aReport.fReopenName}));
     return lines;
 }
 
 TLogLines TLineWords::SearchFound(const TFoundSensor& aSensor) const {
-    return {FormatLine(lm::kSearchFound, {aSensor.fAddress, aSensor.fDeviceName})};
+    return {FormatLine(Text(lm::kSearchFound), {aSensor.fAddress, aSensor.fDeviceName})};
 }
 
 TLogLines TLineWords::QuickSearchTried(const TQuickSearchTry& aTry) const {
-    if (aTry.fResult == crOK) return {FormatLine(lm::kQuickFound, {aTry.fAddress, aTry.fDeviceName})};
-    return {FormatLine(lm::kQuickNotFound, {aTry.fDeviceName})};
+    if (aTry.fResult == crOK) return {FormatLine(Text(lm::kQuickFound), {aTry.fAddress, aTry.fDeviceName})};
+    return {FormatLine(Text(lm::kQuickNotFound), {aTry.fDeviceName})};
 }
 
 TLogLines TLineWords::AddressChangeDone(const TAddressChange& aChange) const {
@@ -75,15 +75,15 @@ TLogLines TLineWords::AddressChangeDone(const TAddressChange& aChange) const {
     const std::uint8_t oldAddress = aChange.fSensor.fAddress;
     const std::uint8_t newAddress = aChange.fNewAddress;
     if (aChange.fChanged != crOK)
-        return {FormatLine(lm::kAddressFailed, {oldAddress, name, newAddress, ResultText(aChange.fChanged)})};
-    TLogLines lines{FormatLine(lm::kAddressSet, {oldAddress, name, newAddress})};
+        return {FormatLine(Text(lm::kAddressFailed), {oldAddress, name, newAddress, Result(aChange.fChanged)})};
+    TLogLines lines{FormatLine(Text(lm::kAddressSet), {oldAddress, name, newAddress})};
     // No save result: the driver threw, and its error is told apart. A
     // family without a save command stores every setting at once.
     if (!aChange.fSaved) return lines;
     if (*aChange.fSaved == crOK || *aChange.fSaved == crNotImplemented)
-        lines.emplace_back(lm::kSettingsSaved);
+        lines.emplace_back(Text(lm::kSettingsSaved));
     else
-        lines.push_back(FormatLine(lm::kSaveFailed, {newAddress, name, ResultText(*aChange.fSaved)}));
+        lines.push_back(FormatLine(Text(lm::kSaveFailed), {newAddress, name, Result(*aChange.fSaved)}));
     return lines;
 }
 
@@ -99,22 +99,22 @@ TLogLines TLineWords::PollCycleDone(const TPollReading& aReading, bool aArcSecon
     TLogLines lines;
     // What was read first, then what failed.
     if (okX && okY) {
-        lines.push_back(FormatLine(lm::kAngles, {name, address, x, y}, point));
+        lines.push_back(FormatLine(Text(lm::kAngles), {name, address, x, y}, point));
     } else if (okX) {
-        lines.push_back(FormatLine(lm::kAngleX, {name, address, x}, point));
-        lines.push_back(FormatLine(lm::kAngleYFailed, {name, address, ResultText(aReading.fResultY)}));
+        lines.push_back(FormatLine(Text(lm::kAngleX), {name, address, x}, point));
+        lines.push_back(FormatLine(Text(lm::kAngleYFailed), {name, address, Result(aReading.fResultY)}));
     } else if (okY) {
-        lines.push_back(FormatLine(lm::kAngleY, {name, address, y}, point));
-        lines.push_back(FormatLine(lm::kAngleXFailed, {name, address, ResultText(aReading.fResultX)}));
+        lines.push_back(FormatLine(Text(lm::kAngleY), {name, address, y}, point));
+        lines.push_back(FormatLine(Text(lm::kAngleXFailed), {name, address, Result(aReading.fResultX)}));
     } else {
-        lines.push_back(FormatLine(lm::kAngleXFailed, {name, address, ResultText(aReading.fResultX)}));
-        lines.push_back(FormatLine(lm::kAngleYFailed, {name, address, ResultText(aReading.fResultY)}));
+        lines.push_back(FormatLine(Text(lm::kAngleXFailed), {name, address, Result(aReading.fResultX)}));
+        lines.push_back(FormatLine(Text(lm::kAngleYFailed), {name, address, Result(aReading.fResultY)}));
     }
     // No temperature result: the driver threw, and its error is told apart.
     if (aReading.fResultT == crOK)
-        lines.push_back(FormatLine(lm::kTemperatures, {address, aReading.fTemp1, aReading.fTemp2}, point));
+        lines.push_back(FormatLine(Text(lm::kTemperatures), {address, aReading.fTemp1, aReading.fTemp2}, point));
     else if (aReading.fResultT)
-        lines.push_back(FormatLine(lm::kTemperaturesFailed, {address, ResultText(*aReading.fResultT)}));
+        lines.push_back(FormatLine(Text(lm::kTemperaturesFailed), {address, Result(*aReading.fResultT)}));
     return lines;
 }
 
@@ -136,30 +136,30 @@ TLogLines TLineWords::SensorSettingDone(const TSensorSetting& aSetting, TSensorL
     const std::string& name = aSetting.fSensor.fDeviceName;
     const std::uint32_t value = aSetting.fValue;
     const bool ok = aSetting.fResult == crOK;
-    const char* const failure = ResultText(aSetting.fResult);
+    const char* const failure = Result(aSetting.fResult);
     switch (aSetting.fKind) {
     case sskGetZeroMode:
-        if (ok) return {FormatLine(lm::kZeroModeIs, {address, name, ZeroModeName(aSetting.fZeroMode)})};
-        return {FormatLine(lm::kZeroModeReadFailed, {address, name, failure})};
+        if (ok) return {FormatLine(Text(lm::kZeroModeIs), {address, name, Text(ZeroModeName(aSetting.fZeroMode))})};
+        return {FormatLine(Text(lm::kZeroModeReadFailed), {address, name, failure})};
     case sskSetZeroMode:
-        if (ok) return {FormatLine(lm::kZeroModeSet, {address, name, ZeroModeName(value)})};
-        return {FormatLine(lm::kZeroModeFailed, {address, name, ZeroModeName(value), failure})};
+        if (ok) return {FormatLine(Text(lm::kZeroModeSet), {address, name, Text(ZeroModeName(value))})};
+        return {FormatLine(Text(lm::kZeroModeFailed), {address, name, Text(ZeroModeName(value)), failure})};
     case sskSetBaudRate:
-        if (ok) return {FormatLine(lm::kBaudRateSet, {address, name, value})};
-        return {FormatLine(lm::kBaudRateFailed, {address, name, value, failure})};
+        if (ok) return {FormatLine(Text(lm::kBaudRateSet), {address, name, value})};
+        return {FormatLine(Text(lm::kBaudRateFailed), {address, name, value, failure})};
     case sskSetFilter:
-        if (ok) return {FormatLine(lm::kFilterSet, {address, name, value})};
-        return {FormatLine(lm::kFilterFailed, {address, name, value, failure})};
+        if (ok) return {FormatLine(Text(lm::kFilterSet), {address, name, value})};
+        return {FormatLine(Text(lm::kFilterFailed), {address, name, value, failure})};
     case sskSave:
-        if (ok) return {FormatLine(lm::kSettingsSavedOf, {address, name})};
-        return {FormatLine(lm::kSaveFailed, {address, name, failure})};
+        if (ok) return {FormatLine(Text(lm::kSettingsSavedOf), {address, name})};
+        return {FormatLine(Text(lm::kSaveFailed), {address, name, failure})};
     case sskFactoryReset:
-        if (!ok) return {FormatLine(lm::kFactoryFailed, {address, name, failure})};
-        return {FormatLine(lm::kFactoryRestored, {address, name}),
-                aList == slkListKept ? lm::kFactorySearchAgain : lm::kFactoryResetRescan};
+        if (!ok) return {FormatLine(Text(lm::kFactoryFailed), {address, name, failure})};
+        return {FormatLine(Text(lm::kFactoryRestored), {address, name}),
+                Text(aList == slkListKept ? lm::kFactorySearchAgain : lm::kFactoryResetRescan)};
     case sskCheck:
-        if (ok) return {FormatLine(lm::kSensorAnswers, {address, name, aCheckBaudRate})};
-        return {FormatLine(lm::kSensorSilent, {address, name, aCheckBaudRate, failure})};
+        if (ok) return {FormatLine(Text(lm::kSensorAnswers), {address, name, aCheckBaudRate})};
+        return {FormatLine(Text(lm::kSensorSilent), {address, name, aCheckBaudRate, failure})};
     }
     throw std::invalid_argument("no words for the settings operation " + std::to_string(aSetting.fKind));
 }
@@ -169,7 +169,7 @@ TLogLines TLineWords::OperationLacking(const TSensorSetting& aSetting) const {
     const std::string& name = aSetting.fSensor.fDeviceName;
     const char* operation = nullptr;
     switch (aSetting.fKind) {
-    case sskSave: return {FormatLine(lm::kSavesAtOnce, {address, name})};
+    case sskSave: return {FormatLine(Text(lm::kSavesAtOnce), {address, name})};
     case sskGetZeroMode:
     case sskSetZeroMode: operation = lm::kOperationZeroMode; break;
     case sskSetBaudRate: operation = lm::kOperationBaudRate; break;
@@ -180,5 +180,5 @@ TLogLines TLineWords::OperationLacking(const TSensorSetting& aSetting) const {
     // The answer check belongs to every family: there is nothing it lacks.
     if (operation == nullptr)
         throw std::invalid_argument("no lacking operation for the settings kind " + std::to_string(aSetting.fKind));
-    return {FormatLine(lm::kNotAvailable, {address, name, operation})};
+    return {FormatLine(Text(lm::kNotAvailable), {address, name, Text(operation)})};
 }

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "line_engine.h"
+#include "line_format.h"
 #include "port_open_cause.h"
+#include "ui_language.h"
 
 using TLogLines = std::vector<std::string>;
 
@@ -35,8 +37,11 @@ struct TReadingTexts {
 class TLineWords {
 public:
     // aDecimalPoint: the separator of every number (the window: the user's;
-    // tarvel-cli: a dot).
-    explicit TLineWords(std::string aDecimalPoint = ".") : fDecimalPoint(std::move(aDecimalPoint)) {}
+    // tarvel-cli: a dot); aLanguage: the language of the lines.
+    explicit TLineWords(std::string aDecimalPoint = ".", TUiLanguage aLanguage = TUiLanguage::ru)
+        : fDecimalPoint(std::move(aDecimalPoint)), fLanguage(aLanguage) {}
+
+    TUiLanguage Language() const { return fLanguage; }
 
     TLogLines DriverAdded(const std::string& aDeviceName) const;
 
@@ -71,6 +76,10 @@ public:
 
 private:
     std::string Number(double aValue) const;
+    // A text of line_messages.h, and a result's, in the words' language.
+    const char* Text(const char* aRussian) const { return LineText(aRussian, fLanguage); }
+    const char* Result(TCommandResult aResult) const { return ResultText(aResult, fLanguage); }
 
     std::string fDecimalPoint;
+    TUiLanguage fLanguage;
 };

@@ -79,19 +79,20 @@ TFoundSensors TSpeedSearch::SensorsLeft() const {
     return sensors;
 }
 
-TLogLines TSpeedSearch::SpeedLines() const { return {FormatLine(lm::kSweepSpeed, {fBaudRate})}; }
+TLogLines TSpeedSearch::SpeedLines(TUiLanguage aLanguage) const { return {FormatLine(LineText(lm::kSweepSpeed, aLanguage), {fBaudRate})}; }
 
-TLogLines TSpeedSearch::FoundLines(std::uint8_t aAddress, const std::string& aDeviceName) const {
-    return {FormatLine(lm::kSweepFound, {aAddress, fBaudRate, aDeviceName})};
+TLogLines TSpeedSearch::FoundLines(std::uint8_t aAddress, const std::string& aDeviceName,
+                                   TUiLanguage aLanguage) const {
+    return {FormatLine(LineText(lm::kSweepFound, aLanguage), {aAddress, fBaudRate, aDeviceName})};
 }
 
-TLogLines TSpeedSearch::EndLines() const {
+TLogLines TSpeedSearch::EndLines(TUiLanguage aLanguage) const {
     switch (fEnd) {
-    case swePortClosed: return {lm::kSweepPortClosed};
+    case swePortClosed: return {LineText(lm::kSweepPortClosed, aLanguage)};
     case sweCancelled: return {};
     case sweDone: break;
     }
-    if (fFinds.empty()) return {FormatLine(lm::kSweepNone, {fLeftAt})};
+    if (fFinds.empty()) return {FormatLine(LineText(lm::kSweepNone, aLanguage), {fLeftAt})};
     // Each speed with its sensors, in the order searched.
     std::string speeds;
     std::size_t count = 0;
@@ -100,22 +101,22 @@ TLogLines TSpeedSearch::EndLines() const {
         std::string sensors;
         for (; at < fFinds.size() && fFinds[at].fBaudRate == speed; ++at) {
             if (!sensors.empty()) sensors += ", ";
-            sensors += FormatLine(lm::kSweepSensor, {fFinds[at].fSensor.fAddress, fFinds[at].fSensor.fDeviceName});
+            sensors += FormatLine(LineText(lm::kSweepSensor, aLanguage), {fFinds[at].fSensor.fAddress, fFinds[at].fSensor.fDeviceName});
         }
         if (!speeds.empty()) speeds += ", ";
-        speeds += FormatLine(lm::kSweepSpeedFinds, {speed, sensors});
+        speeds += FormatLine(LineText(lm::kSweepSpeedFinds, aLanguage), {speed, sensors});
         ++count;
     }
-    if (count == 1) return {FormatLine(lm::kSweepOneSpeed, {fLeftAt})};
-    return {FormatLine(lm::kSweepManySpeeds, {speeds, fLeftAt})};
+    if (count == 1) return {FormatLine(LineText(lm::kSweepOneSpeed, aLanguage), {fLeftAt})};
+    return {FormatLine(LineText(lm::kSweepManySpeeds, aLanguage), {speeds, fLeftAt})};
 }
 
 TLogLines SearchFoundLines(const TLineWords& aWords, const TSpeedSearch& aSweep, const TFoundSensor& aSensor) {
     if (!aSweep.On()) return aWords.SearchFound(aSensor);
-    return aSweep.FoundLines(aSensor.fAddress, aSensor.fDeviceName);
+    return aSweep.FoundLines(aSensor.fAddress, aSensor.fDeviceName, aWords.Language());
 }
 
 TLogLines QuickSearchTriedLines(const TLineWords& aWords, const TSpeedSearch& aSweep, const TQuickSearchTry& aTry) {
     if (!aSweep.On() || aTry.fResult != crOK) return aWords.QuickSearchTried(aTry);
-    return aSweep.FoundLines(aTry.fAddress, aTry.fDeviceName);
+    return aSweep.FoundLines(aTry.fAddress, aTry.fDeviceName, aWords.Language());
 }

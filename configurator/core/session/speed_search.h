@@ -99,11 +99,12 @@ public:
 
     // --- The log's lines ---------------------------------------------------------
     // The search at the current speed begins.
-    TLogLines SpeedLines() const;
+    TLogLines SpeedLines(TUiLanguage aLanguage = TUiLanguage::ru) const;
     // A sensor found at the current speed.
-    TLogLines FoundLines(std::uint8_t aAddress, const std::string& aDeviceName) const;
+    TLogLines FoundLines(std::uint8_t aAddress, const std::string& aDeviceName,
+                         TUiLanguage aLanguage = TUiLanguage::ru) const;
     // The end: where sensors were found and where the port is left.
-    TLogLines EndLines() const;
+    TLogLines EndLines(TUiLanguage aLanguage = TUiLanguage::ru) const;
 
 private:
     enum TState : std::uint8_t { sIdle, sReopening, sSearching, sReturning, sEnded };
