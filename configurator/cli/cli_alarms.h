@@ -24,7 +24,9 @@ struct TCliAlarmStep {
 
 class TCliAlarms {
 public:
-    explicit TCliAlarms(const TAlarmOptions& aOptions) : fEnabled(aOptions.Enabled()), fSetting(aOptions.Setting()) {}
+    // aLanguage: that of the alarms' lines.
+    TCliAlarms(const TAlarmOptions& aOptions, TUiLanguage aLanguage)
+        : fEnabled(aOptions.Enabled()), fSetting(aOptions.Setting()), fWords(".", aLanguage) {}
 
     bool Enabled() const { return fEnabled; }
     // The reading's step; none without a limit. aArcSeconds: the lines'
@@ -37,7 +39,7 @@ private:
     bool fEnabled;
     TTiltAlarmSetting fSetting;
     TSensorAlarms fAlarms;
-    TAlarmWords fWords{"."};
+    TAlarmWords fWords;
 };
 
 // The read's columns, with alarm last when aAlarm. The result before it then

@@ -167,6 +167,7 @@ const std::vector<TOptionInfo>& Options() {
     {"--to", "TIME", Bit(ccStats), "only the rows up to TIME, included, as --from\n(default: the last row)"},
     {"--address", "A", Bit(ccStats), "only the rows of the sensor at address A, 0 ... " + Number(kMaxAddress) + "\n(default: every sensor)"},
     {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
+    {"--lang", "L", kEveryCommand, "ru or en: the language of the log on standard error\n(default system: the locale's)"},
     {"--help", "", kEveryCommand, "this text"},
     };
     return options;
@@ -403,6 +404,10 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
         const std::optional<TOutputFormat> format = OutputFormatFromName(aValue);
         if (!format) throw TUsageError("--format: " + Quoted(aValue) + " is not one of text, csv, json", command);
         aOptions.fFormat = *format;
+    } else if (aName == "--lang") {
+        if (aValue != "system" && !ParseLanguageChoice(aValue))
+            throw TUsageError("--lang: " + Quoted(aValue) + " is not one of ru, en, system", command);
+        aOptions.fLanguage = aValue == "system" ? std::nullopt : ParseLanguageChoice(aValue);
     } else if (aName == "--port") {
         if (aValue.empty()) throw TUsageError("--port: the port's name is empty", command);
         aOptions.fPort = std::string(aValue);

@@ -16,6 +16,7 @@
 #include "mqtt_options.h"
 #include "record_reader.h"
 #include "record_writer.h"
+#include "ui_language.h"
 
 enum TCliCommand : std::uint8_t {
     ccNone,  // no command: the tool's own --help or --version
@@ -81,6 +82,10 @@ struct TCliOptions {
     std::optional<TRecordTime> fSince;
     std::optional<TRecordTime> fUntil;
     bool fOneAddress = false;
+    // --lang: the language of the log on standard error; none: the
+    // environment's (--lang system, LogLanguage). Standard output is the same
+    // in both.
+    std::optional<TUiLanguage> fLanguage;
 };
 
 // Wrong usage: what() is the one-line reason; Command() the command whose

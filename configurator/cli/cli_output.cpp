@@ -40,7 +40,7 @@ void TCliOutput::Data(const std::string& aText) {
 }
 
 void TCliOutput::DrawBar() {
-    fBarShown = ProgressBarText(fBarDone, fBarTotal, kProgressBarWidth);
+    fBarShown = ProgressBarText(fBarDone, fBarTotal, kProgressBarWidth, fLanguage);
     std::fputs(("\r" + fBarShown).c_str(), fErr);
     std::fflush(fErr);
 }

@@ -16,8 +16,10 @@
 class TCliOutput {
 public:
     // aBarTotal: the addresses a scan probes, the bar's whole.
-    TCliOutput(std::FILE* aOut, std::FILE* aErr, TOutputFormat aFormat, std::size_t aBarTotal)
-        : fOut(aOut), fErr(aErr), fFormat(aFormat), fBarTotal(aBarTotal) {}
+    // aLanguage: that of the bar's caption.
+    TCliOutput(std::FILE* aOut, std::FILE* aErr, TOutputFormat aFormat, std::size_t aBarTotal,
+               TUiLanguage aLanguage = TUiLanguage::ru)
+        : fOut(aOut), fErr(aErr), fFormat(aFormat), fBarTotal(aBarTotal), fLanguage(aLanguage) {}
 
     void Log(const std::string& aLine);
     void Log(const TLogLines& aLines) {
@@ -43,6 +45,7 @@ private:
     std::FILE* fErr;
     TOutputFormat fFormat;
     std::size_t fBarTotal;
+    TUiLanguage fLanguage;
     std::optional<TRecordWriter> fWriter;
     std::size_t fBarDone = 0;
     std::string fBarShown;  // the bar's text while it is on the terminal

@@ -59,9 +59,11 @@ public:
     TCliSession(const TCliOptions& aOptions, const TCliEnvironment& aEnvironment)
         : fOptions(aOptions),
           fEnv(aEnvironment),
+          fLanguage(LogLanguage(aOptions, aEnvironment)),
+          fWords(".", fLanguage),
           fOutput(aEnvironment.fOut, aEnvironment.fErr, aOptions.fFormat,
-                  std::size_t(aOptions.fTo) - aOptions.fFrom + 1),
-          fAlarms(aOptions.fAlarms) {}
+                  std::size_t(aOptions.fTo) - aOptions.fFrom + 1, fLanguage),
+          fAlarms(aOptions.fAlarms, fLanguage) {}
 
     // Opens the port, runs the command on the line, closes the port.
     int Run();
@@ -147,7 +149,8 @@ private:
 
     const TCliOptions& fOptions;
     const TCliEnvironment& fEnv;
-    const TLineWords fWords;  // with a dot: what scripts read
+    const TUiLanguage fLanguage;  // the log's
+    const TLineWords fWords;      // with a dot: what scripts read
 
     std::mutex fLock;  // guards everything below, the line session and the output
     std::condition_variable fChanged;
@@ -177,7 +180,7 @@ int TCliSession::Run() {
     std::optional<TLineSession> session;
     TLineEngine engine(*this);
     commands.emplace(engine);
-    session.emplace(*commands);
+    session.emplace(*commands, fLanguage);
     fSession = &*session;  // before the first command: no report comes earlier
 
     std::string libraryError;
@@ -620,7 +623,7 @@ void TCliSession::SearchFinished(const TFoundSensors& aSensors, bool aStopped) {
     fOutput.ClearBar();
     // A stopped scan ends without the window's closing words, as the window
     // does when it is closed during a search.
-    if (!aStopped) fOutput.Log(lm::kSearchFinished);
+    if (!aStopped) fOutput.Log(LineText(lm::kSearchFinished, fLanguage));
     fOutput.Log(fSession->TakeSpeedSearchLines());
 }
 

@@ -51,7 +51,15 @@ struct TCliEnvironment {
     // Where ports looks for the ports and what identifies them (empty: the
     // system's folders).
     TSerialPortDirs fPortDirs;
+    // The log's language where --lang does not name one (main: the
+    // environment's, LanguageFromEnvironment).
+    TUiLanguage fLanguage = TUiLanguage::ru;
 };
+
+// The log's language of a run: --lang, else the environment's.
+inline TUiLanguage LogLanguage(const TCliOptions& aOptions, const TCliEnvironment& aEnvironment) {
+    return aOptions.fLanguage.value_or(aEnvironment.fLanguage);
+}
 
 // Runs aOptions' command (not its help) and returns the exit code. Throws
 // TUsageError when --driver names no loaded driver, before anything is

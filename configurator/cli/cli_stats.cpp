@@ -110,18 +110,20 @@ std::vector<TFieldValue> StatsValues(const TSensorSums& aSensor, std::size_t aQu
 }  // namespace
 
 int RunStatsCommand(const TCliOptions& aOptions, const TCliEnvironment& aEnvironment) {
-    TCliOutput output(aEnvironment.fOut, aEnvironment.fErr, aOptions.fFormat, 0);
+    const TUiLanguage language = LogLanguage(aOptions, aEnvironment);
+    const auto text = [language](const char* aRussian) { return LineText(aRussian, language); };
+    TCliOutput output(aEnvironment.fOut, aEnvironment.fErr, aOptions.fFormat, 0, language);
     const std::string& path = aOptions.fStatsFile;
     TStatsCollector collector(aOptions);
     const TRecordReadResult read =
         ReadRecording(path, [&collector](const TRecordRow& aRow) { return collector.Add(aRow); });
     switch (read.fFailure) {
     case rrfNone: break;
-    case rrfOpen: output.Log(FormatLine(lm::kRecordReadOpenFailed, {path, read.ErrorText()})); return kExitFileFailed;
-    case rrfOtherHeader: output.Log(FormatLine(lm::kRecordNotOurs, {path, RecordingHeader()})); return kExitFileFailed;
-    case rrfRead: output.Log(FormatLine(lm::kRecordReadFailed, {path, read.ErrorText()})); return kExitFileFailed;
+    case rrfOpen: output.Log(FormatLine(text(lm::kRecordReadOpenFailed), {path, read.ErrorText()})); return kExitFileFailed;
+    case rrfOtherHeader: output.Log(FormatLine(text(lm::kRecordNotOurs), {path, RecordingHeader()})); return kExitFileFailed;
+    case rrfRead: output.Log(FormatLine(text(lm::kRecordReadFailed), {path, read.ErrorText()})); return kExitFileFailed;
     }
-    if (read.fSkipped > 0) output.Log(FormatLine(lm::kRecordRowsSkipped, {static_cast<long long>(read.fSkipped)}));
+    if (read.fSkipped > 0) output.Log(FormatLine(text(lm::kRecordRowsSkipped), {static_cast<long long>(read.fSkipped)}));
 
     const std::vector<TSensorSums> sensors = collector.Take();
     std::size_t driverWidth = 0;
@@ -130,7 +132,7 @@ int RunStatsCommand(const TCliOptions& aOptions, const TCliEnvironment& aEnviron
     for (const TSensorSums& sensor : sensors)
         for (std::size_t quantity = 0; quantity < kQuantityCount; ++quantity) output.Row(StatsValues(sensor, quantity));
     if (collector.Rows() == 0) {
-        output.Log(FormatLine(lm::kRecordNoReadings, {path}));
+        output.Log(FormatLine(text(lm::kRecordNoReadings), {path}));
         return kExitSensorFailed;
     }
     return kExitDone;

@@ -99,10 +99,10 @@ std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBau
     return text;
 }
 
-std::string ProgressBarText(std::size_t aDone, std::size_t aTotal, std::size_t aWidth) {
+std::string ProgressBarText(std::size_t aDone, std::size_t aTotal, std::size_t aWidth, TUiLanguage aLanguage) {
     const std::size_t done = aDone < aTotal ? aDone : aTotal;
     const std::size_t filled = aTotal == 0 ? aWidth : done * aWidth / aTotal;
-    return std::string(line_messages::kSearchCaption) + " [" + std::string(filled, '#') +
+    return std::string(LineText(line_messages::kSearchCaption, aLanguage)) + " [" + std::string(filled, '#') +
            std::string(aWidth - filled, '.') + "] " + std::to_string(done) + "/" + std::to_string(aTotal);
 }
 

@@ -37,7 +37,8 @@ std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBau
 
 // The scan's progress on a terminal: "Поиск датчиков [#####.....] 37/255",
 // the bar aWidth characters wide and filled in proportion.
-std::string ProgressBarText(std::size_t aDone, std::size_t aTotal, std::size_t aWidth);
+std::string ProgressBarText(std::size_t aDone, std::size_t aTotal, std::size_t aWidth,
+                            TUiLanguage aLanguage = TUiLanguage::ru);
 
 // aText with Latin and Cyrillic capitals made small (UTF-8); every other
 // byte as it is.

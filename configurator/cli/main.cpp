@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
         const bool scans = options.fCommand == ccScan || (options.fCommand == ccRead && options.fAll);
         environment.fProgressBar = scans && IsTerminal(stderr);
         environment.fStopRequested = StopRequested;
+        environment.fLanguage = LanguageFromEnvironment();
         return RunCliCommand(options, environment);
     } catch (const TUsageError& error) {
         std::fputs(UsageErrorText(error).c_str(), stderr);

@@ -60,9 +60,16 @@ TCliProcess::TCliProcess(const TCliStart& aStart) {
             if (aEntry.substr(0, aEntry.find('=') + 1) == entry.substr(0, entry.find('=') + 1)) return true;
         return false;
     };
+    // The machine's language variables stay behind: the log's language is
+    // the default one unless the test gives them.
+    const auto language = [](std::string_view aEntry) {
+        for (const std::string_view name : {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG="})
+            if (aEntry.starts_with(name)) return true;
+        return false;
+    };
     std::vector<char*> env;
     for (char** entry = environ; *entry != nullptr; ++entry)
-        if (!given(*entry)) env.push_back(*entry);
+        if (!given(*entry) && !language(*entry)) env.push_back(*entry);
     for (const std::string& entry : aStart.fEnvironment) env.push_back(const_cast<char*>(entry.c_str()));
     env.push_back(nullptr);
     const int error = ::posix_spawn(&fPid, program.c_str(), &actions, nullptr, argv.data(), env.data());
