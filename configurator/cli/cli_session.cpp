@@ -227,7 +227,8 @@ bool TCliSession::StartMqtt() {
                        [this](const std::string& aText) {
                            std::lock_guard<std::mutex> guard(fLock);
                            fOutput.Note(aText);
-                       }};
+                       },
+                       fLanguage};
     try {
         fMqtt = std::make_unique<TMqttPublisher>(fOptions.fMqtt, fOptions.fPort, std::move(report));
         return true;

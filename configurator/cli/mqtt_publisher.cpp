@@ -175,6 +175,7 @@ struct TMqttPublisher::TImpl {
     void SendAnnouncements();
     void LinkDown(const std::string& aReason);
     void Say(const std::string& aLine) { fSaid.emplace_back(true, aLine); }
+    const char* Text(const char* aRussian) const { return mm::MqttText(aRussian, fReport.fLanguage); }
     void Note(const std::string& aText) { fSaid.emplace_back(false, aText); }
     // Why a connection failed or was lost.
     std::string FailureText(int aCode, int aErrno);
@@ -339,7 +340,7 @@ std::string TMqttPublisher::TImpl::FailureText(int aCode, int aErrno) {
 void TMqttPublisher::TImpl::LinkDown(const std::string& aReason) {
     if (fOutageTold) return;
     fOutageTold = true;
-    Say(FormatLine(mm::kUnavailable, {fBroker, static_cast<long long>(fOptions.fQueue)}));
+    Say(FormatLine(Text(mm::kUnavailable), {fBroker, static_cast<long long>(fOptions.fQueue)}));
     Note("no connection to the MQTT broker at " + fBroker + " (" + aReason +
          "); readings wait in the queue, tries go on");
 }
@@ -350,7 +351,7 @@ void TMqttPublisher::TImpl::OnConnect(mosquitto*, void* aSelf, int aCode) {
         std::lock_guard<std::mutex> guard(self->fLock);
         if (aCode != 0 && IsFinalRefusal(aCode)) {
             self->fRefused = true;
-            self->Say(FormatLine(mm::kRefused, {self->fBroker}));
+            self->Say(FormatLine(self->Text(mm::kRefused), {self->fBroker}));
             std::string hint;
             if (aCode == 4 || aCode == 5) {
                 hint = self->fCredentials.fUser.empty()
@@ -365,9 +366,9 @@ void TMqttPublisher::TImpl::OnConnect(mosquitto*, void* aSelf, int aCode) {
             self->fConnected = true;
             self->fOutageTold = false;
             self->fRetry = kFirstRetry;
-            self->Say(FormatLine(mm::kConnected, {self->fBroker}));
+            self->Say(FormatLine(self->Text(mm::kConnected), {self->fBroker}));
             if (const std::uint64_t dropped = self->fQueue.TakeDropped()) {
-                self->Say(FormatLine(mm::kDropped, {static_cast<long long>(dropped)}));
+                self->Say(FormatLine(self->Text(mm::kDropped), {static_cast<long long>(dropped)}));
                 self->Note("the MQTT queue was full: its oldest " + Readings(dropped) + " dropped");
             }
             mosquitto_publish(self->fClient, nullptr, self->fStatusTopic.c_str(), int(std::strlen(kOnline)), kOnline,
@@ -511,11 +512,11 @@ std::uint64_t TMqttPublisher::TImpl::Finish() {
     const std::uint64_t dropped = fQueue.TakeDropped();
     const std::size_t left = fQueue.Size();
     if (dropped > 0) {
-        Say(FormatLine(mm::kDropped, {static_cast<long long>(dropped)}));
+        Say(FormatLine(Text(mm::kDropped), {static_cast<long long>(dropped)}));
         Note("the MQTT queue was full: its oldest " + Readings(dropped) + " dropped");
     }
     if (left > 0 && !fRefused) {
-        Say(FormatLine(mm::kUndelivered, {static_cast<long long>(left)}));
+        Say(FormatLine(Text(mm::kUndelivered), {static_cast<long long>(left)}));
         Note(Readings(left) + " did not reach the MQTT broker at " + fBroker);
     }
     fLost = fQueue.DroppedInAll() + left;

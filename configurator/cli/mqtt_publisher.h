@@ -30,9 +30,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "line_engine.h"
 #include "mqtt_options.h"
+#include "ui_language.h"
 
 // The publisher's lines in the line's log; %s the broker as MqttBrokerText
 // names it (never with a user or password).
@@ -48,15 +50,37 @@ inline constexpr const char* kRefused = "Брокер MQTT %s отклонил �
 // At the end of the run: the readings the broker never took.
 inline constexpr const char* kUndelivered = "Не доставлено брокеру MQTT показаний: %d.";
 
+// The English of the texts above.
+struct TTextEnglish {
+    const char* fRu;
+    const char* fEn;
+};
+inline constexpr TTextEnglish kEnglish[] = {
+    {kConnected, "Connected to the MQTT broker %s."},
+    {kUnavailable, "No connection to the MQTT broker %s. Readings wait in the queue (at most %d); connecting goes on."},
+    {kDropped, "The queue of readings for the MQTT broker was full: old readings dropped: %d."},
+    {kRefused, "The MQTT broker %s refused the connection."},
+    {kUndelivered, "Readings not delivered to the MQTT broker: %d."},
+};
+
+// A text above in aLanguage.
+inline const char* MqttText(const char* aRussian, TUiLanguage aLanguage) {
+    if (aLanguage == TUiLanguage::en)
+        for (const TTextEnglish& text : kEnglish)
+            if (std::string_view(text.fRu) == aRussian) return text.fEn;
+    return aRussian;
+}
+
 }  // namespace mqtt_messages
 
 // Where the publisher's words go, from any thread: fLog a line of the
-// line's log (in the window's language), fNote a remark of the tool's own
+// line's log (in fLanguage), fNote a remark of the tool's own
 // (English; the sink adds "tarvel-cli: "). Never called while a Publish is
 // under way, so the sink may take the caller's lock.
 struct TMqttReport {
     std::function<void(const std::string&)> fLog;
     std::function<void(const std::string&)> fNote;
+    TUiLanguage fLanguage = TUiLanguage::ru;  // that of fLog's lines
 };
 
 // The client could not be set up: credentials or CA file unusable. what()

@@ -12,6 +12,7 @@
 #include "line_format.h"
 #include "line_messages.h"
 #include "linesim.h"
+#include "mqtt_publisher.h"
 
 namespace {
 
@@ -74,6 +75,24 @@ TEST(CliLanguage, TheLogFollowsTheLanguageAndTheDataDoesNot) {
         EXPECT_EQ(result.fExit, 1);
         EXPECT_EQ(std::regex_replace(result.fOut, time, "TIME"), expectedOut);
         EXPECT_EQ(result.fErr, c.fErr);
+    }
+}
+
+// The publisher's lines have their English, its placeholders as the Russian's.
+TEST(CliLanguage, EveryMqttLineHasItsEnglish) {
+    const auto directives = [](std::string_view aFormat) {
+        std::string found;
+        for (std::size_t at = aFormat.find('%'); at != std::string_view::npos && at + 1 < aFormat.size();
+             at = aFormat.find('%', at + 2))
+            if (aFormat[at + 1] != '%') found += aFormat[at + 1];
+        return found;
+    };
+    for (const auto& text : mqtt_messages::kEnglish) {
+        SCOPED_TRACE(text.fRu);
+        EXPECT_STREQ(mqtt_messages::MqttText(text.fRu, TUiLanguage::en), text.fEn);
+        EXPECT_EQ(mqtt_messages::MqttText(text.fRu, TUiLanguage::ru), text.fRu);
+        EXPECT_EQ(directives(text.fEn), directives(text.fRu));
+        for (const unsigned char c : std::string_view(text.fEn)) EXPECT_LT(c, 0x80) << text.fEn;
     }
 }
 
