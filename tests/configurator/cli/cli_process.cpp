@@ -61,7 +61,9 @@ TCliProcess::TCliProcess(const TCliStart& aStart) {
         return false;
     };
     // The machine's language variables stay behind: the log's language is
-    // the default one unless the test gives them.
+    // the default one unless the test gives them. A UTF-8 locale stands in
+    // for them, so that what runs under it (Wine among them) still reads and
+    // writes UTF-8 names and text.
     const auto language = [](std::string_view aEntry) {
         for (const std::string_view name : {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG="})
             if (aEntry.starts_with(name)) return true;
@@ -71,6 +73,8 @@ TCliProcess::TCliProcess(const TCliStart& aStart) {
     for (char** entry = environ; *entry != nullptr; ++entry)
         if (!given(*entry) && !language(*entry)) env.push_back(*entry);
     for (const std::string& entry : aStart.fEnvironment) env.push_back(const_cast<char*>(entry.c_str()));
+    static char kUtf8Locale[] = "LANG=C.UTF-8";
+    if (!given(kUtf8Locale)) env.push_back(kUtf8Locale);
     env.push_back(nullptr);
     const int error = ::posix_spawn(&fPid, program.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
