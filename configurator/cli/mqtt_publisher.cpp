@@ -175,7 +175,7 @@ struct TMqttPublisher::TImpl {
     void SendAnnouncements();
     void LinkDown(const std::string& aReason);
     void Say(const std::string& aLine) { fSaid.emplace_back(true, aLine); }
-    const char* Text(const char* aRussian) const { return mm::MqttText(aRussian, fReport.fLanguage); }
+    const char* Text(const char* aRussian) const { return LineText(aRussian, fReport.fLanguage); }
     void Note(const std::string& aText) { fSaid.emplace_back(false, aText); }
     // Why a connection failed or was lost.
     std::string FailureText(int aCode, int aErrno);

@@ -33,45 +33,12 @@
 #include <string_view>
 
 #include "line_engine.h"
+#include "line_messages.h"
 #include "mqtt_options.h"
 #include "ui_language.h"
 
-// The publisher's lines in the line's log; %s the broker as MqttBrokerText
-// names it (never with a user or password).
-namespace mqtt_messages {
-
-inline constexpr const char* kConnected = "Установлено соединение с брокером MQTT %s.";
-// Once an outage (or the first try) begins; %d the bound of the queue.
-inline constexpr const char* kUnavailable =
-    "Нет соединения с брокером MQTT %s. Показания ожидают в очереди (не более %d), попытки подключения продолжаются.";
-// Once an outage ends (or at the end of the run): how many went past the bound.
-inline constexpr const char* kDropped = "Очередь показаний для брокера MQTT была заполнена: удалено старых показаний: %d.";
-inline constexpr const char* kRefused = "Брокер MQTT %s отклонил подключение.";
-// At the end of the run: the readings the broker never took.
-inline constexpr const char* kUndelivered = "Не доставлено брокеру MQTT показаний: %d.";
-
-// The English of the texts above.
-struct TTextEnglish {
-    const char* fRu;
-    const char* fEn;
-};
-inline constexpr TTextEnglish kEnglish[] = {
-    {kConnected, "Connected to the MQTT broker %s."},
-    {kUnavailable, "No connection to the MQTT broker %s. Readings wait in the queue (at most %d); connecting goes on."},
-    {kDropped, "The queue of readings for the MQTT broker was full: old readings dropped: %d."},
-    {kRefused, "The MQTT broker %s refused the connection."},
-    {kUndelivered, "Readings not delivered to the MQTT broker: %d."},
-};
-
-// A text above in aLanguage.
-inline const char* MqttText(const char* aRussian, TUiLanguage aLanguage) {
-    if (aLanguage == TUiLanguage::en)
-        for (const TTextEnglish& text : kEnglish)
-            if (std::string_view(text.fRu) == aRussian) return text.fEn;
-    return aRussian;
-}
-
-}  // namespace mqtt_messages
+// The publisher's lines in the line's log are in line_messages.h
+// (namespace mqtt_messages), with their English beside them.
 
 // Where the publisher's words go, from any thread: fLog a line of the
 // line's log (in fLanguage), fNote a remark of the tool's own

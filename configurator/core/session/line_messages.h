@@ -331,10 +331,36 @@ inline constexpr TTextEnglish kEnglishOfSweep[] = {
 
 }  // namespace line_messages
 
+// --- tarvel-cli's MQTT publisher (read --mqtt): its lines in the line's log;
+// %s the broker as its URL names it, never with a user or password.
+namespace mqtt_messages {
+
+inline constexpr const char* kConnected = "Установлено соединение с брокером MQTT %s.";
+// Once an outage (or the first try) begins; %d the bound of the queue.
+inline constexpr const char* kUnavailable =
+    "Нет соединения с брокером MQTT %s. Показания ожидают в очереди (не более %d), попытки подключения продолжаются.";
+// Once an outage ends (or at the end of the run): how many went past the bound.
+inline constexpr const char* kDropped = "Очередь показаний для брокера MQTT была заполнена: удалено старых показаний: %d.";
+inline constexpr const char* kRefused = "Брокер MQTT %s отклонил подключение.";
+// At the end of the run: the readings the broker never took.
+inline constexpr const char* kUndelivered = "Не доставлено брокеру MQTT показаний: %d.";
+
+// The English of the texts above.
+inline constexpr line_messages::TTextEnglish kEnglishOfMqtt[] = {
+    {kConnected, "Connected to the MQTT broker %s."},
+    {kUnavailable, "No connection to the MQTT broker %s. Readings wait in the queue (at most %d); connecting goes on."},
+    {kDropped, "The queue of readings for the MQTT broker was full: old readings dropped: %d."},
+    {kRefused, "The MQTT broker %s refused the connection."},
+    {kUndelivered, "Readings not delivered to the MQTT broker: %d."},
+};
+
+}  // namespace mqtt_messages
+
 namespace line_messages {
 
 // Every text of this file with its English.
 inline constexpr std::span<const TTextEnglish> kEnglishTables[] = {kEnglishOfLine, kEnglishOfSettings,
-                                                                  kEnglishOfAlarms, kEnglishOfSweep};
+                                                                  kEnglishOfAlarms, kEnglishOfSweep,
+                                                                  mqtt_messages::kEnglishOfMqtt};
 
 }  // namespace line_messages

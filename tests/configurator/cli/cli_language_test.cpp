@@ -78,7 +78,8 @@ TEST(CliLanguage, TheLogFollowsTheLanguageAndTheDataDoesNot) {
     }
 }
 
-// The publisher's lines have their English, its placeholders as the Russian's.
+// The publisher's lines have their English, its placeholders as the Russian's,
+// and LineText gives it, as for every other line of the log.
 TEST(CliLanguage, EveryMqttLineHasItsEnglish) {
     const auto directives = [](std::string_view aFormat) {
         std::string found;
@@ -87,10 +88,10 @@ TEST(CliLanguage, EveryMqttLineHasItsEnglish) {
             if (aFormat[at + 1] != '%') found += aFormat[at + 1];
         return found;
     };
-    for (const auto& text : mqtt_messages::kEnglish) {
+    for (const auto& text : mqtt_messages::kEnglishOfMqtt) {
         SCOPED_TRACE(text.fRu);
-        EXPECT_STREQ(mqtt_messages::MqttText(text.fRu, TUiLanguage::en), text.fEn);
-        EXPECT_EQ(mqtt_messages::MqttText(text.fRu, TUiLanguage::ru), text.fRu);
+        EXPECT_STREQ(LineText(text.fRu, TUiLanguage::en), text.fEn);
+        EXPECT_EQ(LineText(text.fRu, TUiLanguage::ru), text.fRu);
         EXPECT_EQ(directives(text.fEn), directives(text.fRu));
         for (const unsigned char c : std::string_view(text.fEn)) EXPECT_LT(c, 0x80) << text.fEn;
     }
