@@ -358,10 +358,11 @@ const TOptionInfo* FindOption(std::string_view aName, TCliCommand aCommand) {
 std::string Quoted(std::string_view aText) { return "'" + std::string(aText) + "'"; }
 
 // A decimal whole number aMin ... aMax: an optional minus and digits, nothing
-// else. Throws with aOutOfRange for a number outside the range (or too long
-// to hold), with a general reason for anything that is no number.
+// else. Throws aOutOfRange for a number outside the range (or too long to
+// hold), a general reason of its command for anything that is no number.
 std::int64_t WholeNumber(std::string_view aOption, std::string_view aText, std::int64_t aMin, std::int64_t aMax,
-                         TCliCommand aCommand, const std::string& aOutOfRange) {
+                         const TUsageError& aOutOfRange) {
+    const TCliCommand aCommand = aOutOfRange.Command();
     std::int64_t value = 0;
     const char* const end = aText.data() + aText.size();
     const std::string_view digits = aText.starts_with('-') ? aText.substr(1) : aText;
@@ -370,7 +371,7 @@ std::int64_t WholeNumber(std::string_view aOption, std::string_view aText, std::
     if (!allDigits)
         throw TUsageError(std::string(aOption) + ": " + Quoted(aText) + " is not a whole number", aCommand);
     const auto [ptr, error] = std::from_chars(aText.data(), end, value);
-    if (error != std::errc() || ptr != end || value < aMin || value > aMax) throw TUsageError(aOutOfRange, aCommand);
+    if (error != std::errc() || ptr != end || value < aMin || value > aMax) throw aOutOfRange;
     return value;
 }
 
@@ -381,13 +382,13 @@ std::string RangeText(std::string_view aOption, std::string_view aText, std::int
 
 std::int64_t InRange(std::string_view aOption, std::string_view aText, std::int64_t aMin, std::int64_t aMax,
                      TCliCommand aCommand) {
-    return WholeNumber(aOption, aText, aMin, aMax, aCommand, RangeText(aOption, aText, aMin, aMax));
+    return WholeNumber(aOption, aText, aMin, aMax, TUsageError(RangeText(aOption, aText, aMin, aMax), aCommand));
 }
 
 // One of the speeds the window offers.
 std::uint32_t BaudRate(std::string_view aOption, std::string_view aText, TCliCommand aCommand) {
     const std::string wrong = std::string(aOption) + ": " + std::string(aText) + " is not one of " + SpeedsText(", ");
-    const std::int64_t baud = WholeNumber(aOption, aText, 1, 0xFFFFFFFF, aCommand, wrong);
+    const std::int64_t baud = WholeNumber(aOption, aText, 1, 0xFFFFFFFF, TUsageError(wrong, aCommand));
     for (const std::uint32_t known : kLineBaudRates)
         if (baud == known) return known;
     throw TUsageError(wrong, aCommand);
@@ -419,9 +420,10 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
     } else if (aName == "--delay") {
         aOptions.fDelayMs = static_cast<std::int32_t>(InRange(aName, aValue, 0, kMaxDelayMs, command));
     } else if (aName == "--timeout") {
-        // Out of range, the window's own words.
+        // Out of range, the window's own words, in the log's language.
         aOptions.fTimeoutMs = static_cast<std::int32_t>(
-            WholeNumber(aName, aValue, kMinSearchTimeoutMs, kMaxSearchTimeoutMs, command, line_messages::kTimeoutOutOfRange));
+            WholeNumber(aName, aValue, kMinSearchTimeoutMs, kMaxSearchTimeoutMs,
+                        TUsageError::OfLineText(line_messages::kTimeoutOutOfRange, command)));
     } else if (aName == "--driver") {
         if (aValue.empty()) throw TUsageError("--driver: the driver's name is empty", command);
         aOptions.fDriver = std::string(aValue);
@@ -438,7 +440,7 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
         (aName == "--from" ? aOptions.fSince : aOptions.fUntil) = time;
     } else if (aName == "--from" || aName == "--to") {
         const auto address = static_cast<std::uint8_t>(
-            WholeNumber(aName, aValue, 0, kMaxAddress, command, RangeText(aName, aValue, 1, kMaxAddress)));
+            WholeNumber(aName, aValue, 0, kMaxAddress, TUsageError(RangeText(aName, aValue, 1, kMaxAddress), command)));
         if (address == 0) {
             throw TUsageError(std::string(aName) +
                                   ": address 0 is not allowed in a search range (every sensor answers there); "
@@ -471,6 +473,31 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
 bool IsHelp(std::string_view aArg) { return aArg == "--help" || aArg == "-h"; }
 
 }  // namespace
+
+TUsageError TUsageError::OfLineText(const char* aRussian, TCliCommand aCommand) {
+    TUsageError error(aRussian, aCommand);
+    error.fLineText = aRussian;
+    return error;
+}
+
+std::string TUsageError::Reason(TUiLanguage aLanguage) const {
+    return fLineText != nullptr ? LineText(fLineText, aLanguage) : what();
+}
+
+std::optional<TUiLanguage> LanguageOfArguments(std::span<const std::string_view> aArgs) {
+    for (std::size_t i = 0; i < aArgs.size(); ++i) {
+        std::string_view value;
+        if (aArgs[i] == "--lang" && i + 1 < aArgs.size())
+            value = aArgs[i + 1];
+        else if (aArgs[i].starts_with("--lang="))
+            value = aArgs[i].substr(std::string_view("--lang=").size());
+        else
+            continue;
+        // "system", or a word --lang refuses: the environment's.
+        return value == "system" ? std::nullopt : ParseLanguageChoice(value);
+    }
+    return std::nullopt;
+}
 
 TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
     TCliOptions options;
@@ -674,8 +701,8 @@ std::string HelpText(TCliCommand aCommand) {
     return text + "\n" + std::string(info.fOutput);
 }
 
-std::string UsageErrorText(const TUsageError& aError) {
-    std::string text = "tarvel-cli: " + std::string(aError.what()) + "\n";
+std::string UsageErrorText(const TUsageError& aError, TUiLanguage aLanguage) {
+    std::string text = "tarvel-cli: " + aError.Reason(aLanguage) + "\n";
     if (aError.Command() == ccNone) {
         return text + "Usage: tarvel-cli COMMAND [options] (ports, scan, find, set-address, read,\n"
                       "       zero-mode, set-speed, set-filter, save, factory-reset)\n"

@@ -94,10 +94,17 @@ class TUsageError : public std::runtime_error {
 public:
     TUsageError(const std::string& aReason, TCliCommand aCommand)
         : std::runtime_error(aReason), fCommand(aCommand) {}
+    // A refusal in the window's words: aRussian is a text of line_messages.h
+    // (no directives), which has its English there.
+    static TUsageError OfLineText(const char* aRussian, TCliCommand aCommand);
     TCliCommand Command() const { return fCommand; }
+    // The reason in aLanguage: a text of the window's in that language; the
+    // tool's own reasons are English in both.
+    std::string Reason(TUiLanguage aLanguage) const;
 
 private:
     TCliCommand fCommand;
+    const char* fLineText = nullptr;  // the window's text what() holds, if it is one
 };
 
 // The arguments after the program's name. "--help" (or "-h") anywhere asks
@@ -106,6 +113,12 @@ private:
 // TUsageError.
 TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs);
 
+// The language --lang names among aArgs (the arguments after the program's
+// name), looked for apart from any other option: a refusal met while the
+// options are read speaks it even when --lang comes later. None for
+// "system", a word --lang does not take, or no --lang.
+std::optional<TUiLanguage> LanguageOfArguments(std::span<const std::string_view> aArgs);
+
 // "ports", "scan", "find", "set-address", "read", "zero-mode", ...; "" for ccNone.
 std::string_view CommandName(TCliCommand aCommand);
 
@@ -113,6 +126,6 @@ std::string_view CommandName(TCliCommand aCommand);
 std::string HelpText(TCliCommand aCommand);
 // "tarvel-cli <version>" and a line break.
 std::string VersionText();
-// What standard error shows for wrong usage: the reason, the command's
-// synopsis and where to read more.
-std::string UsageErrorText(const TUsageError& aError);
+// What standard error shows for wrong usage: the reason (in aLanguage), the
+// command's synopsis and where to read more.
+std::string UsageErrorText(const TUsageError& aError, TUiLanguage aLanguage = TUiLanguage::ru);

@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
         environment.fLanguage = LanguageFromEnvironment();
         return RunCliCommand(options, environment);
     } catch (const TUsageError& error) {
-        std::fputs(UsageErrorText(error).c_str(), stderr);
+        // The language --lang names, wherever it stands; else the environment's.
+        const TUiLanguage language = LanguageOfArguments(views).value_or(LanguageFromEnvironment());
+        std::fputs(UsageErrorText(error, language).c_str(), stderr);
         return kExitUsage;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tarvel-cli: %s\n", error.what());

@@ -97,6 +97,34 @@ TEST(CliLanguage, EveryMqttLineHasItsEnglish) {
     }
 }
 
+// A refusal met while the options are read speaks the language --lang names,
+// wherever --lang stands; the tool's own reasons are English in both.
+TEST(CliLanguage, ARefusalSpeaksTheLanguageOfLangWhereverItStands) {
+    const std::string russian = lm::kTimeoutOutOfRange;
+    const std::string english = LineText(lm::kTimeoutOutOfRange, TUiLanguage::en);
+    ASSERT_NE(english, russian);
+    const struct {
+        std::string fLocale;
+        std::vector<std::string> fArgs;
+        std::string fReason;
+    } cases[] = {
+        {"LANG=ru_RU.UTF-8", {"find", "--timeout", "4", "--lang", "en"}, english},
+        {"LANG=en_US.UTF-8", {"find", "--timeout", "4", "--lang=ru"}, russian},
+        {"LANG=en_US.UTF-8", {"find", "--lang", "ru", "--timeout", "4"}, russian},
+        {"LANG=en_US.UTF-8", {"find", "--timeout", "4"}, english},
+        {"LANG=en_US.UTF-8", {"find", "--timeout", "4", "--lang", "system"}, english},
+        {"LANG=ru_RU.UTF-8", {"find", "--timeout", "4", "--lang", "de"}, russian},
+        {"LANG=ru_RU.UTF-8", {"find", "--delay", "x", "--lang", "en"}, "--delay: 'x' is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fLocale + " " + ::testing::PrintToString(c.fArgs));
+        const TCliResult result = TCliProcess({.fArgs = c.fArgs, .fEnvironment = {c.fLocale}}).Finish();
+        EXPECT_EQ(result.fExit, 2);
+        EXPECT_EQ(result.fOut, "");
+        EXPECT_EQ(result.fErr.substr(0, result.fErr.find('\n')), "tarvel-cli: " + c.fReason);
+    }
+}
+
 TEST(CliLanguage, AnUnknownLanguageIsWrongUsage) {
     const TCliResult result = RunCli({"ports", "--lang", "de"});
     EXPECT_EQ(result.fExit, 2);
