@@ -16,7 +16,7 @@ packages=(
   fonts-dejavu-core
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   clang libclang-rt-14-dev
-  wine64
+  wine64 locales
   libmosquitto-dev mosquitto openssl
   dpkg-dev file binutils
   help2man man-db desktop-file-utils appstream systemd

@@ -287,7 +287,7 @@ const std::vector<TOptionInfo>& Options() {
     {"--to", "TIME", Bit(ccStats), "only the rows up to TIME, included, as --from\n(default: the last row)"},
     {"--address", "A", Bit(ccStats), "only the rows of the sensor at address A, 0 ... " + Number(kMaxAddress) + "\n(default: every sensor)"},
     {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
-    {"--lang", "L", kEveryCommand, "ru or en: the language of the log on standard error\n(default system: the locale's)"},
+    {"--lang", "L", kEveryCommand, "ru or en: the language of the log on standard error\n(default system: the locale's; on Windows the\ndisplay language)"},
     {"--help", "", kEveryCommand, "this text"},
     };
     return options;

@@ -52,7 +52,7 @@ struct TCliEnvironment {
     // system's folders).
     TSerialPortDirs fPortDirs;
     // The log's language where --lang does not name one (main: the
-    // environment's, LanguageFromEnvironment).
+    // system's, SystemUiLanguage).
     TUiLanguage fLanguage = TUiLanguage::ru;
 };
 

@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
         const bool scans = options.fCommand == ccScan || (options.fCommand == ccRead && options.fAll);
         environment.fProgressBar = scans && IsTerminal(stderr);
         environment.fStopRequested = StopRequested;
-        environment.fLanguage = LanguageFromEnvironment();
+        environment.fLanguage = SystemUiLanguage();
         return RunCliCommand(options, environment);
     } catch (const TUsageError& error) {
-        // The language --lang names, wherever it stands; else the environment's.
-        const TUiLanguage language = LanguageOfArguments(views).value_or(LanguageFromEnvironment());
+        // The language --lang names, wherever it stands; else the system's.
+        const TUiLanguage language = LanguageOfArguments(views).value_or(SystemUiLanguage());
         std::fputs(UsageErrorText(error, language).c_str(), stderr);
         return kExitUsage;
     } catch (const std::exception& error) {

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "line_messages.h"
 #include "linesim.h"
 #include "wine_line.h"
 #include "wine_session.h"
@@ -150,7 +151,9 @@ TEST_F(WindowsBuildUnderWine, CliScanAndReadPrintWhatTheLinuxProgramPrints) {
     fLine->Start();
     const TWineComPort port(*gSession, 201, fLine->ClientPath());
 
-    const std::vector<std::string> line = {"--baud", std::to_string(kBaudRate), "--delay", "100", "--timeout", "200"};
+    // The log in the same language on both, whatever Wine's display language.
+    const std::vector<std::string> line = {"--baud",    std::to_string(kBaudRate), "--delay", "100", "--timeout", "200",
+                                           "--lang", "ru"};
     const std::vector<std::vector<std::string>> commands = {
         {"scan", "--to", "3"},
         {"read", "--all", "--from", "1", "--to", "2", "--count", "2", "--interval", "0", "--format", "csv"},
@@ -247,6 +250,43 @@ TEST_F(WindowsBuildUnderWine, ZipUnpackedIntoAnEmptyFolderScansTheLine) {
     EXPECT_EQ("address,driver\n1,Инклинометр цифровой ВЕКТ РТ40\n2,Инклинометр цифровой ВЕКТ. ЗЛТ\n",
               std::regex_replace(scan.fOut, std::regex("\r\n"), "\n"))
         << scan.fErr;
+}
+
+// Wine takes its display language from LANG, but only for a locale the C
+// library has: the two here are made into a folder of the run's own (with
+// the locales package's localedef) and given to Wine by LOCPATH.
+TEST_F(WindowsBuildUnderWine, CliLogSpeaksTheDisplayLanguage) {
+    const TScratchFolder locales;
+    for (const char* locale : {"ru_RU", "en_US"}) {
+        const std::string folder = (locales.Path() / (std::string(locale) + ".UTF-8")).string();
+        const TCliResult made =
+            TCliProcess({.fArgs = {"-i", locale, "-f", "UTF-8", folder}, .fProgram = TARVEL_LOCALEDEF}).Finish();
+        ASSERT_EQ(0, made.fExit) << "localedef " << locale << " (scripts/deps.sh installs locales): " << made.fErr;
+    }
+    const std::string rt40 = "Инклинометр цифровой ВЕКТ РТ40";
+    // LANGUAGE says the other language: only gettext's programs read it, and
+    // Wine does not, so the display language alone can have chosen.
+    const struct {
+        const char* fLang;
+        const char* fLanguage;
+        TUiLanguage fExpected;
+    } cases[] = {{"LANG=ru_RU.UTF-8", "LANGUAGE=en", TUiLanguage::ru},
+                 {"LANG=en_US.UTF-8", "LANGUAGE=ru", TUiLanguage::en}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fLang);
+        const std::vector<std::string> environment = {"LOCPATH=" + locales.Path().string(), c.fLang, c.fLanguage};
+        // The log of a run: its first line is the first driver's.
+        const TCliResult run =
+            gSession->Run(kWindowsBin / "tarvel-cli.exe", {"scan", "--port", "COM250", "--to", "1"}, environment);
+        EXPECT_EQ(3, run.fExit) << run.fErr;
+        EXPECT_EQ(run.fErr.substr(0, run.fErr.find_first_of("\r\n")),
+                  FormatLine(LineText(line_messages::kDriverAdded, c.fExpected), {rt40}));
+        // A refusal while the options are read, before any run.
+        const TCliResult refused = gSession->Run(kWindowsBin / "tarvel-cli.exe", {"find", "--timeout", "4"}, environment);
+        EXPECT_EQ(2, refused.fExit);
+        EXPECT_EQ(refused.fErr.substr(0, refused.fErr.find_first_of("\r\n")),
+                  "tarvel-cli: " + std::string(LineText(line_messages::kTimeoutOutOfRange, c.fExpected)));
+    }
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 
 namespace {
 
-// The language part of a locale name: up to '_', '.' or '@'.
+// The language part of a locale name: up to '_', '.' or '@', or the '-' of
+// a Windows name.
 std::string_view LanguagePart(std::string_view aLocale) {
-    const auto end = aLocale.find_first_of("_.@");
+    const auto end = aLocale.find_first_of("_.@-");
     return end == std::string_view::npos ? aLocale : aLocale.substr(0, end);
 }
 
@@ -57,6 +58,6 @@ TUiLanguage LanguageFromEnvironment() {
 std::optional<TUiLanguage> ParseLanguageChoice(std::string_view aWord) {
     if (aWord == "ru") return TUiLanguage::ru;
     if (aWord == "en") return TUiLanguage::en;
-    if (aWord == "system") return LanguageFromEnvironment();
+    if (aWord == "system") return SystemUiLanguage();
     return std::nullopt;
 }

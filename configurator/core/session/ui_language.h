@@ -10,8 +10,9 @@
 
 enum class TUiLanguage { ru, en };
 
-// The language of one locale name ("ru_RU.UTF-8", "en_GB", "C"): Russian
-// for ru, uk, be and kk and for the C/POSIX locale, English for any other.
+// The language of one locale name ("ru_RU.UTF-8", "en_GB", "C", or as
+// Windows writes it, "ru-RU", "en-US"): Russian for ru, uk, be and kk and
+// for the C/POSIX locale, English for any other.
 TUiLanguage LanguageOfLocale(std::string_view aLocale);
 
 // The language from the environment as gettext picks it: the first usable
@@ -23,6 +24,12 @@ TUiLanguage LanguageFromEnvironment(
 // The same from the process's own environment.
 TUiLanguage LanguageFromEnvironment();
 
-// "ru", "en", "system" (the environment's) as an option names them; nothing
+// The language of the person at this machine, as the system keeps it: the
+// environment's (LanguageFromEnvironment) on POSIX systems, the user's
+// display language on Windows. ui_language_posix.cpp and
+// ui_language_win32.cpp implement it; the build picks one.
+TUiLanguage SystemUiLanguage();
+
+// "ru", "en", "system" (SystemUiLanguage) as an option names them; nothing
 // for any other word.
 std::optional<TUiLanguage> ParseLanguageChoice(std::string_view aWord);

@@ -56,10 +56,26 @@ TEST(UiLanguage, LocaleVariablesGiveTheLanguage) {
     }
 }
 
+// Windows writes a locale's name with a hyphen and a script between
+// ("ru-RU", "sr-Latn-RS"); its language part decides as in a POSIX name.
+TEST(UiLanguage, WindowsLocaleNames) {
+    const struct {
+        const char* fName;
+        TUiLanguage fExpected;
+    } cases[] = {
+        {"ru-RU", TUiLanguage::ru}, {"uk-UA", TUiLanguage::ru}, {"be-BY", TUiLanguage::ru},
+        {"kk-KZ", TUiLanguage::ru}, {"ru", TUiLanguage::ru},    {"en-US", TUiLanguage::en},
+        {"de-DE", TUiLanguage::en}, {"rue-UA", TUiLanguage::en}, {"sr-Latn-RS", TUiLanguage::en},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LanguageOfLocale(c.fName), c.fExpected) << c.fName;
+}
+
 TEST(UiLanguage, OptionWords) {
     EXPECT_EQ(ParseLanguageChoice("ru"), TUiLanguage::ru);
     EXPECT_EQ(ParseLanguageChoice("en"), TUiLanguage::en);
-    EXPECT_EQ(ParseLanguageChoice("system"), LanguageFromEnvironment());
+    EXPECT_EQ(ParseLanguageChoice("system"), SystemUiLanguage());
+    // Here, a POSIX system: the locale variables.
+    EXPECT_EQ(SystemUiLanguage(), LanguageFromEnvironment());
     EXPECT_EQ(ParseLanguageChoice("EN"), std::nullopt);
     EXPECT_EQ(ParseLanguageChoice(""), std::nullopt);
 }
