@@ -4,6 +4,7 @@
 // speaking English, each caption fitting its control.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtCharts/QAbstractAxis>
@@ -342,6 +344,22 @@ TEST_F(EnglishWindowTest, NoWindowBoxOrLogLineSpeaksRussianButTheDriversNames)
     ASSERT_TRUE(AwaitLine());
     Control<QPushButton>("btnChart")->click();
     Control<QPushButton>("btnLevel")->click();
+    // An alarm set through the window's dialog, raised by the next reading:
+    // the alarm's log lines and the table's hint.
+    Control<QTableWidget>("sgSensors")->selectRow(0);
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        auto* dialog = dynamic_cast<TAlarmDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("teAlarmLimitX"))->setText(QStringLiteral("0.1"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("teAlarmDwell"))->setText(QStringLiteral("1"));
+        dialog->accept();
+    });
+    answer.start(0);
+    Control<QPushButton>("btnAlarms")->click();
+    fForm->Poll().PollSelectedSensor();
+    ASSERT_TRUE(AwaitLine());
     // A reading that fails: the log's failure and the level's status.
     fDevice.fFailX = true;
     fForm->Poll().PollSelectedSensor();
@@ -399,7 +417,8 @@ TEST_F(EnglishWindowTest, NoWindowBoxOrLogLineSpeaksRussianButTheDriversNames)
                            [&](const auto& aFound) { return aFound.second.contains(aText); });
     };
     for (const char* english : {"Open port (F2)", "Readings chart", "Level", "Alarms of sensor #3", "Wrong address",
-                                "No reading on the X axis", "Peak-to-peak", "Angle, ", "opened at"})
+                                "No reading on the X axis", "Peak-to-peak", "Angle, ", "opened at", "Alarm: X",
+                                "Alarm: sensor #3"})
         EXPECT_TRUE(shown(QString::fromLatin1(english))) << english;
     EXPECT_TRUE(shown(QStringLiteral("#3 - Датчик-Э")));
     dialog.reject();
