@@ -4,11 +4,15 @@
 #include <QIcon>
 #include <QStringList>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "driver_folder.h"
 #include "form_main.h"
+#include "settings.h"
 #include "translations.h"
+#include "window_language.h"
 
 #if defined(_MSC_VER) && defined(_DEBUG)
 #include <crtdbg.h>
@@ -38,18 +42,37 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 
 namespace {
 
-// Tarvel's command line; Qt's own texts in it (the help's) are in the
-// language installed when it is made. Gives the port's option.
-QCommandLineOption AddOptions(QCommandLineParser& aOptions)
+struct TOptions {
+    QCommandLineOption fPort;
+    QCommandLineOption fLanguage;
+};
+
+// Tarvel's command line; its texts (the help's) are in the language
+// installed when it is made. Gives the port's option and the language's.
+TOptions AddOptions(QCommandLineParser& aOptions)
 {
-    aOptions.setApplicationDescription(QStringLiteral("Настройка инклинометров на линии RS-485."));
+    aOptions.setApplicationDescription(QCoreApplication::translate("main", "Настройка инклинометров на линии RS-485."));
     aOptions.addHelpOption();
     aOptions.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Выбрать порт PATH при запуске (добавить его в список, если его там нет)."),
+                                  QCoreApplication::translate("main", "Выбрать порт PATH при запуске (добавить его в "
+                                                                      "список, если его там нет)."),
                                   QStringLiteral("PATH"));
     aOptions.addOption(port);
-    return port;
+    const QCommandLineOption language(
+        QStringLiteral("lang"),
+        QCoreApplication::translate("main", "Язык окна: ru, en или system (язык системы); действует вместо "
+                                            "настройки Language."),
+        QStringLiteral("LANG"));
+    aOptions.addOption(language);
+    return {port, language};
+}
+
+QStringList Arguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 // Whether the command line asks for the help or the version alone: text,
@@ -60,11 +83,19 @@ bool AsksForTextOnly(int argc, char* argv[])
 {
     QCommandLineParser options;
     AddOptions(options);
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    return options.parse(arguments) &&
+    return options.parse(Arguments(argc, argv)) &&
            (options.isSet(QStringLiteral("help")) || options.isSet(QStringLiteral("help-all")) ||
             options.isSet(QStringLiteral("version")));
+}
+
+// The --lang option's value, read before the catalogues are installed (the
+// help is in their language); empty when not given.
+QString LanguageOption(int argc, char* argv[])
+{
+    QCommandLineParser options;
+    const TOptions known = AddOptions(options);
+    options.parse(Arguments(argc, argv));
+    return options.value(known.fLanguage);
 }
 
 }  // namespace
@@ -80,14 +111,25 @@ int main(int argc, char* argv[])
                                                               : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tarvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
-    InstallQtTranslations(*application);
+    // The language is chosen once, at start: the option, else the stored
+    // setting, else the system's.
+    const std::optional<TUiLanguage> language =
+        ChooseWindowLanguage(LanguageOption(argc, argv), ReadLanguageSetting(*OpenSettings()), SystemWindowLanguage);
+    InstallTranslations(*application, language ? *language : SystemWindowLanguage());
 
     QCommandLineParser options;
-    const QCommandLineOption port = AddOptions(options);
+    const TOptions known = AddOptions(options);
     options.process(*application);
+    if (!language) {
+        std::fputs(qPrintable(QCoreApplication::translate("main", "Tarvel: --lang: \"%1\" не язык; возможны %2.\n")
+                                  .arg(options.value(known.fLanguage), kLanguageWords)),
+                   stderr);
+        return 1;
+    }
 
     TFormMainOptions formOptions;
-    formOptions.InitialPort = options.value(port);
+    formOptions.InitialPort = options.value(known.fPort);
+    formOptions.Language = *language;
     formOptions.DriverFolder = DriverFolder();
     TFormMain form(std::move(formOptions));
     form.setWindowTitle(QStringLiteral("Tarvel " TARVEL_VERSION));

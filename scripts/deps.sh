@@ -11,7 +11,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-serialport-dev libqt6opengl6-dev libgl1-mesa-dev
-  qt6-translations-l10n
+  qt6-translations-l10n qt6-l10n-tools qt6-tools-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -33,7 +33,7 @@ elif [[ "${1:-}" == "--package" ]]; then
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-serialport-dev libqt6opengl6-dev libgl1-mesa-dev
     libmosquitto-dev
     dpkg-dev file binutils
-    help2man qt6-translations-l10n lintian
+    help2man qt6-translations-l10n qt6-l10n-tools qt6-tools-dev lintian
   )
 elif [[ "${1:-}" == "--windows" ]]; then
   packages=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)

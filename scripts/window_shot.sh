@@ -3,7 +3,7 @@
 # a virtual display, both sensors found, the settings area on and every
 # sensor polled.
 #
-#   scripts/window_shot.sh [--alarm] [BIN_DIR] [OUTPUT]
+#   scripts/window_shot.sh [--lang en] [--alarm] [BIN_DIR] [OUTPUT]
 #
 # BIN_DIR holds Tarvel, tarvel-linesim and the driver libraries (default
 # build/release/bin); OUTPUT defaults to docs/window.png. Needs
@@ -13,20 +13,31 @@
 # stored for each sensor (X of RT40 #1 within 1 degree of 0, Y of ZLT #2
 # within 1 degree of 0.5); ZLT #2 is tilted past its limit and back (its
 # alarm over but not acknowledged), then RT40 #1 past its own (in alarm).
+#
+# --lang en shows the window in English (OUTPUT then defaults to
+# docs/window_en.png); without it the window speaks Russian whatever the
+# locale.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [[ "${1:-}" != "--inside" ]]; then
+  lang=ru
+  suffix=
+  if [[ "${1:-}" == "--lang" ]]; then
+    lang=$2
+    [[ "$lang" == ru ]] || suffix=_$lang
+    shift 2
+  fi
   scene=window
   if [[ "${1:-}" == "--alarm" ]]; then
     scene=alarm
     shift
   fi
   bin=$(realpath "${1:-build/release/bin}")
-  out=$(realpath -m "${2:-docs/$scene.png}")
+  out=$(realpath -m "${2:-docs/$scene$suffix.png}")
   work=$(mktemp -d "${TMPDIR:-/tmp}/tarvel-shot.XXXXXX")
   trap 'rm -rf "$work"' EXIT
-  xvfb-run -a -s '-screen 0 1400x800x24' "$0" --inside "$bin" "$work" "$scene"
+  xvfb-run -a -s '-screen 0 1400x800x24' "$0" --inside "$bin" "$work" "$scene" "$lang"
   convert "$work/screen.png" -trim +repage "$out"
   echo "window_shot.sh: $out"
   exit 0
@@ -35,6 +46,7 @@ fi
 bin=$2
 work=$3
 scene=$4
+lang=$5
 # A settings store of its own: the operator's stays untouched.
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
@@ -72,7 +84,7 @@ else
   sim=$!
 fi
 sleep 1
-"$bin/Tarvel" --port "$work/ttySIM0" >"$work/tarvel.out" 2>&1 &
+"$bin/Tarvel" --port "$work/ttySIM0" --lang "$lang" >"$work/tarvel.out" 2>&1 &
 app=$!
 stop() {
   kill "$app" "$sim" 2>/dev/null || true

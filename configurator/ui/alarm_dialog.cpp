@@ -37,18 +37,18 @@ bool ParseNumber(const QLineEdit* aField, std::optional<double>& aValue)
 QString FaultText(TAlarmSettingFault aFault)
 {
     switch (aFault) {
-    case asfXLimit: return QStringLiteral("предел по оси X должен быть неотрицательным числом (пусто: без предела).");
-    case asfYLimit: return QStringLiteral("предел по оси Y должен быть неотрицательным числом (пусто: без предела).");
-    case asfXReference: return QStringLiteral("эталон по оси X должен быть числом.");
-    case asfYReference: return QStringLiteral("эталон по оси Y должен быть числом.");
+    case asfXLimit: return TAlarmDialog::tr("предел по оси X должен быть неотрицательным числом (пусто: без предела).");
+    case asfYLimit: return TAlarmDialog::tr("предел по оси Y должен быть неотрицательным числом (пусто: без предела).");
+    case asfXReference: return TAlarmDialog::tr("эталон по оси X должен быть числом.");
+    case asfYReference: return TAlarmDialog::tr("эталон по оси Y должен быть числом.");
     case asfXHysteresis:
-        return QStringLiteral("гистерезис по оси X должен быть неотрицательным числом меньше предела "
+        return TAlarmDialog::tr("гистерезис по оси X должен быть неотрицательным числом меньше предела "
                               "(пусто: десятая часть предела).");
     case asfYHysteresis:
-        return QStringLiteral("гистерезис по оси Y должен быть неотрицательным числом меньше предела "
+        return TAlarmDialog::tr("гистерезис по оси Y должен быть неотрицательным числом меньше предела "
                               "(пусто: десятая часть предела).");
-    case asfDwell: return QStringLiteral("число показаний подряд должно быть целым, не меньше 1.");
-    case asfNoAnswerCycles: return QStringLiteral("число циклов без ответа должно быть целым, не меньше 1.");
+    case asfDwell: return TAlarmDialog::tr("число показаний подряд должно быть целым, не меньше 1.");
+    case asfNoAnswerCycles: return TAlarmDialog::tr("число циклов без ответа должно быть целым, не меньше 1.");
     case asfNone: break;
     }
     return {};
@@ -71,38 +71,38 @@ TAlarmDialog::TAlarmDialog(QWidget* aParent, TMessageBoxes& aBoxes, const TAlarm
       fScale(aInSeconds ? kArcSecondsPerDegree : 1.0)
 {
     setObjectName(QStringLiteral("AlarmDialog"));
-    setWindowTitle(QStringLiteral("Тревоги датчика #%1 [%2]")
+    setWindowTitle(tr("Тревоги датчика #%1 [%2]")
                        .arg(static_cast<int>(aSensor.fAddress))
                        .arg(QString::fromStdString(aSensor.fFamily)));
-    const QString units = aInSeconds ? QStringLiteral("угл. с") : QStringLiteral("град.");
+    const QString units = aInSeconds ? tr("угл. с") : tr("град.");
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Ось X"), this), 0, 1, Qt::AlignCenter);
-    grid->addWidget(new QLabel(QStringLiteral("Ось Y"), this), 0, 2, Qt::AlignCenter);
+    grid->addWidget(new QLabel(tr("Ось X"), this), 0, 1, Qt::AlignCenter);
+    grid->addWidget(new QLabel(tr("Ось Y"), this), 0, 2, Qt::AlignCenter);
     const auto addRow = [&](int aRow, const QString& aCaption, QLineEdit* aX, QLineEdit* aY) {
         grid->addWidget(new QLabel(aCaption, this), aRow, 0);
         grid->addWidget(aX, aRow, 1);
         grid->addWidget(aY, aRow, 2);
     };
-    const QString limit = QStringLiteral("Предел (%1):").arg(units);
-    const QString reference = QStringLiteral("Эталон (%1):").arg(units);
-    const QString hysteresis = QStringLiteral("Гистерезис (%1):").arg(units);
-    teLimitX = MakeField(this, "teAlarmLimitX", limit + QStringLiteral(" ось X"));
-    teLimitY = MakeField(this, "teAlarmLimitY", limit + QStringLiteral(" ось Y"));
-    teReferenceX = MakeField(this, "teAlarmReferenceX", reference + QStringLiteral(" ось X"));
-    teReferenceY = MakeField(this, "teAlarmReferenceY", reference + QStringLiteral(" ось Y"));
-    teHysteresisX = MakeField(this, "teAlarmHysteresisX", hysteresis + QStringLiteral(" ось X"));
-    teHysteresisY = MakeField(this, "teAlarmHysteresisY", hysteresis + QStringLiteral(" ось Y"));
+    const QString limit = tr("Предел (%1):").arg(units);
+    const QString reference = tr("Эталон (%1):").arg(units);
+    const QString hysteresis = tr("Гистерезис (%1):").arg(units);
+    teLimitX = MakeField(this, "teAlarmLimitX", limit + tr(" ось X"));
+    teLimitY = MakeField(this, "teAlarmLimitY", limit + tr(" ось Y"));
+    teReferenceX = MakeField(this, "teAlarmReferenceX", reference + tr(" ось X"));
+    teReferenceY = MakeField(this, "teAlarmReferenceY", reference + tr(" ось Y"));
+    teHysteresisX = MakeField(this, "teAlarmHysteresisX", hysteresis + tr(" ось X"));
+    teHysteresisY = MakeField(this, "teAlarmHysteresisY", hysteresis + tr(" ось Y"));
     addRow(1, limit, teLimitX, teLimitY);
     addRow(2, reference, teReferenceX, teReferenceY);
     addRow(3, hysteresis, teHysteresisX, teHysteresisY);
     for (QLineEdit* field : {teLimitX, teLimitY})
-        field->setPlaceholderText(QStringLiteral("нет"));
+        field->setPlaceholderText(tr("нет"));
     for (QLineEdit* field : {teHysteresisX, teHysteresisY})
-        field->setPlaceholderText(QStringLiteral("1/10 предела"));
+        field->setPlaceholderText(tr("1/10 предела"));
 
-    const QString dwell = QStringLiteral("Показаний подряд для тревоги и её снятия:");
-    const QString noAnswer = QStringLiteral("Циклов без ответа для тревоги \"нет ответа\":");
+    const QString dwell = tr("Показаний подряд для тревоги и её снятия:");
+    const QString noAnswer = tr("Циклов без ответа для тревоги \"нет ответа\":");
     teDwell = MakeField(this, "teAlarmDwell", dwell);
     teNoAnswerCycles = MakeField(this, "teAlarmNoAnswerCycles", noAnswer);
     grid->addWidget(new QLabel(dwell, this), 4, 0, 1, 2);
@@ -110,21 +110,21 @@ TAlarmDialog::TAlarmDialog(QWidget* aParent, TMessageBoxes& aBoxes, const TAlarm
     grid->addWidget(new QLabel(noAnswer, this), 5, 0, 1, 2);
     grid->addWidget(teNoAnswerCycles, 5, 2);
 
-    btnTakeReference = new QPushButton(QStringLiteral("Принять текущее положение за эталон"), this);
+    btnTakeReference = new QPushButton(tr("Принять текущее положение за эталон"), this);
     btnTakeReference->setObjectName(QStringLiteral("btnAlarmTakeReference"));
     btnTakeReference->setEnabled(fLatest.fAngleX || fLatest.fAngleY);
-    btnTakeReference->setToolTip(QStringLiteral("Эталоны осей := последние показания датчика"));
+    btnTakeReference->setToolTip(tr("Эталоны осей := последние показания датчика"));
     connect(btnTakeReference, &QPushButton::clicked, this, &TAlarmDialog::TakeLatestAsReference);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* set = buttons->addButton(QStringLiteral("Установить"), QDialogButtonBox::AcceptRole);
+    QPushButton* set = buttons->addButton(tr("Установить"), QDialogButtonBox::AcceptRole);
     set->setObjectName(QStringLiteral("btnAlarmSet"));
     set->setDefault(true);
-    QPushButton* remove = buttons->addButton(QStringLiteral("Снять тревоги"), QDialogButtonBox::DestructiveRole);
+    QPushButton* remove = buttons->addButton(tr("Снять тревоги"), QDialogButtonBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("btnAlarmRemove"));
     remove->setEnabled(aCurrent != nullptr);
-    remove->setToolTip(QStringLiteral("Больше не следить за этим датчиком"));
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    remove->setToolTip(tr("Больше не следить за этим датчиком"));
+    QPushButton* cancel = buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("btnAlarmCancel"));
     connect(set, &QPushButton::clicked, this, &TAlarmDialog::accept);
     connect(remove, &QPushButton::clicked, this, &TAlarmDialog::Remove);
@@ -171,8 +171,8 @@ void TAlarmDialog::Remove()
 
 void TAlarmDialog::Refuse(TAlarmSettingFault aFault)
 {
-    fBoxes.Warning(this, QStringLiteral("Тревоги"),
-                   QStringLiteral("Для датчика #%1 [%2] ")
+    fBoxes.Warning(this, tr("Тревоги"),
+                   tr("Для датчика #%1 [%2] ")
                            .arg(static_cast<int>(fSensor.fAddress))
                            .arg(QString::fromStdString(fSensor.fFamily)) +
                        FaultText(aFault));

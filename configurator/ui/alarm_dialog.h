@@ -21,6 +21,8 @@ struct TLatestAngles {
 };
 
 class TAlarmDialog : public QDialog {
+    Q_OBJECT
+
 public:
     enum TOutcome { aoCancelled, aoSet, aoRemoved };
 

@@ -31,13 +31,13 @@ TAlarmPanel::TAlarmPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSens
     const QRect table = sgSensors->geometry();
     const int rowTop = table.top() + kRowGapPx;
     const int right = aUi.btnChart->geometry().right() + 1;
-    btnAcknowledgeAlarms = new QPushButton(QStringLiteral("Квитировать"), area);
+    btnAcknowledgeAlarms = new QPushButton(tr("Квитировать"), area);
     btnAcknowledgeAlarms->setObjectName(QStringLiteral("btnAcknowledgeAlarms"));
-    btnAcknowledgeAlarms->setToolTip(QStringLiteral("Квитировать тревоги, которые уже сняты"));
+    btnAcknowledgeAlarms->setToolTip(tr("Квитировать тревоги, которые уже сняты"));
     btnAcknowledgeAlarms->setGeometry(right - kButtonWidthPx, rowTop, kButtonWidthPx, kButtonHeightPx);
-    btnAlarms = new QPushButton(QStringLiteral("Тревоги…"), area);
+    btnAlarms = new QPushButton(tr("Тревоги…"), area);
     btnAlarms->setObjectName(QStringLiteral("btnAlarms"));
-    btnAlarms->setToolTip(QStringLiteral("Пределы тревоги выбранного в таблице датчика (или двойной щелчок по строке)"));
+    btnAlarms->setToolTip(tr("Пределы тревоги выбранного в таблице датчика (или двойной щелчок по строке)"));
     btnAlarms->setGeometry(right - 2 * kButtonWidthPx - kButtonSpacingPx, rowTop, kButtonWidthPx, kButtonHeightPx);
     // The table gives up the row's height at its top.
     sgSensors->setGeometry(table.adjusted(0, kButtonHeightPx + 2 * kRowGapPx, 0, 0));
@@ -81,7 +81,7 @@ void TAlarmPanel::ShowChanges(const std::optional<TSensorAlarmStep>& aStep)
 {
     if (!aStep)
         return;  // not watched: nothing of it changes
-    const TAlarmWords words(QLocale().decimalPoint().toStdString());
+    const TAlarmWords words(QLocale().decimalPoint().toStdString(), fContext.fLanguage);
     fContext.LogLines(words.Changes(*aStep, fContext.Session().PollInSeconds()));
     if (!aStep->fStep.fChanges.empty())
         Changed();
@@ -117,7 +117,7 @@ void TAlarmPanel::EditAlarm(int aRow)
 void TAlarmPanel::btnAcknowledgeAlarmsClick()
 {
     fContext.fAlarms->Acknowledge();
-    fContext.LogLines(TAlarmWords(QLocale().decimalPoint().toStdString()).Acknowledged());
+    fContext.LogLines(TAlarmWords(QLocale().decimalPoint().toStdString(), fContext.fLanguage).Acknowledged());
     Changed();
 }
 

@@ -26,6 +26,8 @@ class FormMain;
 }
 
 class TAlarmPanel : public QObject {
+    Q_OBJECT
+
 public:
     // Makes its buttons in the table's area, in a row of their own between
     // the table's caption row and the table, which gives up that height;

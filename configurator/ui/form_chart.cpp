@@ -244,41 +244,41 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     : QWidget(aParent, Qt::Window), fOwnStore(std::move(aOwnStore)),
       fStore(aStore != nullptr ? aStore : fOwnStore.get())
 {
-    setWindowTitle(QStringLiteral("График показаний"));
+    setWindowTitle(tr("График показаний"));
     setObjectName(QStringLiteral("FormChart"));
     resize(1000, 640);
 
     auto* top = new QHBoxLayout;
-    auto* lblSensor = new QLabel(QStringLiteral("Датчик:"));
+    auto* lblSensor = new QLabel(tr("Датчик:"));
     cmbSensor = new QComboBox;
     cmbSensor->setObjectName(QStringLiteral("cmbSensor"));
     cmbSensor->setMinimumWidth(180);
     cmbSensor->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    cmbSensor->setToolTip(QStringLiteral("Датчик, показания которого показывает график"));
+    cmbSensor->setToolTip(tr("Датчик, показания которого показывает график"));
     lblSensor->setBuddy(cmbSensor);
-    auto* lblSpan = new QLabel(QStringLiteral("Интервал:"));
+    auto* lblSpan = new QLabel(tr("Интервал:"));
     cmbSpan = new QComboBox;
     cmbSpan->setObjectName(QStringLiteral("cmbSpan"));
-    cmbSpan->addItems({QStringLiteral("1 мин"), QStringLiteral("10 мин"), QStringLiteral("1 ч"),
-                       QStringLiteral("6 ч"), QStringLiteral("24 ч")});
+    cmbSpan->addItems({tr("1 мин"), tr("10 мин"), tr("1 ч"),
+                       tr("6 ч"), tr("24 ч")});
     cmbSpan->setCurrentIndex(1);
-    cmbSpan->setToolTip(QStringLiteral("Сколько последних показаний видно на графике"));
+    cmbSpan->setToolTip(tr("Сколько последних показаний видно на графике"));
     lblSpan->setBuddy(cmbSpan);
-    btnPause = new QPushButton(QStringLiteral("Пауза"));
+    btnPause = new QPushButton(tr("Пауза"));
     btnPause->setObjectName(QStringLiteral("btnPause"));
-    btnPause->setToolTip(QStringLiteral("Остановить график; показания по-прежнему сохраняются"));
-    btnFollow = new QPushButton(QStringLiteral("Следовать"));
+    btnPause->setToolTip(tr("Остановить график; показания по-прежнему сохраняются"));
+    btnFollow = new QPushButton(tr("Следовать"));
     btnFollow->setObjectName(QStringLiteral("btnFollow"));
     btnFollow->setToolTip(
-        QStringLiteral("Вернуть интервал и показывать последние показания (колесо мыши — масштаб, "
+        tr("Вернуть интервал и показывать последние показания (колесо мыши — масштаб, "
                        "перетаскивание — сдвиг)"));
-    btnZero = new QPushButton(QStringLiteral("Принять за ноль"));
+    btnZero = new QPushButton(tr("Принять за ноль"));
     btnZero->setObjectName(QStringLiteral("btnZero"));
-    btnZero->setToolTip(QStringLiteral(
+    btnZero->setToolTip(tr(
         "Показывать углы относительно последнего показания (датчику ничего не передаётся)"));
-    btnAbsolute = new QPushButton(QStringLiteral("Абсолютные значения"));
+    btnAbsolute = new QPushButton(tr("Абсолютные значения"));
     btnAbsolute->setObjectName(QStringLiteral("btnAbsolute"));
-    btnAbsolute->setToolTip(QStringLiteral("Показывать углы так, как их передаёт датчик"));
+    btnAbsolute->setToolTip(tr("Показывать углы так, как их передаёт датчик"));
     top->addWidget(lblSensor);
     top->addWidget(cmbSensor);
     top->addSpacing(12);
@@ -299,9 +299,9 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     fSeriesY = new QLineSeries;
     fSeriesY->setName(QStringLiteral("Y"));
     fSeriesTemp1 = new QLineSeries;
-    fSeriesTemp1->setName(QStringLiteral("Температура 1, °C"));
+    fSeriesTemp1->setName(tr("Температура 1, °C"));
     fSeriesTemp2 = new QLineSeries;
-    fSeriesTemp2->setName(QStringLiteral("Температура 2, °C"));
+    fSeriesTemp2->setName(tr("Температура 2, °C"));
     for (QLineSeries* series : {fSeriesX, fSeriesY, fSeriesTemp1, fSeriesTemp2}) {
         fChart->addSeries(series);
         // One pixel wide: the rasteriser draws thin lines on a quick path
@@ -319,7 +319,7 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     fAxisTime->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     fAxisAngle = new QValueAxis;
     fAxisTemp = new QValueAxis;
-    fAxisTemp->setTitleText(QStringLiteral("Температура, °C"));
+    fAxisTemp->setTitleText(tr("Температура, °C"));
     fChart->addAxis(fAxisTime, Qt::AlignBottom);
     fChart->addAxis(fAxisAngle, Qt::AlignLeft);
     fChart->addAxis(fAxisTemp, Qt::AlignRight);
@@ -332,18 +332,18 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     fLines = new TReducedLines(fChart);
     chvReadings = new TChartView(fChart, this);
     chvReadings->setObjectName(QStringLiteral("chvReadings"));
-    chvReadings->setToolTip(QStringLiteral("Колесо мыши — масштаб по времени, перетаскивание — сдвиг"));
+    chvReadings->setToolTip(tr("Колесо мыши — масштаб по времени, перетаскивание — сдвиг"));
 
     lblZero = new QLabel;
     lblZero->setObjectName(QStringLiteral("lblZero"));
     sgStatistics = new QTableWidget(rcCount, 6);
     sgStatistics->setObjectName(QStringLiteral("sgStatistics"));
-    sgStatistics->setHorizontalHeaderLabels({QStringLiteral("Отсчётов"), QStringLiteral("Среднее"),
-                                             QStringLiteral("СКО"), QStringLiteral("Минимум"),
-                                             QStringLiteral("Максимум"), QStringLiteral("Размах")});
+    sgStatistics->setHorizontalHeaderLabels({tr("Отсчётов"), tr("Среднее"),
+                                             tr("СКО"), tr("Минимум"),
+                                             tr("Максимум"), tr("Размах")});
     sgStatistics->setVerticalHeaderLabels(
-        {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Температура 1"),
-         QStringLiteral("Температура 2")});
+        {QStringLiteral("X"), QStringLiteral("Y"), tr("Температура 1"),
+         tr("Температура 2")});
     sgStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgStatistics->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     sgStatistics->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -357,7 +357,7 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             sgStatistics->setItem(row, column, item);
         }
-    auto* lblStatistics = new QLabel(QStringLiteral("Статистика видимого участка"));
+    auto* lblStatistics = new QLabel(tr("Статистика видимого участка"));
     lblStatistics->setBuddy(sgStatistics);
 
     auto* bottom = new QHBoxLayout;
@@ -423,7 +423,7 @@ void TFormChart::AddSensor(const TKey& aKey)
         return;
     TSensorData& data = fSensors[aKey];
     data.fSeries = series;
-    data.fCaption = QStringLiteral("%1, адрес %2")
+    data.fCaption = tr("%1, адрес %2")
                         .arg(QString::fromStdString(aKey.first))
                         .arg(aKey.second);
     // The box lists sensors in the order their first reading came.
@@ -563,21 +563,21 @@ void TFormChart::UpdateStatistics(const TSensorData* aData, const TSpanSummary& 
 
 void TFormChart::UpdateCaptions()
 {
-    const QString units = fInSeconds ? QStringLiteral("угл. с") : QStringLiteral("°");
-    fAxisAngle->setTitleText(QStringLiteral("Угол, %1").arg(units));
+    const QString units = fInSeconds ? tr("угл. с") : QStringLiteral("°");
+    fAxisAngle->setTitleText(tr("Угол, %1").arg(units));
     fSeriesX->setName(QStringLiteral("X, %1").arg(units));
     fSeriesY->setName(QStringLiteral("Y, %1").arg(units));
-    btnPause->setText(fPaused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+    btnPause->setText(fPaused ? tr("Продолжить") : tr("Пауза"));
     const TSensorData* data = Selected();
     btnZero->setEnabled(data != nullptr);
     btnAbsolute->setEnabled(data != nullptr && data->fZero.has_value());
     if (data != nullptr && data->fZero) {
         const double scale = fInSeconds ? kArcSecondsPerDegree : 1.0;
-        lblZero->setText(QStringLiteral("Относительно: X = %1, Y = %2 %3")
+        lblZero->setText(tr("Относительно: X = %1, Y = %2 %3")
                              .arg(FloatToText(data->fZero->first * scale),
                                   FloatToText(data->fZero->second * scale), units));
     } else {
-        lblZero->setText(QStringLiteral("Абсолютные значения"));
+        lblZero->setText(tr("Абсолютные значения"));
     }
 }
 

@@ -11,11 +11,14 @@
 
 #include "command_result.h"
 #include "line_constants.h"
+#include "line_format.h"
 
 namespace {
 
-QString ResultMessage(TCommandResult aResult)
+QString ResultMessage(TCommandResult aResult, TUiLanguage aLanguage)
 {
+    if (aLanguage != TUiLanguage::ru)
+        return QString::fromUtf8(ResultText(aResult, aLanguage));
     return QString::fromUtf8(CommandResultText[std::min<int>(aResult, kCommandResultCount - 1)]);
 }
 
@@ -40,25 +43,25 @@ QLabel* Caption(const QString& aText)
 
 }  // namespace
 
-TFormLevel::TFormLevel(const TSensorAlarms& aAlarms, QWidget* aParent)
-    : QWidget(aParent, Qt::Window), fAlarms(aAlarms)
+TFormLevel::TFormLevel(const TSensorAlarms& aAlarms, QWidget* aParent, TUiLanguage aLanguage)
+    : QWidget(aParent, Qt::Window), fAlarms(aAlarms), fLanguage(aLanguage)
 {
-    setWindowTitle(QStringLiteral("Уровень"));
+    setWindowTitle(tr("Уровень"));
     setObjectName(QStringLiteral("FormLevel"));
     resize(760, 520);
 
-    auto* lblSensor = new QLabel(QStringLiteral("Датчик:"));
+    auto* lblSensor = new QLabel(tr("Датчик:"));
     cmbSensor = new QComboBox;
     cmbSensor->setObjectName(QStringLiteral("cmbSensor"));
     cmbSensor->setMinimumWidth(180);
     cmbSensor->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    cmbSensor->setToolTip(QStringLiteral("Датчик, показания которого показывает уровень"));
+    cmbSensor->setToolTip(tr("Датчик, показания которого показывает уровень"));
     lblSensor->setBuddy(cmbSensor);
-    auto* lblToleranceBox = new QLabel(QStringLiteral("Допуск:"));
+    auto* lblToleranceBox = new QLabel(tr("Допуск:"));
     seTolerance = new QDoubleSpinBox;
     seTolerance->setObjectName(QStringLiteral("seTolerance"));
     seTolerance->setToolTip(
-        QStringLiteral("Допуск по оси, для которой в настройке тревоги датчика не задан предел"));
+        tr("Допуск по оси, для которой в настройке тревоги датчика не задан предел"));
     seTolerance->setMinimumWidth(120);
     lblToleranceBox->setBuddy(seTolerance);
     auto* top = new QHBoxLayout;
@@ -90,10 +93,10 @@ TFormLevel::TFormLevel(const TSensorAlarms& aAlarms, QWidget* aParent)
     lblReference->setWordWrap(true);
 
     auto* side = new QVBoxLayout;
-    side->addWidget(Caption(QStringLiteral("Отклонение по X")));
+    side->addWidget(Caption(tr("Отклонение по X")));
     side->addWidget(lblX);
     side->addSpacing(8);
-    side->addWidget(Caption(QStringLiteral("Отклонение по Y")));
+    side->addWidget(Caption(tr("Отклонение по Y")));
     side->addWidget(lblY);
     side->addSpacing(16);
     side->addWidget(lblStatus);
@@ -124,7 +127,7 @@ void TFormLevel::AddReading(const TPollReading& aReading)
     auto found = fSensors.find(key);
     if (found == fSensors.end()) {
         found = fSensors.emplace(key, TSensorData{}).first;
-        found->second.fCaption = QStringLiteral("%1, адрес %2")
+        found->second.fCaption = tr("%1, адрес %2")
                                      .arg(QString::fromStdString(key.fFamily))
                                      .arg(key.fAddress);
         // The box lists sensors in the order their first reading came.
@@ -138,13 +141,14 @@ void TFormLevel::AddReading(const TPollReading& aReading)
     data.fFailure.clear();
     if (failedX && failedY) {
         data.fFailure = aReading.fResultX == aReading.fResultY
-                            ? QStringLiteral("Нет показаний: %1").arg(ResultMessage(aReading.fResultX))
-                            : QStringLiteral("Нет показаний. X: %1 Y: %2")
-                                  .arg(ResultMessage(aReading.fResultX), ResultMessage(aReading.fResultY));
+                            ? tr("Нет показаний: %1").arg(ResultMessage(aReading.fResultX, fLanguage))
+                            : tr("Нет показаний. X: %1 Y: %2")
+                                  .arg(ResultMessage(aReading.fResultX, fLanguage),
+                                       ResultMessage(aReading.fResultY, fLanguage));
     } else if (failedX || failedY) {
-        data.fFailure = QStringLiteral("Нет показания по оси %1: %2")
+        data.fFailure = tr("Нет показания по оси %1: %2")
                             .arg(failedX ? QStringLiteral("X") : QStringLiteral("Y"),
-                                 ResultMessage(failedX ? aReading.fResultX : aReading.fResultY));
+                                 ResultMessage(failedX ? aReading.fResultX : aReading.fResultY, fLanguage));
     } else {
         data.fTrail.emplace_back(aReading.fAngleX, aReading.fAngleY);
         while (data.fTrail.size() > std::size_t(kLevelTrailLength))
@@ -177,7 +181,7 @@ void TFormLevel::UpdateToleranceBox()
         seTolerance->setDecimals(1);
         seTolerance->setRange(0.1, 90.0 * kArcSecondsPerDegree);
         seTolerance->setSingleStep(10.0);
-        seTolerance->setSuffix(QStringLiteral(" угл. с"));
+        seTolerance->setSuffix(tr(" угл. с"));
         seTolerance->setValue(fToleranceDegrees * kArcSecondsPerDegree);
     } else {
         seTolerance->setDecimals(4);
@@ -227,7 +231,7 @@ void TFormLevel::Refresh()
     TLevelPicture picture;
     picture.fTolerance = {tolerance.fX / rim, tolerance.fY / rim};
     picture.fRimText = QStringLiteral("±") + LevelAngleText(rim, fInSeconds, false);
-    QString status = QStringLiteral("Нет показаний");
+    QString status = tr("Нет показаний");
     QString textX = QStringLiteral("—"), textY = QStringLiteral("—");
     if (data != nullptr && !data->fTrail.empty()) {
         // The bubble stays where the newest reading of both angles put it.
@@ -271,24 +275,24 @@ void TFormLevel::Refresh()
     lblY->setStyleSheet(numberStyle);
 
     const auto axisTolerance = [this](const char* aAxis, double aDegrees, bool aFromAlarm) {
-        return QStringLiteral("Допуск по %1: ±%2 (%3)")
+        return tr("Допуск по %1: ±%2 (%3)")
             .arg(QLatin1String(aAxis), LevelAngleText(aDegrees, fInSeconds, false),
-                 aFromAlarm ? QStringLiteral("предел тревоги") : QStringLiteral("задан в окне"));
+                 aFromAlarm ? tr("предел тревоги") : tr("задан в окне"));
     };
     lblTolerance->setText(axisTolerance("X", tolerance.fX, limitX) + QLatin1Char('\n') +
                           axisTolerance("Y", tolerance.fY, limitY));
-    lblReference->setText(QStringLiteral("Эталон: X = %1, Y = %2 (%3)")
+    lblReference->setText(tr("Эталон: X = %1, Y = %2 (%3)")
                               .arg(LevelAngleText(reference.x(), fInSeconds, false),
                                    LevelAngleText(reference.y(), fInSeconds, false),
-                                   setting != nullptr ? QStringLiteral("из настройки тревоги")
-                                                      : QStringLiteral("тревога не задана")));
+                                   setting != nullptr ? tr("из настройки тревоги")
+                                                      : tr("тревога не задана")));
 }
 
 QPushButton* AddLevelButton(QPushButton* aChart, QPushButton* aSaveList)
 {
-    auto* button = new QPushButton(QStringLiteral("Уровень"), aChart->parentWidget());
+    auto* button = new QPushButton(TFormLevel::tr("Уровень"), aChart->parentWidget());
     button->setObjectName(QStringLiteral("btnLevel"));
-    button->setToolTip(QStringLiteral("Открыть уровень: наклон датчика относительно эталона и допуск"));
+    button->setToolTip(TFormLevel::tr("Открыть уровень: наклон датчика относительно эталона и допуск"));
     // The row ends where the table does: "Уровень" takes its right end,
     // "График" moves left of it, and the list's button, whose caption needs
     // less than it had, gives up the room.

@@ -12,6 +12,7 @@
 
 #include "level_target.h"
 #include "line_engine.h"
+#include "line_format.h"  // TUiLanguage (ui_language.h, which AUTOUIC takes for a form)
 #include "sensor_alarms.h"
 
 class QComboBox;
@@ -34,7 +35,9 @@ class TFormLevel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TFormLevel(const TSensorAlarms& aAlarms, QWidget* aParent = nullptr);
+    // aLanguage: that of the result texts a failed reading shows.
+    explicit TFormLevel(const TSensorAlarms& aAlarms, QWidget* aParent = nullptr,
+                        TUiLanguage aLanguage = TUiLanguage::ru);
 
     void AddReading(const TPollReading& aReading);
     // Shows the angles in seconds of arc (else degrees), as the main window
@@ -73,6 +76,7 @@ private:
     std::optional<TAlarmSensor> fSelectedKey;
     bool fInSeconds = false;
     double fToleranceDegrees = kLevelDefaultToleranceDegrees;
+    TUiLanguage fLanguage;
 
     QComboBox* cmbSensor = nullptr;
     QDoubleSpinBox* seTolerance = nullptr;

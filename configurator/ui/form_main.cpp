@@ -143,6 +143,7 @@ void TFormMain::MakePanels()
     };
     fContext.fRunCommand = [this](const std::function<void()>& aCommand) { RunCommand(aCommand); };
     fContext.fClosing = [this] { return fNeedClose; };
+    fContext.fLanguage = fOptions.Language;
 
     fLog = std::make_unique<TLogPanel>(*ui, fContext, fOptions.LogLineLimit);
     fPort = std::make_unique<TPortPanel>(
@@ -212,7 +213,7 @@ void TFormMain::FormCreate()
     fLineEvents = std::make_unique<TLineEvents>(*this);
     fEngine = std::make_unique<TLineEngine>(*fLineEvents);
     fCommands = std::make_unique<TEngineCommands>(*fEngine);
-    fSession = std::make_unique<TLineSession>(*fCommands);
+    fSession = std::make_unique<TLineSession>(*fCommands, fOptions.Language);
 }
 
 void TFormMain::showEvent(QShowEvent* aEvent)
@@ -394,7 +395,7 @@ void TFormMain::RunCommand(const std::function<void()>& aCommand)
     } catch (const std::exception& error) {
         fOptions.MessageBoxes->ErrorReport(this, QString::fromUtf8(error.what()));
     } catch (...) {
-        fOptions.MessageBoxes->ErrorReport(this, QStringLiteral("Неизвестная ошибка."));
+        fOptions.MessageBoxes->ErrorReport(this, tr("Неизвестная ошибка."));
     }
 }
 
@@ -408,7 +409,7 @@ void TFormMain::LineCommandFailed(TLineCommandId aId, TLineCommandKind aKind, co
     if (aKind == lckPollCycle && !fSession->PollCycleReported(aId))
         fPoll->PollCycleFailed();
     if (!fNeedClose)
-        fOptions.MessageBoxes->ErrorReport(this, aMessage.isEmpty() ? QStringLiteral("Неизвестная ошибка.") : aMessage);
+        fOptions.MessageBoxes->ErrorReport(this, aMessage.isEmpty() ? tr("Неизвестная ошибка.") : aMessage);
 }
 
 void TFormMain::LineIdle()
@@ -467,7 +468,7 @@ void TFormMain::btnChartClick()
 void TFormMain::btnLevelClick()
 {
     if (!fLevel) {
-        fLevel = new TFormLevel(fAlarms, this);
+        fLevel = new TFormLevel(fAlarms, this, fOptions.Language);
         fLevel->SetInSeconds(ui->rgUnitsSeconds->isChecked());
         connect(ui->rgUnitsSeconds, &QRadioButton::toggled, fLevel, &TFormLevel::SetInSeconds);
     }

@@ -59,6 +59,9 @@ struct TFormMainOptions {
     // Where a fast opening reads a USB adapter's latency timer (Linux
     // sysfs; empty: /sys/class/tty).
     std::string SysClassTtyDir;
+    // The language of the log's lines and result texts (the captions are
+    // the installed catalogue's).
+    TUiLanguage Language = TUiLanguage::ru;
 };
 
 // The window owns the line (its engine and session) and one panel per area

@@ -1,5 +1,6 @@
 #include "level_geometry.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -51,14 +52,14 @@ QString LevelAngleText(double aDegrees, bool aInSeconds, bool aSigned, const QLo
         text.remove(0, locale.negativeSign().size());
     if (aSigned && !text.startsWith(locale.negativeSign()))
         text.prepend(QLatin1Char('+'));
-    return text + (aInSeconds ? QStringLiteral(" угл. с") : QStringLiteral("°"));
+    return text + (aInSeconds ? QCoreApplication::translate("TFormLevel", " угл. с") : QStringLiteral("°"));
 }
 
 QString LevelStatusText(const QPointF& aDeviation, const TLevelTolerance& aTolerance, bool aInSeconds,
                         const QLocale& aLocale)
 {
     if (WithinTolerance(aDeviation, aTolerance))
-        return QStringLiteral("В допуске");
+        return QCoreApplication::translate("TFormLevel", "В допуске");
     const bool outX = Share(aDeviation.x(), aTolerance.fX) > 1.0;
     const bool outY = Share(aDeviation.y(), aTolerance.fY) > 1.0;
     QStringList axes;
@@ -66,5 +67,5 @@ QString LevelStatusText(const QPointF& aDeviation, const TLevelTolerance& aToler
         axes << QStringLiteral("X ") + LevelAngleText(aDeviation.x(), aInSeconds, true, aLocale);
     if (outY || !outX)
         axes << QStringLiteral("Y ") + LevelAngleText(aDeviation.y(), aInSeconds, true, aLocale);
-    return QStringLiteral("Вне допуска: ") + axes.join(QStringLiteral(", "));
+    return QCoreApplication::translate("TFormLevel", "Вне допуска: ") + axes.join(QStringLiteral(", "));
 }

@@ -130,7 +130,7 @@ void TLevelTarget::paintEvent(QPaintEvent*)
         if (fPicture.fState == TLevelPicture::lpsNone) {
             painter.setPen(QColor(110, 110, 110));
             painter.drawText(QRectF(c.x() - r, c.y() + r * 0.3, 2 * r, metrics.height() * 2), Qt::AlignCenter,
-                             QStringLiteral("Нет показаний"));
+                             tr("Нет показаний"));
         }
         return;
     }

@@ -44,7 +44,7 @@ void TLogPanel::Log(const QString& aText)
         QTextCursor notice(first);
         notice.setPosition(first.position() + first.length() - 1, QTextCursor::KeepAnchor);
         notice.insertText(
-            FormatLogText(QString::fromUtf8(line_messages::kLogLinesDropped), {fDropped, fLineLimit}));
+            FormatLogText(fContext.Text(line_messages::kLogLinesDropped), {fDropped, fLineLimit}));
         cursor.movePosition(QTextCursor::End);
     }
     mmLog->setTextCursor(cursor);

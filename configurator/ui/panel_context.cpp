@@ -7,7 +7,12 @@
 
 TLineWords TPanelContext::Words() const
 {
-    return TLineWords(QLocale().decimalPoint().toStdString());
+    return TLineWords(QLocale().decimalPoint().toStdString(), fLanguage);
+}
+
+QString TPanelContext::Text(const char* aRussian) const
+{
+    return QString::fromUtf8(LineText(aRussian, fLanguage));
 }
 
 void TPanelContext::LogLines(const TLogLines& aLines) const
@@ -20,7 +25,7 @@ void SaveTextFile(const TPanelContext& aContext, const char* aCaption, const cha
                   const char* aSavedLine)
 {
     const QString name =
-        aContext.fBoxes->SaveFileName(aContext.fWindow, QString::fromUtf8(aCaption), QString::fromUtf8(aFilter), false);
+        aContext.fBoxes->SaveFileName(aContext.fWindow, aContext.Text(aCaption), aContext.Text(aFilter), false);
     if (name.isEmpty())
         return;
     QFile file(name);
@@ -31,7 +36,7 @@ void SaveTextFile(const TPanelContext& aContext, const char* aCaption, const cha
     file.close();
     saved = saved && file.error() == QFileDevice::NoError;
     if (saved)
-        aContext.Log(QString::fromUtf8(aSavedLine), {name});
+        aContext.Log(aContext.Text(aSavedLine), {name});
     else
-        aContext.Log(QString::fromUtf8(line_messages::kFileSaveFailed), {name, file.errorString()});
+        aContext.Log(aContext.Text(line_messages::kFileSaveFailed), {name, file.errorString()});
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdint>
@@ -53,19 +54,25 @@ struct TPanelContext {
     // The window is closing (once the line is idle): what a command's end
     // would show is left out.
     std::function<bool()> fClosing;
+    // The language the window speaks: that of its log lines and their
+    // result texts (the captions follow the installed catalogue).
+    TUiLanguage fLanguage = TUiLanguage::ru;
 
     void UpdateControls() const { fUpdateControls(false); }
     void UpdateControlsKeepingAddress() const { fUpdateControls(true); }
     TLineSession& Session() const { return *fSession; }
-    // The log's words, with the user's decimal separator.
+    // The log's words, with the user's decimal separator, in the window's
+    // language.
     TLineWords Words() const;
+    // A text of line_messages.h in the window's language.
+    QString Text(const char* aRussian) const;
     void LogLines(const TLogLines& aLines) const;
 };
 
 // The caption of every box about an address.
 inline QString WrongAddressCaption()
 {
-    return QStringLiteral("Неверный адрес");
+    return QCoreApplication::translate("TPanelContext", "Неверный адрес");
 }
 
 // aText to a file the operator chooses under aCaption (the boxes' save

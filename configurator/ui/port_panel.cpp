@@ -33,7 +33,7 @@ QString PortDetailsLine(const TSerialPortInfo& aPort)
     if (!aPort.fManufacturer.empty())
         parts << QString::fromStdString(aPort.fManufacturer);
     if (!aPort.fSerialNumber.empty())
-        parts << QStringLiteral("сер. № %1").arg(QString::fromStdString(aPort.fSerialNumber));
+        parts << TPortPanel::tr("сер. № %1").arg(QString::fromStdString(aPort.fSerialNumber));
     if (parts.isEmpty() && !aPort.fById.empty())
         parts << QString::fromStdString(aPort.fById);
     return parts.join(QStringLiteral(", "));
@@ -42,13 +42,14 @@ QString PortDetailsLine(const TSerialPortInfo& aPort)
 QString PortDetailsHint(const TSerialPortInfo& aPort)
 {
     QStringList lines{QString::fromStdString(aPort.fPort)};
-    const std::pair<const char*, const std::string*> fields[] = {{"Описание", &aPort.fDescription},
-                                                                 {"Производитель", &aPort.fManufacturer},
-                                                                 {"Серийный номер", &aPort.fSerialNumber},
-                                                                 {"Постоянное имя", &aPort.fById}};
+    const std::pair<const char*, const std::string*> fields[] = {
+        {QT_TRANSLATE_NOOP("TPortPanel", "Описание"), &aPort.fDescription},
+        {QT_TRANSLATE_NOOP("TPortPanel", "Производитель"), &aPort.fManufacturer},
+        {QT_TRANSLATE_NOOP("TPortPanel", "Серийный номер"), &aPort.fSerialNumber},
+        {QT_TRANSLATE_NOOP("TPortPanel", "Постоянное имя"), &aPort.fById}};
     for (const auto& [caption, value] : fields)
         if (!value->empty())
-            lines << QStringLiteral("%1: %2").arg(QString::fromUtf8(caption), QString::fromStdString(*value));
+            lines << QStringLiteral("%1: %2").arg(TPortPanel::tr(caption), QString::fromStdString(*value));
     return lines.join(u'\n');
 }
 
@@ -211,13 +212,13 @@ std::optional<TPortOpening> TPortPanel::OpeningFromControls()
 {
     const std::optional<std::int32_t> delay = ParseInt32(cedDelayPauseRead->text());
     if (!delay) {
-        fContext.Log(QStringLiteral("Ошибка указания времени выполнения команды (в миллисекудах)!"));
+        fContext.Log(tr("Ошибка указания времени выполнения команды (в миллисекудах)!"));
         return std::nullopt;
     }
     fContext.fEngine->SetDelayBeforeRead(*delay);
     const QString port = cmbPort->currentText();
     if (port.isEmpty()) {
-        fContext.Log(QStringLiteral("Не указан COM-порт!"));
+        fContext.Log(tr("Не указан COM-порт!"));
         return std::nullopt;
     }
     TPortOpening opening;

@@ -43,6 +43,8 @@ struct TPortSources {
 };
 
 class TPortPanel : public QObject {
+    Q_OBJECT
+
 public:
     TPortPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TPortSources aSources);
 

@@ -33,8 +33,8 @@ void TRecordingPanel::cbRecordClick()
         StopRecording();
         return;
     }
-    const QString file = fContext.fBoxes->SaveFileName(fContext.fWindow, QString::fromUtf8(line_messages::kRecordCaption),
-                                                       QString::fromUtf8(line_messages::kRecordFilter), true);
+    const QString file = fContext.fBoxes->SaveFileName(fContext.fWindow, fContext.Text(line_messages::kRecordCaption),
+                                                       fContext.Text(line_messages::kRecordFilter), true);
     cbRecord->setChecked(false);
     if (file.isEmpty())
         return;
@@ -42,16 +42,16 @@ void TRecordingPanel::cbRecordClick()
         if (fRecorder.Failure() == rfOtherHeader) {
             std::string header = TRecordWriter(ofCsv, ReadingColumns()).Header();
             header.pop_back();
-            fContext.Log(QString::fromUtf8(line_messages::kRecordOtherTable), {file, QString::fromStdString(header)});
+            fContext.Log(fContext.Text(line_messages::kRecordOtherTable), {file, QString::fromStdString(header)});
         } else {
-            fContext.Log(QString::fromUtf8(line_messages::kRecordOpenFailed),
+            fContext.Log(fContext.Text(line_messages::kRecordOpenFailed),
                          {file, QString::fromLocal8Bit(fRecorder.ErrorText().c_str())});
         }
         return;
     }
     cbRecord->setChecked(true);
     cbRecord->setToolTip(file);
-    fContext.Log(QString::fromUtf8(line_messages::kRecordStarted), {file});
+    fContext.Log(fContext.Text(line_messages::kRecordStarted), {file});
 }
 
 void TRecordingPanel::StopRecording()
@@ -62,7 +62,7 @@ void TRecordingPanel::StopRecording()
         return;
     const QString file = QString::fromStdString(fRecorder.Path());
     fRecorder.Close();
-    fContext.Log(QString::fromUtf8(line_messages::kRecordStopped), {file});
+    fContext.Log(fContext.Text(line_messages::kRecordStopped), {file});
 }
 
 void TRecordingPanel::Record(const TPollReading& aReading, bool aInSeconds)
@@ -78,5 +78,5 @@ void TRecordingPanel::Record(const TPollReading& aReading, bool aInSeconds)
     const QString reason = QString::fromLocal8Bit(fRecorder.ErrorText().c_str());
     fRecorder.Close();
     StopRecording();
-    fContext.Log(QString::fromUtf8(line_messages::kRecordWriteFailed), {file, reason});
+    fContext.Log(fContext.Text(line_messages::kRecordWriteFailed), {file, reason});
 }

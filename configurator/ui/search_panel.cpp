@@ -21,11 +21,6 @@
 
 namespace {
 
-QString Text(const char* aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
-
 // Where the section's caption line ends, and the box's room over it.
 constexpr int kCaptionLineRight = 421;
 constexpr int kAllSpeedsTop = 14;
@@ -47,9 +42,9 @@ void TSearchPanel::MakeAllSpeedsBox(Ui::FormMain& aUi)
 {
     // Over the right end of the section's caption line, as the poll
     // interval sits on the readings' line: no control of the form moves.
-    cbAllSpeeds = new QCheckBox(QStringLiteral("На всех скоростях"), aUi.lblSearch->parentWidget());
+    cbAllSpeeds = new QCheckBox(tr("На всех скоростях"), aUi.lblSearch->parentWidget());
     cbAllSpeeds->setObjectName(QStringLiteral("cbAllSpeeds"));
-    cbAllSpeeds->setToolTip(QStringLiteral(
+    cbAllSpeeds->setToolTip(tr(
         "Поиск и быстрый поиск проходят по очереди все скорости линии; порт остаётся на первой скорости, "
         "где найдены датчики"));
     cbAllSpeeds->setAutoFillBackground(true);
@@ -73,7 +68,7 @@ void TSearchPanel::LoadDrivers(const std::string& aFolder)
         // that all refused still offer "Авто".
         if (names.empty() && FindDriverFiles(aFolder).empty())
             return;
-        cmbDriver->addItem(QStringLiteral("Авто"));
+        cmbDriver->addItem(tr("Авто"));
         for (const std::string& name : names)
             cmbDriver->addItem(QString::fromStdString(name));
         cmbDriver->setCurrentIndex(0);
@@ -112,7 +107,7 @@ std::optional<std::int32_t> TSearchPanel::SearchTimeout()
 {
     const std::int32_t timeout = StrToInt(teTimeout->text());
     if (timeout < kMinSearchTimeoutMs || timeout > kMaxSearchTimeoutMs) {
-        fContext.Log(Text(line_messages::kTimeoutOutOfRange));
+        fContext.Log(fContext.Text(line_messages::kTimeoutOutOfRange));
         return std::nullopt;
     }
     return timeout;
@@ -129,14 +124,14 @@ void TSearchPanel::acSearchStartExecute()
     if (from == 0 || till == 0) {
         fContext.fBoxes->Warning(
             fContext.fWindow, WrongAddressCaption(),
-            QStringLiteral("Адрес 0 запрещён для указания диапазона поиска.\r"
+            tr("Адрес 0 запрещён для указания диапазона поиска.\r"
                            "Если вы не знаете адреса и датчик в шлейфе один, воспользуйтесь кнопкой "
                            "\"Быстрый поиск датчика\""));
         return;
     }
     if (till < from || from < 0 || till > kMaxSensorAddress) {
         fContext.fBoxes->Warning(fContext.fWindow, WrongAddressCaption(),
-                                 QStringLiteral("Неверно задан диапазон адресов для поиска датчиков!"));
+                                 tr("Неверно задан диапазон адресов для поиска датчиков!"));
         return;
     }
     const std::optional<std::int32_t> timeout = SearchTimeout();
@@ -218,8 +213,8 @@ void TSearchPanel::SearchFinished(const TFoundSensors& aSensors)
         return;
     if (fContext.fClosing())
         return;  // the window closes once the line is idle
-    fContext.fBoxes->Information(fContext.fWindow, Text(line_messages::kSearchCaption),
-                                 Text(line_messages::kSearchFinished));
+    fContext.fBoxes->Information(fContext.fWindow, fContext.Text(line_messages::kSearchCaption),
+                                 fContext.Text(line_messages::kSearchFinished));
     pbSearch->setValue(0);
     pbSearch->hide();
     fContext.fSensorsChanged();
@@ -253,8 +248,8 @@ void TSearchPanel::LineIdle()
     if (search.End() == sweDone)
         fPort.ShowBaudRate(search.LeftAt());
     if (search.Plan().fSearch == swRange) {
-        fContext.fBoxes->Information(fContext.fWindow, Text(line_messages::kSearchCaption),
-                                     Text(line_messages::kSearchFinished));
+        fContext.fBoxes->Information(fContext.fWindow, fContext.Text(line_messages::kSearchCaption),
+                                     fContext.Text(line_messages::kSearchFinished));
         pbSearch->setValue(0);
         pbSearch->hide();
     }

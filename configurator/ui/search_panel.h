@@ -25,6 +25,8 @@ class FormMain;
 }
 
 class TSearchPanel : public QObject {
+    Q_OBJECT
+
 public:
     TSearchPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorListPanel& aSensorList, TPortPanel& aPort);
 

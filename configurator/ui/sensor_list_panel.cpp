@@ -119,13 +119,13 @@ void TSensorListPanel::acSetAddressExecute()
     const std::int32_t newAddress = StrToInt(teAddressNew->text());
     if (newAddress < 0 || newAddress > kMaxSensorAddress) {
         fContext.fBoxes->Warning(fContext.fWindow, WrongAddressCaption(),
-                                 QStringLiteral("Некорректно указан адрес датчика.\r"
+                                 tr("Некорректно указан адрес датчика.\r"
                                                 "Адрес должен находиться в диапазоне от 0 до 255."));
         return;
     }
     if (newAddress == 0 &&
         fContext.fBoxes->Question(fContext.fWindow, WrongAddressCaption(),
-                                  QStringLiteral("Датчик с адресом 0 будет работать некорреткно.\r"
+                                  tr("Датчик с адресом 0 будет работать некорреткно.\r"
                                                  "Вы действительно хотите присвоить датчику данный адрес?"),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
                                   QMessageBox::Warning) != QMessageBox::Yes)

@@ -20,6 +20,8 @@ class FormMain;
 }
 
 class TSensorListPanel : public QObject {
+    Q_OBJECT
+
 public:
     TSensorListPanel(Ui::FormMain& aUi, const TPanelContext& aContext);
 

@@ -18,8 +18,8 @@ namespace {
 QString LackingHint(TSensorSettingKind aKind)
 {
     if (aKind == sskSave)
-        return QStringLiteral("Недоступно: датчик этого типа сохраняет настройки сразу при их установке.");
-    return QStringLiteral("Недоступно: датчик этого типа не поддерживает эту операцию.");
+        return TSensorSettingsPanel::tr("Недоступно: датчик этого типа сохраняет настройки сразу при их установке.");
+    return TSensorSettingsPanel::tr("Недоступно: датчик этого типа не поддерживает эту операцию.");
 }
 
 // The hint a control has in the form, kept while another one is shown.
@@ -123,8 +123,8 @@ void TSensorSettingsPanel::btnFactorySettingsClick()
     if (!sensor || !btnFactorySettings->isEnabled())
         return;
     if (fContext.fBoxes->Question(
-            fContext.fWindow, QStringLiteral("Заводские настройки"),
-            QStringLiteral("Вернуть датчику #%1 [%2] заводские настройки?\r"
+            fContext.fWindow, tr("Заводские настройки"),
+            tr("Вернуть датчику #%1 [%2] заводские настройки?\r"
                            "Его адрес и скорость могут измениться, и датчик придётся искать заново.")
                 .arg(sensor->fAddress)
                 .arg(QString::fromStdString(sensor->fDeviceName)),
@@ -162,8 +162,8 @@ void TSensorSettingsPanel::SensorSettingDone(const TSensorSetting& aSetting)
         // The sensor answers only at its new speed from now on.
         if (session.PortOpen() && !session.ClosePending() &&
             fContext.fBoxes->Question(
-                fContext.fWindow, QStringLiteral("Скорость датчика"),
-                QStringLiteral("Датчик #%1 [%2] теперь отвечает только на скорости %3 бод.\r"
+                fContext.fWindow, tr("Скорость датчика"),
+                tr("Датчик #%1 [%2] теперь отвечает только на скорости %3 бод.\r"
                                "Переоткрыть порт на этой скорости и проверить, отвечает ли датчик?")
                     .arg(aSetting.fSensor.fAddress)
                     .arg(QString::fromStdString(aSetting.fSensor.fDeviceName))

@@ -23,6 +23,8 @@ class FormMain;
 }
 
 class TSensorSettingsPanel : public QObject {
+    Q_OBJECT
+
 public:
     TSensorSettingsPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorListPanel& aSensorList,
                          TPortPanel& aPort);

@@ -32,7 +32,7 @@ QString AlarmText(const TTiltAlarmState& aState)
     const auto axes = [&](bool aX, bool aY, bool aNoAnswer) {
         QString text;
         if (aNoAnswer)
-            text = QStringLiteral("нет ответа");
+            text = TSensorTablePanel::tr("нет ответа");
         if (aX || aY)
             text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + (aX ? QStringLiteral("X") : QString()) +
                     (aY ? QStringLiteral("Y") : QString());
@@ -43,8 +43,9 @@ QString AlarmText(const TTiltAlarmState& aState)
                               aState.fAngleY.fLatched && !aState.fAngleY.fActive,
                               aState.fNoAnswer.fLatched && !aState.fNoAnswer.fActive);
     if (now.isEmpty())
-        return past.isEmpty() ? QString() : QStringLiteral("Было: ") + past;
-    return QStringLiteral("Тревога: ") + now + (past.isEmpty() ? QString() : QStringLiteral("; было: ") + past);
+        return past.isEmpty() ? QString() : TSensorTablePanel::tr("Было: ") + past;
+    return TSensorTablePanel::tr("Тревога: ") + now +
+           (past.isEmpty() ? QString() : TSensorTablePanel::tr("; было: ") + past);
 }
 
 }  // namespace
@@ -57,9 +58,9 @@ TSensorTablePanel::TSensorTablePanel(Ui::FormMain& aUi, const TPanelContext& aCo
     QHeaderView* header = sgSensors->horizontalHeader();
     header->setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
     header->setMinimumHeight(2 * header->fontMetrics().height() + kCaptionSlackPx);
-    const int failuresWidth = header->fontMetrics().horizontalAdvance(QStringLiteral("Сбоев")) + 3 * kCaptionSlackPx;
+    const int failuresWidth = header->fontMetrics().horizontalAdvance(tr("Сбоев")) + 3 * kCaptionSlackPx;
     const int temperatureWidth =
-        header->fontMetrics().horizontalAdvance(QStringLiteral("Температура")) + 2 * kCaptionSlackPx;
+        header->fontMetrics().horizontalAdvance(tr("Температура")) + 2 * kCaptionSlackPx;
     const int columnWidths[] = {40, 70, 52, 52, temperatureWidth, temperatureWidth, 54, failuresWidth};
     // The device names differ at their ends.
     sgSensors->setTextElideMode(Qt::ElideLeft);

@@ -19,6 +19,8 @@ class FormMain;
 }
 
 class TSensorTablePanel : public QObject {
+    Q_OBJECT
+
 public:
     TSensorTablePanel(Ui::FormMain& aUi, const TPanelContext& aContext);
 

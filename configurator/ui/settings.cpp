@@ -12,6 +12,7 @@ const QString kDelayPauseRead = QStringLiteral("DelayPauseRead");
 const QString kFastExchange = QStringLiteral("FastExchange");
 const QString kPollInterval = QStringLiteral("PollInterval");
 const QString kReopenLostPort = QStringLiteral("ReopenLostPort");
+const QString kLanguage = QStringLiteral("Language");
 
 std::optional<std::int32_t> ReadInt32(const QSettings& aStore, const QString& aName)
 {
@@ -89,4 +90,9 @@ void WriteSettings(QSettings& aStore, const TStoredSettings& aValues)
     WriteInt32(aStore, kFastExchange, aValues.FastExchange);
     WriteInt32(aStore, kPollInterval, aValues.PollInterval);
     aStore.sync();
+}
+
+std::optional<QString> ReadLanguageSetting(const QSettings& aStore)
+{
+    return ReadString(aStore, kLanguage);
 }

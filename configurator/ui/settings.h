@@ -1,6 +1,6 @@
 // The values that survive a restart: the port, the baud rate, the read
 // timeout of the searches and the command delay, and with them the exchange
-// mode of the port and the pause between poll cycles.
+// mode of the port, the pause between poll cycles and the window's language.
 #pragma once
 
 #include <QSettings>
@@ -38,3 +38,8 @@ std::unique_ptr<QSettings> OpenSettings();
 TStoredSettings ReadSettings(const QSettings& aStore);
 // Writes the values that are set; the others keep what the store holds.
 void WriteSettings(QSettings& aStore, const TStoredSettings& aValues);
+
+// The window's language as stored (the value "Language": "ru", "en" or
+// "system"); nothing when it is missing or no text. Read once at start,
+// where --lang overrides it; the window never writes it.
+std::optional<QString> ReadLanguageSetting(const QSettings& aStore);

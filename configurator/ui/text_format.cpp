@@ -1,5 +1,7 @@
 #include "text_format.h"
 
+#include <QCoreApplication>
+
 #include "data_text.h"
 
 #include <limits>
@@ -61,7 +63,9 @@ std::int32_t StrToInt(const QString& aText)
 {
     if (const std::optional<std::int32_t> value = ParseInt32(aText))
         return *value;
-    throw TConvertError(QStringLiteral("\"%1\" не является допустимым целым числом.").arg(aText).toStdString());
+    throw TConvertError(QCoreApplication::translate("TextFormat", "\"%1\" не является допустимым целым числом.")
+                            .arg(aText)
+                            .toStdString());
 }
 
 QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aArgs, const QLocale& aLocale)
@@ -76,7 +80,8 @@ QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aAr
         return QString::fromStdString(
             FormatLine(aFormat.toStdString(), args, aLocale.decimalPoint().toStdString()));
     } catch (const TLineFormatError&) {
-        throw TFormatError(QStringLiteral("Формат \"%1\" неверен или несовместим с аргументом.")
+        throw TFormatError(QCoreApplication::translate("TextFormat",
+                                                       "Формат \"%1\" неверен или несовместим с аргументом.")
                                .arg(aFormat)
                                .toStdString());
     }

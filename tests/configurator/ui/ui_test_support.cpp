@@ -187,6 +187,7 @@ TTestFormMain& TWindowTest::MakeForm(std::vector<std::string> aPorts, const QStr
     options.InitialPort = aInitialPort;
     options.LogLineLimit = fLogLineLimit;
     options.SysClassTtyDir = fSysClassTtyDir;
+    options.Language = fLanguage;
     fForm = std::make_unique<TTestFormMain>(std::move(options));
     return *fForm;
 }

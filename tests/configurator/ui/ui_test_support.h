@@ -191,6 +191,9 @@ protected:
     // showed while it was taken apart can still be read.
     std::unique_ptr<TRecordingMessageBoxes> fRecordedBoxes;
     TRecordingMessageBoxes* fBoxes = nullptr;
+    // The language of the windows MakeForm makes (their log and result
+    // texts; the captions follow the installed catalogue).
+    TUiLanguage fLanguage = TUiLanguage::ru;
     // The log's bound for the windows MakeForm makes.
     int fLogLineLimit = kLogLineLimit;
     // Their sysfs tty class (a fake tree), or the system's when empty.
