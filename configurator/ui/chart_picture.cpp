@@ -28,9 +28,9 @@ QString AskFileName(QWidget* aParent, const QString& aCaption, const QString& aF
 
 }  // namespace
 
-TChartPicture::TChartPicture(QWidget* aChart, QList<QLabel*> aLeft, QLabel* aRight, QWidget* aTable,
+TChartPicture::TChartPicture(QWidget* aChart, QList<QLabel*> aLines, QLabel* aRight, QWidget* aTable,
                              QWidget* aWindow)
-    : QObject(aWindow), fChart(aChart), fLeft(std::move(aLeft)), fRight(aRight), fTable(aTable),
+    : QObject(aWindow), fChart(aChart), fLines(std::move(aLines)), fRight(aRight), fTable(aTable),
       fWindow(aWindow), fOwnBoxes(std::make_unique<TQtMessageBoxes>()), fBoxes(fOwnBoxes.get()),
       fChooser(AskFileName)
 {
@@ -46,13 +46,13 @@ TChartPicture::TChartPicture(QWidget* aChart, QList<QLabel*> aLeft, QLabel* aRig
 
 TChartPicture::~TChartPicture() = default;
 
-QString TChartPicture::LeftText() const
+QList<const QLabel*> TChartPicture::Lines() const
 {
-    QStringList parts;
-    for (const QLabel* label : fLeft)
-        if (!label->isHidden() && !label->text().isEmpty())
-            parts << label->text();
-    return parts.join(QStringLiteral("    "));
+    QList<const QLabel*> lines;
+    for (const QLabel* label : fLines)
+        if (!label->isHidden())
+            lines << label;
+    return lines;
 }
 
 int TChartPicture::TextLineHeight() const
@@ -63,7 +63,8 @@ int TChartPicture::TextLineHeight() const
 QSize TChartPicture::Size() const
 {
     const int width = std::max(fChart->width(), fTable->width()) + 2 * kPad;
-    return {width, kPad + fChart->height() + TextLineHeight() + fTable->height() + kPad};
+    const int lines = std::max<int>(1, int(Lines().size()));
+    return {width, kPad + fChart->height() + lines * TextLineHeight() + fTable->height() + kPad};
 }
 
 void TChartPicture::Paint(QPainter& aPainter) const
@@ -71,14 +72,19 @@ void TChartPicture::Paint(QPainter& aPainter) const
     const QSize size = Size();
     aPainter.fillRect(QRect(QPoint(0, 0), size), fWindow->palette().window());
     fChart->render(&aPainter, QPoint(kPad, kPad));
-    const int lineTop = kPad + fChart->height();
-    const QRect line(kPad, lineTop, size.width() - 2 * kPad, TextLineHeight());
     aPainter.setFont(fWindow->font());
     aPainter.setPen(fWindow->palette().windowText().color());
-    aPainter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, LeftText());
+    QRect line(kPad, kPad + fChart->height(), size.width() - 2 * kPad, TextLineHeight());
     if (fRight != nullptr)
         aPainter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, fRight->text());
-    fTable->render(&aPainter, QPoint(kPad, lineTop + TextLineHeight()));
+    const QList<const QLabel*> lines = Lines();
+    for (const QLabel* label : lines) {
+        aPainter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, label->text());
+        line.translate(0, TextLineHeight());
+    }
+    if (lines.isEmpty())
+        line.translate(0, TextLineHeight());
+    fTable->render(&aPainter, QPoint(kPad, line.top()));
 }
 
 QImage TChartPicture::Image() const

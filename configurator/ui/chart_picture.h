@@ -24,11 +24,12 @@ class TChartPicture : public QObject {
 public:
     enum TFormat { pfPng, pfSvg };
 
-    // aChart: the chart's view; aLeft: the labels of the line over the
-    // table, left to right (a hidden one is left out); aRight: the label at
-    // its right end; aTable: the statistics table. aWindow: the window the
-    // dialog and boxes belong to, and the owner.
-    TChartPicture(QWidget* aChart, QList<QLabel*> aLeft, QLabel* aRight, QWidget* aTable,
+    // aChart: the chart's view; aLines: the labels between it and the table,
+    // a line each, top to bottom (a hidden one is left out); aRight: the
+    // label at the right end of the first line; aTable: the statistics
+    // table. aWindow: the window the dialog and boxes belong to, and the
+    // owner.
+    TChartPicture(QWidget* aChart, QList<QLabel*> aLines, QLabel* aRight, QWidget* aTable,
                   QWidget* aWindow);
     ~TChartPicture() override;
 
@@ -61,11 +62,12 @@ public slots:
 
 private:
     void Paint(QPainter& aPainter) const;
-    QString LeftText() const;
+    // The labels of aLines shown, and the height of one line of text.
+    QList<const QLabel*> Lines() const;
     int TextLineHeight() const;
 
     QWidget* fChart;
-    QList<QLabel*> fLeft;
+    QList<QLabel*> fLines;
     QLabel* fRight;
     QWidget* fTable;
     QWidget* fWindow;

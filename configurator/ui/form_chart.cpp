@@ -367,8 +367,6 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
                                  sgStatistics, this);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatistics);
-    bottom->addSpacing(12);
-    bottom->addWidget(fSelection->TextLabel());
     bottom->addStretch(1);
     bottom->addWidget(lblZero);
     bottom->addSpacing(12);
@@ -379,6 +377,7 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     layout->addLayout(top);
     layout->addWidget(chvReadings, 1);
     layout->addLayout(bottom);
+    layout->addWidget(fSelection->TextLabel());
     layout->addWidget(sgStatistics);
 
     tmRedraw = new QTimer(this);
