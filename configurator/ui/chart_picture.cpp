@@ -115,6 +115,9 @@ bool TChartPicture::SaveTo(const QString& aPath, QString* aError) const
         svg.setSize(Size());
         svg.setViewBox(QRect(QPoint(0, 0), Size()));
         svg.setTitle(fWindow->windowTitle());
+        // The widgets' own resolution: fonts in points keep the size and
+        // place they have on screen.
+        svg.setResolution(fWindow->logicalDpiX());
         QPainter painter(&svg);
         Paint(painter);
         painter.end();
