@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
@@ -181,6 +182,25 @@ TEST_F(ChartSpanTest, TheTableSumsUpTheSelectedSpanWithBothEndsIncluded)
     EXPECT_TRUE(captioned("Статистика видимого участка"));
     EXPECT_FALSE(captioned("Статистика выделенного интервала"));
     EXPECT_FALSE(Span().Selected().has_value());
+}
+
+TEST_F(ChartSpanTest, AnotherSensorChosenKeepsTheSpanAndSumsUpItsOwnReadings)
+{
+    Feed();
+    // A second sensor, read every other second from the 100th on.
+    for (int i = 100; i < 300; i += 2) {
+        TPollReading r = Reading(1.0, 2.0, 30.0);
+        r.fSensor.fAddress = 2;
+        fChart.AddReading(r, kStart + i * 1000.0);
+    }
+    Span().Select({kStart + 90000, kStart + 120000});
+    EXPECT_EQ(Cell(0, 0), "31");
+    auto* sensors = fChart.findChild<QComboBox*>("cmbSensor");
+    ASSERT_EQ(sensors->count(), 2);
+    sensors->setCurrentIndex(1);
+    ASSERT_TRUE(Span().Selected().has_value());
+    EXPECT_EQ(Span().Selected()->fFrom, kStart + 90000);
+    EXPECT_EQ(Cell(0, 0), "11") << "100, 102 ... 120";
 }
 
 TEST_F(ChartSpanTest, TheLineTellsTheSpanInLocalTimeAndItsLength)
