@@ -3,21 +3,27 @@
 # a virtual display polling every found sensor, its chart window opened
 # from "График" and left to gather readings for a while. With --level it
 # takes docs/level.png instead: the RT40 tilted a little through the line's
-# control channel, and the levelling window opened from "Уровень".
+# control channel, and the levelling window opened from "Уровень". With
+# --span it takes docs/chart_span.png: the chart as without it, then a span
+# selected on it by a drag with Shift held.
 #
-#   scripts/chart_shot.sh [--level] [BIN_DIR] [OUTPUT] [SECONDS]
+#   scripts/chart_shot.sh [--level|--span] [BIN_DIR] [OUTPUT] [SECONDS]
 #
 # BIN_DIR holds Tarvel, tarvel-linesim and the driver libraries (default
-# build/release/bin); OUTPUT defaults to docs/chart.png (docs/level.png);
+# build/release/bin); OUTPUT defaults to docs/chart.png (docs/level.png,
+# docs/chart_span.png);
 # SECONDS (default 90, with --level 60) is how long the window gathers
 # readings. Needs `scripts/deps.sh --gui`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 shot=chart
-if [[ "${1:-}" == "--level" ]]; then
-  shot=level
+if [[ "${1:-}" == "--level" || "${1:-}" == "--span" ]]; then
+  shot=${1#--}
   shift
+fi
+if [[ $shot == span ]]; then
+  shot=chart_span
 fi
 if [[ "${1:-}" != "--inside" ]]; then
   bin=$(realpath "${1:-build/release/bin}")
@@ -25,15 +31,16 @@ if [[ "${1:-}" != "--inside" ]]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/tarvel-$shot.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   seconds=${3:-$([[ $shot == level ]] && echo 60 || echo 90)}
-  xvfb-run -a -s '-screen 0 1400x900x24' "$0" $([[ $shot == level ]] && echo --level) --inside "$bin" "$work" "$seconds"
+  xvfb-run -a -s '-screen 0 1400x900x24' "$0" --inside "$shot" "$bin" "$work" "$seconds"
   cp "$work/$shot.png" "$out"
   echo "chart_shot.sh: $out"
   exit 0
 fi
 
-bin=$2
-work=$3
-seconds=$4
+shot=$2
+bin=$3
+work=$4
+seconds=$5
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
 # The line's link is named like a serial device, so that it fits the port box;
@@ -82,8 +89,23 @@ click 1143 166                     # График
 chart=$(xdotool search --sync --onlyvisible --name "График показаний" | tail -1)
 xdotool windowmove "$chart" 0 0
 sleep 1
-xdotool mousemove --window "$chart" 370 21 click 1   # Интервал: 1 мин
-sleep 0.5
-xdotool key Up Return
+if [[ $shot == chart_span ]]; then
+  # From the sensor box, which has the focus, to the span's: one up is 1 мин.
+  xdotool key Tab; sleep 0.3
+  xdotool key Up
+else
+  xdotool mousemove --window "$chart" 370 21 click 1   # Интервал: 1 мин
+  sleep 0.5
+  xdotool key Up Return
+fi
 sleep "$seconds"
-import -window "$chart" "$work/chart.png"
+if [[ $shot == chart_span ]]; then
+  # Shift held, the left button dragged over the plot's right half: the
+  # span's band, its line over the table and its statistics.
+  xdotool mousemove --window "$chart" 480 260 keydown shift mousedown 1
+  xdotool mousemove --window "$chart" 600 260; sleep 0.2
+  xdotool mousemove --window "$chart" 740 260 mouseup 1 keyup shift
+  xdotool mousemove --window "$chart" 980 620
+  sleep 1
+fi
+import -window "$chart" "$work/$shot.png"

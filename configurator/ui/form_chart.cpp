@@ -25,6 +25,8 @@
 #include <array>
 #include <cmath>
 
+#include "chart_picture.h"
+#include "chart_span.h"
 #include "chart_ticks.h"
 #include "line_constants.h"
 #include "text_format.h"
@@ -360,14 +362,22 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     auto* lblStatistics = new QLabel(tr("Статистика видимого участка"));
     lblStatistics->setBuddy(sgStatistics);
 
+    fSelection = new TChartSpanSelection(*this, chvReadings, fAxisTime, lblStatistics);
+    fPicture = new TChartPicture(chvReadings, {lblStatistics, fSelection->TextLabel()}, lblZero,
+                                 sgStatistics, this);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatistics);
     bottom->addStretch(1);
     bottom->addWidget(lblZero);
+    bottom->addSpacing(12);
+    bottom->addWidget(fSelection->ClearButton());
+    bottom->addWidget(fPicture->CopyButton());
+    bottom->addWidget(fPicture->SaveButton());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(chvReadings, 1);
     layout->addLayout(bottom);
+    layout->addWidget(fSelection->TextLabel());
     layout->addWidget(sgStatistics);
 
     tmRedraw = new QTimer(this);
@@ -512,6 +522,8 @@ void TFormChart::Redraw()
                       TReducedLines::TLine{fSeriesTemp1, fAxisTemp, std::move(temp1)},
                       TReducedLines::TLine{fSeriesTemp2, fAxisTemp, std::move(temp2)}},
                      span);
+    if (data != nullptr)
+        fSelection->ApplyTo(*data->fSeries, summary);
     UpdateStatistics(data, summary);
 }
 

@@ -27,6 +27,8 @@ class QCategoryAxis;
 class QLineSeries;
 class QValueAxis;
 class TReducedLines;
+class TChartSpanSelection;
+class TChartPicture;
 
 // The chart draws the chosen sensor's readings of the visible span from a
 // store of every sensor's readings, reduced to a minimum and a maximum per
@@ -74,6 +76,9 @@ public:
     // The reduced series of aChannel as last drawn: (ms since the epoch,
     // value in the units shown).
     const QList<QPointF>& DrawnPoints(TReadingChannel aChannel) const;
+    // The span marked with Shift and a drag, and the window's picture.
+    TChartSpanSelection* SpanSelection() const { return fSelection; }
+    TChartPicture* Picture() const { return fPicture; }
 
 public slots:
     void cmbSensorChange();
@@ -137,4 +142,6 @@ private:
     QValueAxis* fAxisTemp = nullptr;
     QTimer* tmRedraw = nullptr;
     TReducedLines* fLines = nullptr;
+    TChartSpanSelection* fSelection = nullptr;
+    TChartPicture* fPicture = nullptr;
 };
