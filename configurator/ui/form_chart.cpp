@@ -25,8 +25,10 @@
 #include <array>
 #include <cmath>
 
+#include "chart_recording.h"
 #include "chart_ticks.h"
 #include "line_constants.h"
+#include "recording_store.h"
 #include "text_format.h"
 
 namespace {
@@ -360,9 +362,12 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     auto* lblStatistics = new QLabel(QStringLiteral("Статистика видимого участка"));
     lblStatistics->setBuddy(sgStatistics);
 
+    fRecording = new TChartRecording(this);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatistics);
     bottom->addStretch(1);
+    bottom->addWidget(fRecording);
+    bottom->addSpacing(12);
     bottom->addWidget(lblZero);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -383,7 +388,7 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     fSpanMs = kSpansMs[cmbSpan->currentIndex()];
     // What was read before the window was opened.
     for (const TKey& key : fStore->Keys())
-        AddSensor(key);
+        AddSensor(key, fStore->Find(key));
     UpdateCaptions();
     Redraw();
 }
@@ -404,10 +409,12 @@ void TFormChart::AddReading(const TPollReading& aReading, double aTimeMs)
 
 void TFormChart::ReadingAdded(const TPollReading& aReading)
 {
+    if (fRecordingShown != nullptr)
+        return;  // the live sensors come back with the live readings
     const TKey key{aReading.fSensor.fDeviceName, aReading.fSensor.fAddress};
     auto found = fSensors.find(key);
     if (found == fSensors.end()) {
-        AddSensor(key);
+        AddSensor(key, fStore->Find(key));
         found = fSensors.find(key);
         if (found == fSensors.end())
             return;
@@ -416,13 +423,12 @@ void TFormChart::ReadingAdded(const TPollReading& aReading)
         ScheduleRedraw();
 }
 
-void TFormChart::AddSensor(const TKey& aKey)
+void TFormChart::AddSensor(const TKey& aKey, const TSeriesView* aSeries)
 {
-    const TReadingSeries* series = fStore->Find(aKey);
-    if (series == nullptr || fSensors.count(aKey) != 0)
+    if (aSeries == nullptr || fSensors.count(aKey) != 0)
         return;
     TSensorData& data = fSensors[aKey];
-    data.fSeries = series;
+    data.fSeries = aSeries;
     data.fCaption = QStringLiteral("%1, адрес %2")
                         .arg(QString::fromStdString(aKey.first))
                         .arg(aKey.second);
@@ -468,7 +474,7 @@ TTimeSpan TFormChart::VisibleSpan() const
         return fView;
     const TSensorData* data = Selected();
     const double till = data != nullptr && !data->fSeries->Empty()
-                            ? data->fSeries->Back().fTime
+                            ? data->fSeries->TimeRange().fTill
                             : double(QDateTime::currentMSecsSinceEpoch());
     return {till - fSpanMs, till};
 }
@@ -587,7 +593,7 @@ void TFormChart::ZoomTime(double aFactor, double aAtFraction)
     const double width = span.fTill - span.fFrom;
     const double at = span.fFrom + width * aAtFraction;
     // Not narrower than a second, not wider than what is kept.
-    const double newWidth = std::clamp(width * aFactor, 1000.0, kChartKeepMs);
+    const double newWidth = std::clamp(width * aFactor, 1000.0, fWidestMs);
     fView = {at - (at - span.fFrom) * newWidth / width, 0};
     fView.fTill = fView.fFrom + newWidth;
     fFollow = false;
@@ -647,13 +653,7 @@ void TFormChart::btnZeroClick()
         return;
     // The newest read angles of the sensor; an axis that failed keeps the
     // one read before.
-    double x = NAN, y = NAN;
-    for (std::size_t i = data->fSeries->Size(); i-- > 0 && (std::isnan(x) || std::isnan(y));) {
-        if (std::isnan(x))
-            x = (*data->fSeries)[i].fX;
-        if (std::isnan(y))
-            y = (*data->fSeries)[i].fY;
-    }
+    const auto [x, y] = data->fSeries->NewestAngles();
     data->fZero = {std::isnan(x) ? 0.0 : x, std::isnan(y) ? 0.0 : y};
     UpdateCaptions();
     Redraw();
@@ -665,4 +665,32 @@ void TFormChart::btnAbsoluteClick()
         data->fZero.reset();
     UpdateCaptions();
     Redraw();
+}
+
+void TFormChart::ShowRecording(const TRecordingStore* aRecording)
+{
+    fRecordingShown = aRecording;
+    fSensors.clear();
+    fSelectedKey.reset();
+    {
+        const QSignalBlocker blocker(cmbSensor);
+        cmbSensor->clear();
+    }
+    if (aRecording != nullptr) {
+        for (const TKey& key : aRecording->Keys())
+            AddSensor(key, aRecording->Find(key));
+        const TTimeSpan whole = aRecording->TimeRange();
+        // A second at least, so that one reading is seen too.
+        fView = {whole.fFrom, std::max(whole.fTill, whole.fFrom + 1000.0)};
+        fWidestMs = std::max(kChartKeepMs, fView.fTill - fView.fFrom);
+        fFollow = false;
+        fPaused = false;
+    } else {
+        for (const TKey& key : fStore->Keys())
+            AddSensor(key, fStore->Find(key));
+        fWidestMs = kChartKeepMs;
+        fFollow = true;
+        fPaused = false;
+    }
+    cmbSensorChange();
 }

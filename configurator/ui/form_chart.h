@@ -27,6 +27,8 @@ class QCategoryAxis;
 class QLineSeries;
 class QValueAxis;
 class TReducedLines;
+class TChartRecording;
+class TRecordingStore;
 
 // The chart draws the chosen sensor's readings of the visible span from a
 // store of every sensor's readings, reduced to a minimum and a maximum per
@@ -70,6 +72,14 @@ public:
     // The readings kept of the sensor at aIndex of the sensor box.
     const TReadingSeries* SeriesOf(int aIndex) const;
 
+    // Shows the sensors of aRecording (which outlives its showing) instead
+    // of the live ones, all of it in view and not following; nullptr: back
+    // to the live readings, following the newest.
+    void ShowRecording(const TRecordingStore* aRecording);
+    const TRecordingStore* RecordingShown() const { return fRecordingShown; }
+    // The row that opens a recording.
+    TChartRecording* Recording() const { return fRecording; }
+
     QChartView* ChartView() const { return chvReadings; }
     // The reduced series of aChannel as last drawn: (ms since the epoch,
     // value in the units shown).
@@ -93,11 +103,11 @@ private:
     using TKey = TReadingStore::TKey;
     struct TSensorData {
         QString fCaption;
-        const TReadingSeries* fSeries = nullptr;  // in the store, never moves
+        const TSeriesView* fSeries = nullptr;  // in the store, never moves
         // The reference of the relative view, in degrees.
         std::optional<std::pair<double, double>> fZero;
     };
-    void AddSensor(const TKey& aKey);
+    void AddSensor(const TKey& aKey, const TSeriesView* aSeries);
     TSensorData* Selected();
     const TSensorData* Selected() const;
     void ScheduleRedraw();
@@ -137,4 +147,9 @@ private:
     QValueAxis* fAxisTemp = nullptr;
     QTimer* tmRedraw = nullptr;
     TReducedLines* fLines = nullptr;
+    TChartRecording* fRecording = nullptr;
+    const TRecordingStore* fRecordingShown = nullptr;
+    // The widest span a zoom reaches: what is kept of live readings, or the
+    // whole recording.
+    double fWidestMs = kChartKeepMs;
 };

@@ -159,8 +159,8 @@ TEST(RecordingStore, KeepsEachSensorInDegreesWithGaps)
     store.Add(Row(0, 1, "РТ40", 0.5, -0.25, false));
     store.Add(Row(0, 2, "ЗЛТ", 1800.0, 3600.0, true));  // seconds of arc
     store.Add(Row(0, 1, "ЗЛТ", 0.125, 0.0, false));     // another driver at the same address
-    store.Add(Row(1, 1, "РТ40", 0.75, kNaN, false, "Нет ответа от датчика"));
-    store.Add(Row(2, 2, "ЗЛТ", kNaN, kNaN, true, "Нет ответа от датчика"));
+    store.Add(Row(1, 1, "РТ40", 0.75, kNaN, false, "Нет ответа от устройства."));
+    store.Add(Row(2, 2, "ЗЛТ", kNaN, kNaN, true, "Нет ответа от устройства."));
 
     using TKey = TRecordingStore::TKey;
     EXPECT_EQ(store.Keys(), (std::vector<TKey>{{"РТ40", 1}, {"ЗЛТ", 2}, {"ЗЛТ", 1}}));
