@@ -36,6 +36,41 @@ void TRecordingSeries::TMoments::Add(float aValue, std::uint32_t aIndex)
     fSquares += delta * (double(aValue) - fMean);
 }
 
+void TRecordingSeries::TMoments::AddExtreme(float aValue, std::uint32_t aIndex)
+{
+    if (std::isnan(aValue))
+        return;
+    if (++fCount == 1) {
+        fMin = fMax = aValue;
+        fMinAt = fMaxAt = aIndex;
+    } else if (aValue < fMin) {
+        fMin = aValue;
+        fMinAt = aIndex;
+    } else if (aValue > fMax) {
+        fMax = aValue;
+        fMaxAt = aIndex;
+    }
+}
+
+void TRecordingSeries::TMoments::MergeExtremes(const TMoments& aLater)
+{
+    if (aLater.fCount == 0)
+        return;
+    if (fCount == 0) {
+        *this = aLater;
+        return;
+    }
+    fCount += aLater.fCount;
+    if (aLater.fMin < fMin) {
+        fMin = aLater.fMin;
+        fMinAt = aLater.fMinAt;
+    }
+    if (aLater.fMax > fMax) {
+        fMax = aLater.fMax;
+        fMaxAt = aLater.fMaxAt;
+    }
+}
+
 void TRecordingSeries::TMoments::Merge(const TMoments& aLater)
 {
     if (aLater.fCount == 0)
@@ -87,12 +122,10 @@ void TRecordingSeries::Append(const TReadingPoint& aPoint)
     TChunk& chunk = *fChunks.back();
     const std::size_t at = fSize - fChunkStart.back();
     chunk.fOffset[at] = std::uint32_t(time - chunk.fBase);
-    const double values[rcCount] = {aPoint.fX, aPoint.fY, aPoint.fTemp1, aPoint.fTemp2};
-    const auto index = std::uint32_t(fSize);
-    for (int c = 0; c < rcCount; ++c) {
-        chunk.fValue[c][at] = float(values[c]);
-        fOpenLeaf[c].Add(chunk.fValue[c][at], index);
-    }
+    chunk.fValue[rcX][at] = float(aPoint.fX);
+    chunk.fValue[rcY][at] = float(aPoint.fY);
+    chunk.fValue[rcTemp1][at] = float(aPoint.fTemp1);
+    chunk.fValue[rcTemp2][at] = float(aPoint.fTemp2);
     fLastTime = time;
     ++fSize;
     if (fSize % kLeaf == 0)
@@ -103,8 +136,38 @@ void TRecordingSeries::CloseLeaf()
 {
     if (fLevels.empty())
         fLevels.emplace_back();
-    fLevels[0].push_back(fOpenLeaf);
-    fOpenLeaf = TNode{};
+    // The leaf in two passes over its readings (the sum, then the squares
+    // about the mean): one division a quantity, not one a reading.
+    const std::size_t first = fSize - kLeaf;
+    std::array<std::array<float, kLeaf>, rcCount> values;
+    for (std::size_t i = first; i < fSize;) {
+        const std::size_t k = ChunkOf(i);
+        const TChunk* chunk = fChunks[k].get();
+        const std::size_t at = i - fChunkStart[k];
+        const std::size_t run = std::min(fSize, ChunkEnd(k)) - i;
+        for (int c = 0; c < rcCount; ++c)
+            std::copy_n(chunk->fValue[c].data() + at, run, values[c].data() + (i - first));
+        i += run;
+    }
+    TNode leaf{};
+    for (int c = 0; c < rcCount; ++c) {
+        TMoments& m = leaf[c];
+        double sum = 0.0;
+        for (std::size_t k = 0; k < kLeaf; ++k) {
+            const float v = values[c][k];
+            if (std::isnan(v))
+                continue;
+            m.AddExtreme(v, std::uint32_t(first + k));
+            sum += v;
+        }
+        if (m.fCount == 0)
+            continue;
+        m.fMean = sum / double(m.fCount);
+        for (std::size_t k = 0; k < kLeaf; ++k)
+            if (!std::isnan(values[c][k]))
+                m.fSquares += (double(values[c][k]) - m.fMean) * (double(values[c][k]) - m.fMean);
+    }
+    fLevels[0].push_back(leaf);
     // Each kFanOut whole nodes of a level make one of the level above.
     for (std::size_t level = 0; fLevels[level].size() % kFanOut == 0; ++level) {
         if (fLevels.size() == level + 1)
@@ -118,7 +181,7 @@ void TRecordingSeries::CloseLeaf()
     }
 }
 
-std::pair<const TRecordingSeries::TChunk*, std::size_t> TRecordingSeries::Locate(std::size_t aIndex) const
+std::size_t TRecordingSeries::ChunkOf(std::size_t aIndex) const
 {
     // Chunks are full but after a long gap: the chunk is almost always
     // aIndex / kChunkSize, else a search finds it.
@@ -126,6 +189,17 @@ std::pair<const TRecordingSeries::TChunk*, std::size_t> TRecordingSeries::Locate
     if (fChunkStart[k] > aIndex || (k + 1 < fChunkStart.size() && fChunkStart[k + 1] <= aIndex))
         k = std::size_t(std::upper_bound(fChunkStart.begin(), fChunkStart.end(), aIndex) -
                         fChunkStart.begin()) - 1;
+    return k;
+}
+
+std::size_t TRecordingSeries::ChunkEnd(std::size_t aChunk) const
+{
+    return aChunk + 1 < fChunkStart.size() ? fChunkStart[aChunk + 1] : fSize;
+}
+
+std::pair<const TRecordingSeries::TChunk*, std::size_t> TRecordingSeries::Locate(std::size_t aIndex) const
+{
+    const std::size_t k = ChunkOf(aIndex);
     return {fChunks[k].get(), aIndex - fChunkStart[k]};
 }
 
@@ -177,26 +251,30 @@ TIndexRange TRecordingSeries::Select(const TTimeSpan& aSpan) const
     return {begin, std::max(begin, end)};
 }
 
-void TRecordingSeries::AddReadings(std::size_t aBegin, std::size_t aEnd, TNode& aInto) const
+void TRecordingSeries::AddReadings(std::size_t aBegin, std::size_t aEnd, TNode& aInto,
+                                   bool aExtremesOnly) const
 {
     std::size_t i = aBegin;
     while (i < aEnd) {
-        const auto [chunk, at] = Locate(i);
-        // The chunk's readings end where the next chunk starts.
-        const std::size_t k = std::size_t(std::upper_bound(fChunkStart.begin(), fChunkStart.end(), i) -
-                                          fChunkStart.begin());
-        const std::size_t chunkEnd = k < fChunkStart.size() ? fChunkStart[k] : fSize;
-        const std::size_t till = std::min(aEnd, chunkEnd);
+        const std::size_t k = ChunkOf(i);
+        const TChunk* chunk = fChunks[k].get();
+        const std::size_t at = i - fChunkStart[k];
+        const std::size_t till = std::min(aEnd, ChunkEnd(k));
         for (int c = 0; c < rcCount; ++c) {
             const float* values = chunk->fValue[c].data() + at;
-            for (std::size_t j = i; j < till; ++j)
-                aInto[c].Add(values[j - i], std::uint32_t(j));
+            if (aExtremesOnly)
+                for (std::size_t j = i; j < till; ++j)
+                    aInto[c].AddExtreme(values[j - i], std::uint32_t(j));
+            else
+                for (std::size_t j = i; j < till; ++j)
+                    aInto[c].Add(values[j - i], std::uint32_t(j));
         }
         i = till;
     }
 }
 
-void TRecordingSeries::Aggregate(std::size_t aBegin, std::size_t aEnd, TNode& aInto) const
+void TRecordingSeries::Aggregate(std::size_t aBegin, std::size_t aEnd, TNode& aInto,
+                                 bool aExtremesOnly) const
 {
     std::size_t i = aBegin;
     while (i < aEnd) {
@@ -212,13 +290,16 @@ void TRecordingSeries::Aggregate(std::size_t aBegin, std::size_t aEnd, TNode& aI
         }
         if (node != nullptr) {
             for (int c = 0; c < rcCount; ++c)
-                aInto[c].Merge((*node)[c]);
+                if (aExtremesOnly)
+                    aInto[c].MergeExtremes((*node)[c]);
+                else
+                    aInto[c].Merge((*node)[c]);
             i += nodeSize;
             continue;
         }
         // Single readings up to the next leaf's start.
         const std::size_t till = std::min(aEnd, (i / kLeaf + 1) * kLeaf);
-        AddReadings(i, till, aInto);
+        AddReadings(i, till, aInto, aExtremesOnly);
         i = till;
     }
 }
@@ -234,7 +315,6 @@ TSpanSummary TRecordingSeries::Summarize(const TTimeSpan& aSpan, int aColumns) c
     const auto columnOf = [&](double aTime) {
         return std::clamp(int((aTime - aSpan.fFrom) * perMs), 0, columns - 1);
     };
-    TNode total{};
     // Column by column, only those with readings: the end of a column is
     // found by a search over the times, its readings by the pyramid.
     for (std::size_t begin = range.fBegin; begin < range.fEnd;) {
@@ -248,7 +328,7 @@ TSpanSummary TRecordingSeries::Summarize(const TTimeSpan& aSpan, int aColumns) c
                 high = mid;
         }
         TNode part{};
-        Aggregate(begin, low, part);
+        Aggregate(begin, low, part, true);
         for (int c = 0; c < rcCount; ++c) {
             const TMoments& m = part[c];
             if (m.fCount == 0)
@@ -261,10 +341,12 @@ TSpanSummary TRecordingSeries::Summarize(const TTimeSpan& aSpan, int aColumns) c
             out.push_back({TimeAt(firstAt), double(minFirst ? m.fMin : m.fMax)});
             if (lastAt != firstAt)
                 out.push_back({TimeAt(lastAt), double(minFirst ? m.fMax : m.fMin)});
-            total[c].Merge(m);
         }
         begin = low;
     }
+    // The statistics of the whole span at once: whole nodes but at its ends.
+    TNode total{};
+    Aggregate(range.fBegin, range.fEnd, total, false);
     for (int c = 0; c < rcCount; ++c)
         summary.fStatistics[c] = total[c].Result();
     return summary;
@@ -284,7 +366,7 @@ TAxisStatistics TRecordingSeries::Statistics(const TTimeSpan& aSpan, TReadingCha
         return {};
     const TIndexRange range = Select(aSpan);
     TNode sum{};
-    Aggregate(range.fBegin, range.fEnd, sum);
+    Aggregate(range.fBegin, range.fEnd, sum, false);
     return sum[aChannel].Result();
 }
 

@@ -74,8 +74,11 @@ private:
         double fMean = 0.0;
         double fSquares = 0.0;  // the sum of squared differences from the mean
         void Add(float aValue, std::uint32_t aIndex);
+        // The count and the extremes only (a pixel column needs no more).
+        void AddExtreme(float aValue, std::uint32_t aIndex);
         // aLater: the run right after this one.
         void Merge(const TMoments& aLater);
+        void MergeExtremes(const TMoments& aLater);
         TAxisStatistics Result() const;
     };
     using TNode = std::array<TMoments, rcCount>;
@@ -85,12 +88,17 @@ private:
         std::array<std::array<float, kChunkSize>, rcCount> fValue{};
     };
 
+    // The chunk that holds aIndex, the index after its last reading.
+    std::size_t ChunkOf(std::size_t aIndex) const;
+    std::size_t ChunkEnd(std::size_t aChunk) const;
     // The chunk that holds aIndex and the place in it.
     std::pair<const TChunk*, std::size_t> Locate(std::size_t aIndex) const;
     double TimeAt(std::size_t aIndex) const;
-    // Adds the readings [aBegin, aEnd) to aInto, whole nodes where they fit.
-    void Aggregate(std::size_t aBegin, std::size_t aEnd, TNode& aInto) const;
-    void AddReadings(std::size_t aBegin, std::size_t aEnd, TNode& aInto) const;
+    // Adds the readings [aBegin, aEnd) to aInto, whole nodes where they fit;
+    // aExtremesOnly: the counts and the extremes, not the moments.
+    void Aggregate(std::size_t aBegin, std::size_t aEnd, TNode& aInto, bool aExtremesOnly) const;
+    void AddReadings(std::size_t aBegin, std::size_t aEnd, TNode& aInto, bool aExtremesOnly) const;
+    // The node of the last kLeaf readings, and the levels above it.
     void CloseLeaf();
 
     std::vector<std::unique_ptr<TChunk>> fChunks;
@@ -102,7 +110,6 @@ private:
     // fLevels[0]: a node per kLeaf readings, fLevels[k]: per kFanOut nodes
     // of level k - 1; only whole nodes.
     std::vector<std::vector<TNode>> fLevels;
-    TNode fOpenLeaf;  // the readings after the last whole leaf
 };
 
 // Every sensor's series of a recording; a sensor is the driver's name and
