@@ -115,7 +115,7 @@ void TRecordingSeries::Append(const TReadingPoint& aPoint)
         time = fLastTime;
     if (fChunks.empty() || fSize - fChunkStart.back() == kChunkSize ||
         time - fChunks.back()->fBase > kLongestOffsetMs) {
-        fChunks.push_back(std::make_unique<TChunk>());
+        fChunks.push_back(std::unique_ptr<TChunk>(new TChunk));
         fChunks.back()->fBase = time;
         fChunkStart.push_back(fSize);
     }

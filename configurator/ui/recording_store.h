@@ -83,9 +83,10 @@ private:
     };
     using TNode = std::array<TMoments, rcCount>;
     struct TChunk {
-        std::int64_t fBase = 0;  // ms since the epoch of the chunk's first reading
-        std::array<std::uint32_t, kChunkSize> fOffset{};
-        std::array<std::array<float, kChunkSize>, rcCount> fValue{};
+        // Left uninitialised: each place is written by its append first.
+        std::int64_t fBase;  // ms since the epoch of the chunk's first reading
+        std::array<std::uint32_t, kChunkSize> fOffset;
+        std::array<std::array<float, kChunkSize>, rcCount> fValue;
     };
 
     // The chunk that holds aIndex, the index after its last reading.
