@@ -127,6 +127,28 @@ TEST_F(ChartRecordingTest, ShowsTheFileSensorsUntilTheLiveReadingsComeBack)
     EXPECT_TRUE(fChart.findChild<QLabel*>("lblRecording")->isHidden());
 }
 
+TEST_F(ChartRecordingTest, ZoomAndSpansReachAcrossTheWholeRecording)
+{
+    // Three days: wider than the day kept of live readings.
+    Open(File(RecordingHeader() + "\n" +
+              "2026-12-16T05:33:10.000+03:00,1,РТ40,0.5,-0.25,deg,20.5,21.5,ОК.\n"
+              "2026-12-19T05:33:10.000+03:00,1,РТ40,0.75,-0.5,deg,20.5,21.5,ОК.\n"));
+    constexpr double kThreeDays = 3 * 86400e3;
+    const auto width = [this] { return fChart.VisibleSpan().fTill - fChart.VisibleSpan().fFrom; };
+    EXPECT_EQ(width(), kThreeDays);
+    fChart.ZoomTime(2.0, 0.5);
+    EXPECT_EQ(width(), kThreeDays) << "no wider than the recording";
+    fChart.ZoomTime(0.5, 0.0);
+    EXPECT_EQ(fChart.VisibleSpan().fFrom, kFileStart);
+    EXPECT_EQ(width(), kThreeDays / 2);
+    EXPECT_EQ(fChart.DrawnPoints(rcX), QList<QPointF>({{kFileStart, 0.5}}));
+    // A span chosen: the recording's last minute.
+    fChart.findChild<QComboBox*>("cmbSpan")->setCurrentIndex(0);
+    EXPECT_EQ(fChart.VisibleSpan().fTill, kFileStart + kThreeDays);
+    EXPECT_EQ(width(), 60e3);
+    EXPECT_EQ(fChart.DrawnPoints(rcX), QList<QPointF>({{kFileStart + kThreeDays, 0.75}}));
+}
+
 TEST_F(ChartRecordingTest, FilesThatCannotBeShownAreToldInABox)
 {
     const std::string other = File("time,address,driver,x,y\n" + kRows);
