@@ -669,6 +669,10 @@ void TFormChart::btnAbsoluteClick()
 
 void TFormChart::ShowRecording(const TRecordingStore* aRecording)
 {
+    if (fRecordingShown == nullptr) {
+        fLiveSensors = std::move(fSensors);
+        fLiveSelected = fSelectedKey;
+    }
     fRecordingShown = aRecording;
     fSensors.clear();
     fSelectedKey.reset();
@@ -686,8 +690,16 @@ void TFormChart::ShowRecording(const TRecordingStore* aRecording)
         fFollow = false;
         fPaused = false;
     } else {
-        for (const TKey& key : fStore->Keys())
+        const QSignalBlocker blocker(cmbSensor);
+        for (const TKey& key : fStore->Keys()) {
             AddSensor(key, fStore->Find(key));
+            if (const auto kept = fLiveSensors.find(key); kept != fLiveSensors.end())
+                fSensors[key].fZero = kept->second.fZero;
+        }
+        fLiveSensors.clear();
+        if (const auto chosen = fLiveSelected ? fSensors.find(*fLiveSelected) : fSensors.end();
+            chosen != fSensors.end())
+            cmbSensor->setCurrentIndex(cmbSensor->findText(chosen->second.fCaption));
         fWidestMs = kChartKeepMs;
         fFollow = true;
         fPaused = false;

@@ -149,6 +149,10 @@ private:
     TReducedLines* fLines = nullptr;
     TChartRecording* fRecording = nullptr;
     const TRecordingStore* fRecordingShown = nullptr;
+    // The live sensors' zero references and choice while a recording is
+    // shown, given back with the live readings.
+    std::map<TKey, TSensorData> fLiveSensors;
+    std::optional<TKey> fLiveSelected;
     // The widest span a zoom reaches: what is kept of live readings, or the
     // whole recording.
     double fWidestMs = kChartKeepMs;

@@ -93,6 +93,8 @@ const std::string kRows =
 
 TEST_F(ChartRecordingTest, ShowsTheFileSensorsUntilTheLiveReadingsComeBack)
 {
+    // The live sensor's relative view outlasts the recording.
+    fChart.findChild<QPushButton*>("btnZero")->click();
     Open(File(RecordingHeader() + "\n" + kRows + "x\ny\nz\nw\n"));
     ASSERT_NE(fChart.RecordingShown(), nullptr);
     EXPECT_EQ(SensorBox(), QStringList({"РТ40, адрес 1", "ЗЛТ, адрес 2"}));
@@ -125,6 +127,7 @@ TEST_F(ChartRecordingTest, ShowsTheFileSensorsUntilTheLiveReadingsComeBack)
     EXPECT_EQ(SensorBox(), QStringList({"Живой, адрес 9"}));
     EXPECT_TRUE(fChart.Following());
     EXPECT_TRUE(fChart.findChild<QLabel*>("lblRecording")->isHidden());
+    EXPECT_TRUE(fChart.findChild<QPushButton*>("btnAbsolute")->isEnabled());
 }
 
 TEST_F(ChartRecordingTest, ZoomAndSpansReachAcrossTheWholeRecording)
