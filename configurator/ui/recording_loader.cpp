@@ -1,8 +1,14 @@
 #include "recording_loader.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
-TRecordingLoader::TRecordingLoader(QObject* aParent) : QObject(aParent) {}
+TRecordingLoader::TRecordingLoader(QObject* aParent) : QObject(aParent)
+{
+    tmPoll = new QTimer(this);
+    tmPoll->setInterval(kPollMs);
+    connect(tmPoll, &QTimer::timeout, this, &TRecordingLoader::Poll);
+}
 
 TRecordingLoader::~TRecordingLoader()
 {
@@ -15,39 +21,40 @@ bool TRecordingLoader::Start(const QString& aPath)
 {
     if (fRunning)
         return false;
-    if (fThread.joinable())
-        fThread.join();
     fRunning = true;
     fCancel = false;
-    fStore.reset();
+    fDone = false;
+    fBytes = 0;
+    fBytesTold = 0;
+    fTotal = QFileInfo(aPath).size();
+    fStore = std::make_unique<TRecordingStore>();
     fResult = {};
-    const qint64 total = QFileInfo(aPath).size();
-    fThread = std::thread([this, path = aPath.toStdString(), total] {
-        auto store = std::make_unique<TRecordingStore>();
-        const TRecordReadResult result =
-            LoadRecording(path, *store, fCancel, [this, total](std::uint64_t aBytes) {
-                QMetaObject::invokeMethod(
-                    this, [this, aBytes, total] { emit Progress(qint64(aBytes), total); },
-                    Qt::QueuedConnection);
-            });
-        // Handed over on the window's thread, after this thread has ended:
-        // nothing is shared while it runs.
-        QMetaObject::invokeMethod(
-            this,
-            [this, result, shared = std::shared_ptr<TRecordingStore>(std::move(store))]() mutable {
-                if (fThread.joinable())
-                    fThread.join();
-                fResult = result;
-                fStore = std::make_unique<TRecordingStore>(std::move(*shared));
-                fRunning = false;
-                emit Finished();
-            },
-            Qt::QueuedConnection);
+    fThread = std::thread([this, path = aPath.toStdString()] {
+        fResult = LoadRecording(path, *fStore, fCancel,
+                                [this](std::uint64_t aBytes) { fBytes.store(aBytes, std::memory_order_relaxed); });
+        fDone.store(true, std::memory_order_release);
     });
+    tmPoll->start();
     return true;
 }
 
 void TRecordingLoader::Cancel()
 {
     fCancel = true;
+}
+
+void TRecordingLoader::Poll()
+{
+    const bool done = fDone.load(std::memory_order_acquire);
+    const std::uint64_t bytes = fBytes.load(std::memory_order_relaxed);
+    if (bytes != fBytesTold) {
+        fBytesTold = bytes;
+        emit Progress(qint64(bytes), fTotal);
+    }
+    if (!done)
+        return;
+    tmPoll->stop();
+    fThread.join();
+    fRunning = false;
+    emit Finished();
 }

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "chart_recording.h"
@@ -180,32 +182,50 @@ TEST_F(ChartRecordingTest, FilesThatCannotBeShownAreToldInABox)
 
 TEST_F(ChartRecordingTest, ACancelledReadShowsWhatWasRead)
 {
-    std::string text = RecordingHeader() + "\n";
-    constexpr int kRowCount = 300000;
-    for (int i = 0; i < kRowCount; ++i)
-        text += "2026-12-16T05:33:10.000+03:00,1,Инклинометр цифровой ВЕКТ РТ40,0.5,-0.25,deg,20.5,21.5,ОК.\n";
-    const std::string path = File(text);
+    // A pipe stands for the file: the read takes what is written and waits
+    // for more, so that "Отменить" falls in the middle of it.
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("tarvel_chart_recording_pipe_" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    fFiles.push_back(path);
     auto* loader = fChart.Recording()->findChild<TRecordingLoader*>();
     ASSERT_NE(loader, nullptr);
-    auto* progress = fChart.findChild<QProgressBar*>("pbRecording");
-    // "Отменить" once the second block is read: the first one's rows are in.
-    QObject::connect(loader, &TRecordingLoader::Progress, progress, [this](qint64 aBytes) {
-        if (auto* cancel = fChart.findChild<QPushButton*>("btnCancelRecording");
-            aBytes > (1 << 20) && cancel->isVisible())
-            cancel->click();
-    });
+    qint64 read = 0;
+    QObject::connect(loader, &TRecordingLoader::Progress, loader, [&read](qint64 aBytes) { read = aBytes; });
     fChart.show();
     QSignalSpy ended(fChart.Recording(), &TChartRecording::LoadEnded);
-    ASSERT_TRUE(fChart.Recording()->Open(QString::fromStdString(path)));
-    EXPECT_TRUE(progress->isVisible());
+    ASSERT_TRUE(fChart.Recording()->Open(QString::fromStdString(path.string())));
+    EXPECT_TRUE(fChart.findChild<QProgressBar*>("pbRecording")->isVisible());
     EXPECT_FALSE(fChart.findChild<QPushButton*>("btnOpenRecording")->isEnabled());
+
+    // Two and a half of the reader's blocks (1 MiB): it reads two, hands over
+    // the first one's rows, and waits for the rest of the third.
+    const std::string row =
+        "2026-12-16T05:33:10.000+03:00,1,Инклинометр цифровой ВЕКТ РТ40,0.5,-0.25,deg,20.5,21.5,ОК.\n";
+    std::string text = RecordingHeader() + "\n";
+    std::size_t rows = 0;
+    for (; text.size() < (5u << 19); ++rows)
+        text += row;
+    const int pipe = ::open(path.c_str(), O_WRONLY);  // once the reader has it open
+    ASSERT_GE(pipe, 0);
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t wrote = ::write(pipe, text.data() + at, text.size() - at);
+        ASSERT_GT(wrote, 0);
+        at += std::size_t(wrote);
+    }
+    for (int waited = 0; read <= (1 << 20) && waited < 20000; waited += 10)
+        QTest::qWait(10);
+    EXPECT_GT(read, 1 << 20);
+    fChart.findChild<QPushButton*>("btnCancelRecording")->click();
+    ::close(pipe);
     ASSERT_TRUE(ended.wait(20000));
+
     const TRecordingStore* shown = fChart.RecordingShown();
     ASSERT_NE(shown, nullptr);
-    EXPECT_GT(shown->Readings(), 0u);
-    EXPECT_LT(shown->Readings(), std::size_t(kRowCount));
+    EXPECT_GE(shown->Readings(), (1u << 20) / row.size() - 1);
+    EXPECT_LT(shown->Readings(), rows);
     EXPECT_TRUE(Label().endsWith(QStringLiteral(", прочитана не до конца")));
-    EXPECT_FALSE(progress->isVisible());
+    EXPECT_FALSE(fChart.findChild<QProgressBar*>("pbRecording")->isVisible());
     EXPECT_EQ(fChart.DrawnPoints(rcX), QList<QPointF>({{kFileStart, 0.5}}));
 }
 
