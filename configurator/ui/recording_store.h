@@ -1,6 +1,6 @@
 // A recording read back for the chart: every sensor's rows of a CSV
 // recording (record_reader.h), kept compact enough for a fortnight of eight
-// sensors at one reading a second (10^7 rows) in some 24 bytes a reading,
+// sensors at one reading a second (10^7 rows) in some 23 bytes a reading,
 // and summed up in a pyramid so that a repaint never walks all of them.
 // No Qt: the chart window draws what these functions return.
 //
