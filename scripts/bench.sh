@@ -14,6 +14,9 @@
 #   scripts/bench.sh speed-search [RUNS]            tarvel-cli find and scan --baud all, fast and classic
 #   scripts/bench.sh record-reader [ROWS] [--file PATH] [--keep] [--reuse]
 #                                                   a recording of 8 sensors (10^7 rows) read back, against wc -l
+#   scripts/bench.sh chart-recording [ROWS] [--file PATH] [--keep] [--reuse]
+#                                                   the same recording opened into the chart's store: time
+#                                                   against wc -l, memory a reading, a zoom's repaints
 #   scripts/bench.sh soak [CYCLES] [--warm-up N] [--log-lines N]
 #                                                   the window polling 8 sensors for CYCLES cycles (100000)
 #                                                   with faults on and off: failures, memory, the log's bound
@@ -30,8 +33,9 @@ case "$what" in
   fast-cycle|fast-scan|fast-cpu) target=bench_fast; folder=fast; run=${what#fast-} ;;
   soak) target=bench_soak; folder=soak ;;
   record-reader) target=bench_record_reader; folder=recording ;;
+  chart-recording) target=bench_chart_recording; folder=recording ;;
   speed-search) target="tarvel-cli tarvel-linesim Lib_TiltRT40 Lib_TiltZLT"; script=bench/speed/bench_speed_search.sh ;;
-  *) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  *) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac
 shift
 # bench_fast takes what to run as its first argument.

@@ -5,9 +5,13 @@
 # takes docs/level.png instead: the RT40 tilted a little through the line's
 # control channel, and the levelling window opened from "Уровень". With
 # --span it takes docs/chart_span.png: the chart as without it, then a span
-# selected on it by a drag with Shift held.
+# selected on it by a drag with Shift held. With --recording it takes
+# docs/chart_recording.png: no line at all, the chart window opened from
+# "График" and a made-up recording of two days (RT40 at 1 in degrees, ZLT at
+# 2 in seconds of arc, a failed reading now and then, three lines that are no
+# row) opened with "Открыть запись…".
 #
-#   scripts/chart_shot.sh [--level|--span] [BIN_DIR] [OUTPUT] [SECONDS]
+#   scripts/chart_shot.sh [--level | --span | --recording] [BIN_DIR] [OUTPUT] [SECONDS]
 #
 # BIN_DIR holds Tarvel, tarvel-linesim and the driver libraries (default
 # build/release/bin); OUTPUT defaults to docs/chart.png (docs/level.png,
@@ -18,19 +22,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 shot=chart
-if [[ "${1:-}" == "--level" || "${1:-}" == "--span" ]]; then
+if [[ "${1:-}" == "--level" || "${1:-}" == "--span" || "${1:-}" == "--recording" ]]; then
   shot=${1#--}
   shift
 fi
 if [[ $shot == span ]]; then
   shot=chart_span
 fi
+if [[ $shot == recording ]]; then shot=chart_recording; fi
 if [[ "${1:-}" != "--inside" ]]; then
   bin=$(realpath "${1:-build/release/bin}")
   out=$(realpath -m "${2:-docs/$shot.png}")
   work=$(mktemp -d "${TMPDIR:-/tmp}/tarvel-$shot.XXXXXX")
   trap 'rm -rf "$work"' EXIT
-  seconds=${3:-$([[ $shot == level ]] && echo 60 || echo 90)}
+  seconds=${3:-$([[ $shot == level ]] && echo 60 || ([[ $shot == chart_recording ]] && echo 5) || echo 90)}
   xvfb-run -a -s '-screen 0 1400x900x24' "$0" --inside "$shot" "$bin" "$work" "$seconds"
   cp "$work/$shot.png" "$out"
   echo "chart_shot.sh: $out"
@@ -43,6 +48,46 @@ work=$4
 seconds=$5
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+if [[ $shot == chart_recording ]]; then
+  # Two days from 2026-12-14 00:00 (+03:00), a round every 10 s: the
+  # temperatures follow the day, the angles drift with them a little.
+  awk 'BEGIN {
+    print "time,address,driver,x,y,units,temp1,temp2,result"
+    pi = 3.14159265358979
+    for (t = 0; t < 2 * 86400; t += 10) {
+      day = 14 + int(t / 86400); s = t % 86400
+      time = sprintf("2026-12-%02dT%02d:%02d:%02d", day, int(s / 3600), int(s % 3600 / 60), s % 60)
+      warm = sin(2 * pi * (t - 6 * 3600) / 86400)
+      noise = (t * 7919 % 101) / 101 - 0.5
+      temp = 18 + 4 * warm
+      if (t % 9970 == 0)
+        printf "%s.000+03:00,1,Инклинометр цифровой ВЕКТ РТ40,,,deg,,,Нет ответа от устройства.\n", time
+      else
+        printf "%s.000+03:00,1,Инклинометр цифровой ВЕКТ РТ40,%.4f,%.4f,deg,%.2f,%.2f,ОК.\n", time,
+          0.12 + 0.004 * warm + 0.0004 * noise, -0.06 + 0.0015 * warm - 0.0003 * noise, temp, temp + 0.4
+      printf "%s.450+03:00,2,Инклинометр цифровой ВЕКТ. ЗЛТ,%.1f,%.1f,arcsec,%.2f,%.2f,ОК.\n", time,
+        1800 + 9 * warm + 2 * noise, -720 - 5 * warm + noise, temp - 0.3, temp + 0.1
+      if (t == 50000 || t == 50010 || t == 120000) print "2026-12-14T13:53"
+    }
+  }' >"$work/recording.csv"
+  "$bin/Tarvel" >"$work/tarvel.out" 2>&1 &
+  app=$!
+  trap 'kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true' EXIT
+  win=$(xdotool search --sync --onlyvisible --name Tarvel | tail -1)
+  sleep 2
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + 1143)) $((Y + 166)) click 1   # График
+  chart=$(xdotool search --sync --onlyvisible --name "График показаний" | tail -1)
+  xdotool windowmove "$chart" 0 0
+  sleep 1
+  xdotool mousemove --window "$chart" 767 471 click 1   # Открыть запись…
+  sleep 1.5
+  xdotool type --delay 20 "$work/recording.csv"
+  xdotool key Return
+  sleep "$seconds"
+  import -window "$chart" "$work/$shot.png"
+  exit 0
+fi
 # The line's link is named like a serial device, so that it fits the port box;
 # its control channel is a pipe that stays open until the end.
 mkfifo "$work/control"

@@ -85,7 +85,7 @@ void TChartSpanSelection::Clear()
     fForm.Redraw();
 }
 
-void TChartSpanSelection::ApplyTo(const TReadingSeries& aSeries, TSpanSummary& aSummary) const
+void TChartSpanSelection::ApplyTo(const TSeriesView& aSeries, TSpanSummary& aSummary) const
 {
     if (fSelected)
         aSummary.fStatistics = aSeries.Summarize(*fSelected, 1).fStatistics;

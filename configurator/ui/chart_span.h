@@ -47,7 +47,7 @@ public:
     // The statistics aSummary gets from aSeries: over the selected span when
     // there is one (both ends included, as for the visible span), the
     // visible span's otherwise (aSummary unchanged).
-    void ApplyTo(const TReadingSeries& aSeries, TSpanSummary& aSummary) const;
+    void ApplyTo(const TSeriesView& aSeries, TSpanSummary& aSummary) const;
 
 public slots:
     // Forgets the span; the table sums up the visible span again.

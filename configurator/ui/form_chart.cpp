@@ -26,9 +26,11 @@
 #include <cmath>
 
 #include "chart_picture.h"
+#include "chart_recording.h"
 #include "chart_span.h"
 #include "chart_ticks.h"
 #include "line_constants.h"
+#include "recording_store.h"
 #include "text_format.h"
 
 namespace {
@@ -365,9 +367,12 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     fSelection = new TChartSpanSelection(*this, chvReadings, fAxisTime, lblStatistics);
     fPicture = new TChartPicture(chvReadings, {lblStatistics, fSelection->TextLabel()}, lblZero,
                                  sgStatistics, this);
+    fRecording = new TChartRecording(this);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatistics);
     bottom->addStretch(1);
+    bottom->addWidget(fRecording);
+    bottom->addSpacing(12);
     bottom->addWidget(lblZero);
     bottom->addSpacing(12);
     bottom->addWidget(fSelection->ClearButton());
@@ -393,7 +398,7 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     fSpanMs = kSpansMs[cmbSpan->currentIndex()];
     // What was read before the window was opened.
     for (const TKey& key : fStore->Keys())
-        AddSensor(key);
+        AddSensor(key, fStore->Find(key));
     UpdateCaptions();
     Redraw();
 }
@@ -414,10 +419,12 @@ void TFormChart::AddReading(const TPollReading& aReading, double aTimeMs)
 
 void TFormChart::ReadingAdded(const TPollReading& aReading)
 {
+    if (fRecordingShown != nullptr)
+        return;  // the live sensors come back with the live readings
     const TKey key{aReading.fSensor.fDeviceName, aReading.fSensor.fAddress};
     auto found = fSensors.find(key);
     if (found == fSensors.end()) {
-        AddSensor(key);
+        AddSensor(key, fStore->Find(key));
         found = fSensors.find(key);
         if (found == fSensors.end())
             return;
@@ -426,13 +433,12 @@ void TFormChart::ReadingAdded(const TPollReading& aReading)
         ScheduleRedraw();
 }
 
-void TFormChart::AddSensor(const TKey& aKey)
+void TFormChart::AddSensor(const TKey& aKey, const TSeriesView* aSeries)
 {
-    const TReadingSeries* series = fStore->Find(aKey);
-    if (series == nullptr || fSensors.count(aKey) != 0)
+    if (aSeries == nullptr || fSensors.count(aKey) != 0)
         return;
     TSensorData& data = fSensors[aKey];
-    data.fSeries = series;
+    data.fSeries = aSeries;
     data.fCaption = tr("%1, адрес %2")
                         .arg(QString::fromStdString(aKey.first))
                         .arg(aKey.second);
@@ -478,7 +484,7 @@ TTimeSpan TFormChart::VisibleSpan() const
         return fView;
     const TSensorData* data = Selected();
     const double till = data != nullptr && !data->fSeries->Empty()
-                            ? data->fSeries->Back().fTime
+                            ? data->fSeries->TimeRange().fTill
                             : double(QDateTime::currentMSecsSinceEpoch());
     return {till - fSpanMs, till};
 }
@@ -599,7 +605,7 @@ void TFormChart::ZoomTime(double aFactor, double aAtFraction)
     const double width = span.fTill - span.fFrom;
     const double at = span.fFrom + width * aAtFraction;
     // Not narrower than a second, not wider than what is kept.
-    const double newWidth = std::clamp(width * aFactor, 1000.0, kChartKeepMs);
+    const double newWidth = std::clamp(width * aFactor, 1000.0, fWidestMs);
     fView = {at - (at - span.fFrom) * newWidth / width, 0};
     fView.fTill = fView.fFrom + newWidth;
     fFollow = false;
@@ -659,13 +665,7 @@ void TFormChart::btnZeroClick()
         return;
     // The newest read angles of the sensor; an axis that failed keeps the
     // one read before.
-    double x = NAN, y = NAN;
-    for (std::size_t i = data->fSeries->Size(); i-- > 0 && (std::isnan(x) || std::isnan(y));) {
-        if (std::isnan(x))
-            x = (*data->fSeries)[i].fX;
-        if (std::isnan(y))
-            y = (*data->fSeries)[i].fY;
-    }
+    const auto [x, y] = data->fSeries->NewestAngles();
     data->fZero = {std::isnan(x) ? 0.0 : x, std::isnan(y) ? 0.0 : y};
     UpdateCaptions();
     Redraw();
@@ -677,4 +677,44 @@ void TFormChart::btnAbsoluteClick()
         data->fZero.reset();
     UpdateCaptions();
     Redraw();
+}
+
+void TFormChart::ShowRecording(const TRecordingStore* aRecording)
+{
+    if (fRecordingShown == nullptr) {
+        fLiveSensors = std::move(fSensors);
+        fLiveSelected = fSelectedKey;
+    }
+    fRecordingShown = aRecording;
+    fSensors.clear();
+    fSelectedKey.reset();
+    {
+        const QSignalBlocker blocker(cmbSensor);
+        cmbSensor->clear();
+    }
+    if (aRecording != nullptr) {
+        for (const TKey& key : aRecording->Keys())
+            AddSensor(key, aRecording->Find(key));
+        const TTimeSpan whole = aRecording->TimeRange();
+        // A second at least, so that one reading is seen too.
+        fView = {whole.fFrom, std::max(whole.fTill, whole.fFrom + 1000.0)};
+        fWidestMs = std::max(kChartKeepMs, fView.fTill - fView.fFrom);
+        fFollow = false;
+        fPaused = false;
+    } else {
+        const QSignalBlocker blocker(cmbSensor);
+        for (const TKey& key : fStore->Keys()) {
+            AddSensor(key, fStore->Find(key));
+            if (const auto kept = fLiveSensors.find(key); kept != fLiveSensors.end())
+                fSensors[key].fZero = kept->second.fZero;
+        }
+        fLiveSensors.clear();
+        if (const auto chosen = fLiveSelected ? fSensors.find(*fLiveSelected) : fSensors.end();
+            chosen != fSensors.end())
+            cmbSensor->setCurrentIndex(cmbSensor->findText(chosen->second.fCaption));
+        fWidestMs = kChartKeepMs;
+        fFollow = true;
+        fPaused = false;
+    }
+    cmbSensorChange();
 }

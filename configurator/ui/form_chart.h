@@ -29,6 +29,8 @@ class QValueAxis;
 class TReducedLines;
 class TChartSpanSelection;
 class TChartPicture;
+class TChartRecording;
+class TRecordingStore;
 
 // The chart draws the chosen sensor's readings of the visible span from a
 // store of every sensor's readings, reduced to a minimum and a maximum per
@@ -72,6 +74,14 @@ public:
     // The readings kept of the sensor at aIndex of the sensor box.
     const TReadingSeries* SeriesOf(int aIndex) const;
 
+    // Shows the sensors of aRecording (which outlives its showing) instead
+    // of the live ones, all of it in view and not following; nullptr: back
+    // to the live readings, following the newest.
+    void ShowRecording(const TRecordingStore* aRecording);
+    const TRecordingStore* RecordingShown() const { return fRecordingShown; }
+    // The row that opens a recording.
+    TChartRecording* Recording() const { return fRecording; }
+
     QChartView* ChartView() const { return chvReadings; }
     // The reduced series of aChannel as last drawn: (ms since the epoch,
     // value in the units shown).
@@ -98,11 +108,11 @@ private:
     using TKey = TReadingStore::TKey;
     struct TSensorData {
         QString fCaption;
-        const TReadingSeries* fSeries = nullptr;  // in the store, never moves
+        const TSeriesView* fSeries = nullptr;  // in the store, never moves
         // The reference of the relative view, in degrees.
         std::optional<std::pair<double, double>> fZero;
     };
-    void AddSensor(const TKey& aKey);
+    void AddSensor(const TKey& aKey, const TSeriesView* aSeries);
     TSensorData* Selected();
     const TSensorData* Selected() const;
     void ScheduleRedraw();
@@ -144,4 +154,13 @@ private:
     TReducedLines* fLines = nullptr;
     TChartSpanSelection* fSelection = nullptr;
     TChartPicture* fPicture = nullptr;
+    TChartRecording* fRecording = nullptr;
+    const TRecordingStore* fRecordingShown = nullptr;
+    // The live sensors' zero references and choice while a recording is
+    // shown, given back with the live readings.
+    std::map<TKey, TSensorData> fLiveSensors;
+    std::optional<TKey> fLiveSelected;
+    // The widest span a zoom reaches: what is kept of live readings, or the
+    // whole recording.
+    double fWidestMs = kChartKeepMs;
 };

@@ -53,6 +53,23 @@ void TReadingSeries::Append(TReadingPoint aPoint)
     }
 }
 
+TTimeSpan TReadingSeries::TimeRange() const
+{
+    return Empty() ? TTimeSpan{} : TTimeSpan{(*this)[0].fTime, Back().fTime};
+}
+
+std::pair<double, double> TReadingSeries::NewestAngles() const
+{
+    double x = std::numeric_limits<double>::quiet_NaN(), y = x;
+    for (std::size_t i = fSize; i-- > 0 && (std::isnan(x) || std::isnan(y));) {
+        if (std::isnan(x))
+            x = (*this)[i].fX;
+        if (std::isnan(y))
+            y = (*this)[i].fY;
+    }
+    return {x, y};
+}
+
 TIndexRange TReadingSeries::Select(const TTimeSpan& aSpan) const
 {
     // A binary search over the indices: the times never go back.

@@ -8,6 +8,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "reading_stats.h"
@@ -59,10 +60,34 @@ struct TSpanSummary {
 TAxisStatistics ShownStatistics(const TAxisStatistics& aStatistics, double aZero, double aScale);
 double ShownValue(double aValue, double aZero, double aScale);
 
+// What the chart reads of one sensor's readings, wherever they are kept:
+// the live readings of a poll (TReadingSeries) or a recording read back
+// from a file (TRecordingSeries). The chart draws both the same way.
+class TSeriesView {
+public:
+    virtual ~TSeriesView() = default;
+
+    virtual bool Empty() const = 0;
+    // The times of the oldest and the newest reading ({0, 0} when empty).
+    virtual TTimeSpan TimeRange() const = 0;
+    // Per pixel column of aSpan cut into aColumns equal parts: the minimum
+    // and the maximum of aChannel in time order (one point when they are
+    // the same reading). NaN values are left out.
+    virtual std::vector<TSamplePoint> ReduceMinMax(const TTimeSpan& aSpan, int aColumns,
+                                                   TReadingChannel aChannel) const = 0;
+    // Count, mean, deviation, extremes of aChannel over aSpan, NaN left out.
+    virtual TAxisStatistics Statistics(const TTimeSpan& aSpan, TReadingChannel aChannel) const = 0;
+    // Both of them for every quantity (what a repaint needs).
+    virtual TSpanSummary Summarize(const TTimeSpan& aSpan, int aColumns) const = 0;
+    // The newest angles read, X and Y in degrees; an axis that failed keeps
+    // the one read before, NaN when it was never read.
+    virtual std::pair<double, double> NewestAngles() const = 0;
+};
+
 // The store: chunks of a fixed size that never move once filled, so an
 // append costs one write (and a new chunk every kChunkSize readings);
 // readings older than the kept age are dropped a chunk at a time.
-class TReadingSeries {
+class TReadingSeries final : public TSeriesView {
 public:
     static constexpr std::size_t kChunkSize = 4096;
 
@@ -75,7 +100,8 @@ public:
     void Append(TReadingPoint aPoint);
 
     std::size_t Size() const { return fSize; }
-    bool Empty() const { return fSize == 0; }
+    bool Empty() const override { return fSize == 0; }
+    TTimeSpan TimeRange() const override;
     const TReadingPoint& operator[](std::size_t aIndex) const
     {
         const std::size_t at = fFirst + aIndex;
@@ -87,16 +113,12 @@ public:
     // The readings whose times lie in aSpan (both ends included).
     TIndexRange Select(const TTimeSpan& aSpan) const;
 
-    // Per pixel column of aSpan cut into aColumns equal parts: the minimum
-    // and the maximum of aChannel in time order (one point when they are
-    // the same reading). NaN values are left out.
     std::vector<TSamplePoint> ReduceMinMax(const TTimeSpan& aSpan, int aColumns,
-                                           TReadingChannel aChannel) const;
-    // Count, mean, deviation, extremes of aChannel over aSpan, NaN left out.
-    TAxisStatistics Statistics(const TTimeSpan& aSpan, TReadingChannel aChannel) const;
-    // Both of them for every quantity, in one pass over the span's readings
-    // (what a repaint needs).
-    TSpanSummary Summarize(const TTimeSpan& aSpan, int aColumns) const;
+                                           TReadingChannel aChannel) const override;
+    TAxisStatistics Statistics(const TTimeSpan& aSpan, TReadingChannel aChannel) const override;
+    // In one pass over the span's readings.
+    TSpanSummary Summarize(const TTimeSpan& aSpan, int aColumns) const override;
+    std::pair<double, double> NewestAngles() const override;
 
 private:
     using TChunk = std::array<TReadingPoint, kChunkSize>;

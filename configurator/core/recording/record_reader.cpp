@@ -279,6 +279,11 @@ std::string RecordingHeader() {
 }
 
 TRecordReadResult ReadRecording(const std::string& aPath, const TRecordVisitor& aVisitor) {
+    return ReadRecording(aPath, aVisitor, TRecordProgress());
+}
+
+TRecordReadResult ReadRecording(const std::string& aPath, const TRecordVisitor& aVisitor,
+                                const TRecordProgress& aProgress) {
     TRecordReadResult result;
     errno = 0;
     std::FILE* const file = OpenFileUtf8(aPath, "rb");
@@ -294,6 +299,7 @@ TRecordReadResult ReadRecording(const std::string& aPath, const TRecordVisitor& 
     std::size_t held = 0;        // bytes at the buffer's start not yet taken
     bool passingOver = false;    // in the rest of an overlong line
     bool going = true;
+    std::uint64_t bytesRead = 0;
     while (going) {
         errno = 0;
         const std::size_t got = std::fread(buffer.data() + held, 1, buffer.size() - held, file);
@@ -305,6 +311,8 @@ TRecordReadResult ReadRecording(const std::string& aPath, const TRecordVisitor& 
             }
             break;
         }
+        bytesRead += got;
+        if (aProgress) aProgress(bytesRead);
         const char* at = buffer.data();
         const char* const end = at + held + got;
         while (going) {

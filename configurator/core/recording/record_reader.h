@@ -61,6 +61,11 @@ using TRecordVisitor = std::function<bool(const TRecordRow&)>;
 // Reads the recording at aPath (UTF-8), handing each row to aVisitor in the
 // file's order.
 TRecordReadResult ReadRecording(const std::string& aPath, const TRecordVisitor& aVisitor);
+// The same, telling aProgress the bytes read from the file so far after
+// each block read (before its rows are handed over).
+using TRecordProgress = std::function<void(std::uint64_t aBytes)>;
+TRecordReadResult ReadRecording(const std::string& aPath, const TRecordVisitor& aVisitor,
+                                const TRecordProgress& aProgress);
 
 // The header line a recording starts with, without its line break.
 std::string RecordingHeader();

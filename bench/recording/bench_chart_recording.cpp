@@ -1,0 +1,253 @@
+// The chart's store of a recording: a recording of 8 sensors at 1 Hz
+// (10^7 rows: some 14 days, one row in 1000 failed) written to a file, then
+// in the same run `wc -l` over it, and, in a child process of its own so that
+// the memory figure is the store's, the file opened into TRecordingStore
+// (time, peak resident memory, bytes a reading) and one repaint's data
+// (Summarize over 1000 columns) at each wheel step of a zoom from the whole
+// fortnight down to one minute.
+//
+//   bench_chart_recording [ROWS] [--file PATH] [--keep] [--reuse]
+//
+// The file is written first, so both readers find it in the page cache; it
+// is removed at the end unless --keep. --reuse reads a file kept by an
+// earlier run as it is, if there is one.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_recording_file.h"
+#include "recording_store.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double SecondsSince(TClock::time_point aStart)
+{
+    return std::chrono::duration<double>(TClock::now() - aStart).count();
+}
+
+// CPU time (user and system) of this process, or of its waited-for
+// children, in seconds: on a shared machine the wall time also counts the
+// waits for a core.
+double CpuSeconds(int aWho)
+{
+    rusage usage{};
+    getrusage(aWho, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A field of /proc/self/status in kB ("VmHWM", "VmRSS").
+long StatusKb(const char* aField)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(aField) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::atol(line.c_str() + prefix.size());
+    return -1;
+}
+
+// The child: opens the file into the store and zooms.
+int RunChild(const std::string& aPath)
+{
+    const long hwmBefore = StatusKb("VmHWM");
+    TRecordingStore store;
+    std::atomic<bool> cancel{false};
+    const double cpu = CpuSeconds(RUSAGE_SELF);
+    const TClock::time_point start = TClock::now();
+    const TRecordReadResult result = LoadRecording(aPath, store, cancel);
+    const double opening = SecondsSince(start);
+    const double openingCpu = CpuSeconds(RUSAGE_SELF) - cpu;
+    const long hwmAfter = StatusKb("VmHWM");
+    if (result.fFailure != rrfNone) {
+        std::fprintf(stderr, "the reader failed: %d\n", int(result.fFailure));
+        return 1;
+    }
+    const double readings = double(store.Readings());
+    std::printf("open into the store: %.2f s (CPU %.2f s), %llu rows, %llu skipped, %zu sensors\n", opening, openingCpu,
+                static_cast<unsigned long long>(result.fRows), static_cast<unsigned long long>(result.fSkipped),
+                store.Keys().size());
+    std::printf("memory: peak resident %ld kB before, %ld kB after: %.1f bytes a reading "
+                "(the store's own count: %.1f bytes a reading)\n",
+                hwmBefore, hwmAfter, double(hwmAfter - hwmBefore) * 1024.0 / readings,
+                double(store.MemoryBytes()) / readings);
+    std::printf("@cpu %.3f\n@opening %.3f\n@bytes %.2f\n", openingCpu, opening, double(hwmAfter - hwmBefore) * 1024.0 / readings);
+
+    // The first sensor, as the chart shows it: the whole recording, then a
+    // wheel step (0.8) at a time about its middle down to one minute; each
+    // step one repaint's data, 1000 columns.
+    const TRecordingSeries* series = store.Find(store.Keys().front());
+    const TTimeSpan whole = series->TimeRange();
+    const double middle = (whole.fFrom + whole.fTill) / 2;
+    double width = whole.fTill - whole.fFrom;
+    std::vector<double> steps, firstRuns;
+    std::size_t points = 0;
+    double oneMinute = 0.0;
+    TClock::time_point begin = TClock::now();
+    const TAxisStatistics all = series->Statistics(whole, rcX);
+    const double wholeStatistics = SecondsSince(begin);
+    for (;;) {
+        const TTimeSpan span{middle - width * 0.37, middle + width * 0.63};
+        // The best of five: a step's own cost, without the waits for a core
+        // that a shared machine adds (the first run's wall time is kept too).
+        double best = INFINITY;
+        for (int run = 0; run < 5; ++run) {
+            begin = TClock::now();
+            const TSpanSummary summary = series->Summarize(span, 1000);
+            const double ms = SecondsSince(begin) * 1e3;
+            best = std::min(best, ms);
+            if (run == 0) {
+                firstRuns.push_back(ms);
+                points += summary.fReduced[rcX].size();
+            }
+        }
+        steps.push_back(best);
+        if (width <= 60e3) {
+            // The last step again, a hundred times: its median.
+            std::vector<double> again;
+            for (int i = 0; i < 100; ++i) {
+                begin = TClock::now();
+                const TSpanSummary repeat = series->Summarize(span, 1000);
+                again.push_back(SecondsSince(begin) * 1e3);
+                points += repeat.fReduced[rcX].size();
+            }
+            std::nth_element(again.begin(), again.begin() + 50, again.end());
+            oneMinute = again[50];
+            break;
+        }
+        width = std::max(60e3, width * 0.8);
+    }
+    std::vector<double> sorted = steps;
+    std::sort(sorted.begin(), sorted.end());
+    const double firstRunMax = *std::max_element(firstRuns.begin(), firstRuns.end());
+    std::printf("statistics of the whole fortnight of a sensor (%zu readings, n=%zu): %.3f ms\n", series->Size(),
+                all.fCount, wholeStatistics * 1e3);
+    std::printf("zoom from %.1f days to 1 min in %zu wheel steps, Summarize over 1000 columns: "
+                "best of 5 a step: first (whole) %.3f ms, median %.3f ms, max %.3f ms; at 1 min %.3f ms "
+                "(median of 100); the max of each step's first run %.3f ms; %zu points\n",
+                (whole.fTill - whole.fFrom) / 86400e3, steps.size(), steps.front(), sorted[sorted.size() / 2],
+                sorted.back(), oneMinute, firstRunMax, points);
+    std::printf("@zoom-max %.3f\n@zoom-minute %.3f\n", sorted.back(), oneMinute);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
+        return RunChild(argv[2]);
+    long long rows = 10000000;
+    std::string path = (std::filesystem::temp_directory_path() / "tarvel_bench_chart_recording.csv").string();
+    bool keep = false;
+    bool reuse = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--file" && i + 1 < argc)
+            path = argv[++i];
+        else if (arg == "--keep")
+            keep = true;
+        else if (arg == "--reuse")
+            reuse = keep = true;
+        else
+            rows = std::atoll(arg.c_str());
+    }
+    if (rows <= 0 || path.find('\'') != std::string::npos) {
+        std::fprintf(stderr, "usage: bench_chart_recording [ROWS] [--file PATH] [--keep] [--reuse]\n");
+        return 2;
+    }
+    const TClock::time_point start = TClock::now();
+    const bool written = !(reuse && std::filesystem::exists(path));
+    if (written && !WriteRecording(path, rows)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return 1;
+    }
+    const auto bytes = std::filesystem::file_size(path);
+    std::printf("recording: %lld rows, %d sensors, %.1f MB, %s %.1f s: %s\n", rows, kBenchSensors,
+                double(bytes) / 1e6, written ? "written in" : "kept from an earlier run;", SecondsSince(start),
+                path.c_str());
+
+    const double wcCpu0 = CpuSeconds(RUSAGE_CHILDREN);
+    const double wc1 = TimeWcL(path);
+    const double wcCpu1 = CpuSeconds(RUSAGE_CHILDREN) - wcCpu0;
+    // The child: a process of its own, started afresh, so that its peak
+    // resident memory is the store's and the reader's.
+    std::fflush(stdout);
+    int pipes[2];
+    if (pipe(pipes) != 0)
+        return 1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipes[1], STDOUT_FILENO);
+        close(pipes[0]);
+        close(pipes[1]);
+        execl("/proc/self/exe", argv[0], "--child", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipes[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipes[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, std::size_t(got));
+    close(pipes[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double wcCpu2 = CpuSeconds(RUSAGE_CHILDREN);
+    const double wc2 = TimeWcL(path);
+    const double wcCpu = std::min(wcCpu1, CpuSeconds(RUSAGE_CHILDREN) - wcCpu2);
+    const double wc = std::min(wc1, wc2);
+
+    // The child's lines, its figures (the lines that start with @) kept back.
+    double openingCpu = -1, opening = -1, perReading = -1, zoomMax = -1, zoomMinute = -1;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        const std::size_t end = std::min(output.find('\n', at), output.size());
+        const std::string line = output.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line[0] != '@') {
+            std::printf("%s\n", line.c_str());
+            continue;
+        }
+        const double value = std::atof(line.c_str() + line.find(' ') + 1);
+        if (line.rfind("@cpu", 0) == 0)
+            openingCpu = value;
+        else if (line.rfind("@opening", 0) == 0)
+            opening = value;
+        else if (line.rfind("@bytes", 0) == 0)
+            perReading = value;
+        else if (line.rfind("@zoom-max", 0) == 0)
+            zoomMax = value;
+        else if (line.rfind("@zoom-minute", 0) == 0)
+            zoomMinute = value;
+    }
+    if (!keep)
+        std::filesystem::remove(path);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || opening < 0) {
+        std::fprintf(stderr, "the child failed\n");
+        return 1;
+    }
+    std::printf("wc -l: %.2f s, %.2f s: opening / wc -l = %.1f (goal: 10 at most)\n", wc1, wc2,
+                wc > 0 ? opening / wc : 0.0);
+    std::printf("CPU time: opening %.2f s, wc -l %.2f s (the better run): opening / wc -l = %.1f\n", openingCpu,
+                wcCpu, wcCpu > 0 ? openingCpu / wcCpu : 0.0);
+    std::printf("goals: opening within 10x wc -l: %s; <= 32 bytes a reading: %s (%.1f); a zoomed repaint's "
+                "data under 16 ms: %s (max %.3f ms, at 1 min %.3f ms)\n",
+                wc > 0 && opening <= 10 * wc ? "met" : "missed", perReading <= 32 ? "met" : "missed", perReading,
+                zoomMax < 16 ? "met" : "missed", zoomMax, zoomMinute);
+    return 0;
+}
