@@ -75,8 +75,12 @@ bool TChartRecording::Loading() const
 QString TChartRecording::SkippedText(unsigned long long aLines)
 {
     const unsigned long long tens = aLines % 100, ones = aLines % 10;
+    // One Russian form serves 1, 21, 31…; English needs its plural beyond
+    // the first, so the two are told apart.
+    if (aLines == 1)
+        return tr("пропущена %1 строка", "1").arg(aLines);
     if (ones == 1 && tens != 11)
-        return tr("пропущена %1 строка").arg(aLines);
+        return tr("пропущена %1 строка", "21, 31, 101…").arg(aLines);
     if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
         return tr("пропущено %1 строки").arg(aLines);
     return tr("пропущено %1 строк").arg(aLines);

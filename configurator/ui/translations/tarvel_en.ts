@@ -507,6 +507,137 @@
     </message>
 </context>
 <context>
+    <name>TChartPicture</name>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Скопировать изображение графика и статистики в буфер обмена</source>
+        <translation>Copy the picture of the chart and its statistics to the clipboard</translation>
+    </message>
+    <message>
+        <source>Сохранить изображение…</source>
+        <translation>Save picture…</translation>
+    </message>
+    <message>
+        <source>Сохранить изображение графика и статистики в файл PNG или SVG</source>
+        <translation>Save the picture of the chart and its statistics as a PNG or SVG file</translation>
+    </message>
+    <message>
+        <source>Изображение PNG (*.png)</source>
+        <translation>PNG image (*.png)</translation>
+    </message>
+    <message>
+        <source>Рисунок SVG (*.svg)</source>
+        <translation>SVG drawing (*.svg)</translation>
+    </message>
+    <message>
+        <source>Сохранить изображение графика</source>
+        <translation>Save the chart picture</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить изображение в файл %1: %2</source>
+        <translation>Could not save the picture to file %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TChartRecording</name>
+    <message>
+        <source>Открыть запись…</source>
+        <translation>Open recording…</translation>
+    </message>
+    <message>
+        <source>Показать на графике показания, записанные в файл CSV</source>
+        <translation>Show readings recorded to a CSV file on the chart</translation>
+    </message>
+    <message>
+        <source>Живые показания</source>
+        <translation>Live readings</translation>
+    </message>
+    <message>
+        <source>Закрыть запись и вернуться к показаниям опроса</source>
+        <translation>Close the recording and return to the polled readings</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Остановить чтение: прочитанное останется на графике</source>
+        <translation>Stop reading: what has been read stays on the chart</translation>
+    </message>
+    <message>
+        <source>пропущено %1 строки</source>
+        <translation>%1 lines skipped</translation>
+    </message>
+    <message>
+        <source>пропущено %1 строк</source>
+        <translation>%1 lines skipped</translation>
+    </message>
+    <message>
+        <source>Чтение файла %1…</source>
+        <translation>Reading file %1…</translation>
+    </message>
+    <message>
+        <source>Открыть запись</source>
+        <translation>Open recording</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет показаний.</source>
+        <translation>File %1 holds no readings.</translation>
+    </message>
+    <message>
+        <source>Запись: %1</source>
+        <translation>Recording: %1</translation>
+    </message>
+    <message>
+        <source>, прочитана не до конца</source>
+        <translation>, read in part</translation>
+    </message>
+    <message>
+        <source>пропущена %1 строка</source>
+        <comment>1</comment>
+        <translation>%1 line skipped</translation>
+    </message>
+    <message>
+        <source>пропущена %1 строка</source>
+        <comment>21, 31, 101…</comment>
+        <translation>%1 lines skipped</translation>
+    </message>
+</context>
+<context>
+    <name>TChartSpanSelection</name>
+    <message>
+        <source>Сбросить интервал</source>
+        <translation>Clear span</translation>
+    </message>
+    <message>
+        <source>Снять выделенный интервал (Esc): статистика снова по видимому участку. Интервал выделяется перетаскиванием по графику с нажатой клавишей Shift</source>
+        <translation>Clear the selected span (Esc): the statistics cover the visible part again. Select a span by dragging across the chart with Shift held</translation>
+    </message>
+    <message>
+        <source>Выделенный интервал: %1 — %2, %3</source>
+        <translation>Selected span: %1 — %2, %3</translation>
+    </message>
+    <message>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 ч %2 мин %3 с</source>
+        <translation>%1 h %2 min %3 s</translation>
+    </message>
+    <message>
+        <source>%1 мин %2 с</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>Статистика выделенного интервала</source>
+        <translation>Statistics of the selected span</translation>
+    </message>
+</context>
+<context>
     <name>TFormChart</name>
     <message>
         <source>График показаний</source>

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTranslator>
 
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,16 @@ TEST(ChartRecordingText, SkippedLinesTakeTheNumbersForm)
     };
     for (const auto& [count, text] : cases)
         EXPECT_EQ(TChartRecording::SkippedText(count), QString::fromUtf8(text)) << count;
+
+    // English has its plural from 2 on, 21 included.
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/i18n/tarvel_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    const std::pair<unsigned long long, const char*> englishCases[] = {
+        {1, "1 line skipped"}, {21, "21 lines skipped"}, {3, "3 lines skipped"}, {11, "11 lines skipped"}};
+    for (const auto& [count, text] : englishCases)
+        EXPECT_EQ(TChartRecording::SkippedText(count), QString::fromUtf8(text)) << count;
+    QCoreApplication::removeTranslator(&english);
 }
 
 }  // namespace
