@@ -9,7 +9,7 @@
 # docs/chart_recording.png: no line at all, the chart window opened from
 # "График" and a made-up recording of two days (RT40 at 1 in degrees, ZLT at
 # 2 in seconds of arc, a failed reading now and then, three lines that are no
-# row) opened with "Открыть запись…".
+# row) opened with "Открыть запись…", and a span of it marked.
 #
 #   scripts/chart_shot.sh [--level | --span | --recording] [BIN_DIR] [OUTPUT] [SECONDS]
 #
@@ -80,11 +80,18 @@ if [[ $shot == chart_recording ]]; then
   chart=$(xdotool search --sync --onlyvisible --name "График показаний" | tail -1)
   xdotool windowmove "$chart" 0 0
   sleep 1
-  xdotool mousemove --window "$chart" 767 471 click 1   # Открыть запись…
+  xdotool mousemove --window "$chart" 60 52 click 1   # Открыть запись…
   sleep 1.5
   xdotool type --delay 20 "$work/recording.csv"
   xdotool key Return
   sleep "$seconds"
+  # An afternoon marked with Shift and a drag: its band, its line over the
+  # table and its statistics.
+  xdotool mousemove --window "$chart" 560 260 keydown shift mousedown 1
+  xdotool mousemove --window "$chart" 640 260; sleep 0.2
+  xdotool mousemove --window "$chart" 700 260 mouseup 1 keyup shift
+  xdotool mousemove --window "$chart" 980 620
+  sleep 1
   import -window "$chart" "$work/$shot.png"
   exit 0
 fi

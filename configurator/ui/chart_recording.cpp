@@ -46,12 +46,15 @@ TChartRecording::TChartRecording(TFormChart* aChart) : QWidget(aChart), fChart(a
     btnCancelRecording->setToolTip(tr("Остановить чтение: прочитанное останется на графике"));
     lblRecording = new QLabel;
     lblRecording->setObjectName(QStringLiteral("lblRecording"));
+    // A long file name is cut rather than widening the window; the hint
+    // holds it whole.
+    lblRecording->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(btnOpenRecording);
     layout->addWidget(btnLiveReadings);
-    layout->addWidget(lblRecording);
+    layout->addWidget(lblRecording, 1);
     layout->addWidget(pbRecording);
     layout->addWidget(btnCancelRecording);
 

@@ -371,8 +371,6 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatistics);
     bottom->addStretch(1);
-    bottom->addWidget(fRecording);
-    bottom->addSpacing(12);
     bottom->addWidget(lblZero);
     bottom->addSpacing(12);
     bottom->addWidget(fSelection->ClearButton());
@@ -380,6 +378,7 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     bottom->addWidget(fPicture->SaveButton());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(fRecording);
     layout->addWidget(chvReadings, 1);
     layout->addLayout(bottom);
     layout->addWidget(fSelection->TextLabel());
