@@ -43,6 +43,8 @@ constexpr int kHintHidePauseMs = 60000;
 constexpr qreal kFontStepPoints = 0.5;
 constexpr qreal kMinFontPoints = 6.5;
 constexpr int kCaptionSlackPx = 4;
+// The caption of "cbRequest" as the form has it: the longest of its room.
+const QString kFormLongestCaption = QStringLiteral("Опрашивать выбранный датчик");
 
 }  // namespace
 
@@ -116,8 +118,15 @@ void TFormMain::FitFont()
                       QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
     const int room = ui->cbRequest->width() - style()->pixelMetric(QStyle::PM_IndicatorWidth) -
                      style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) - kCaptionSlackPx;
-    while (font.pointSizeF() > kMinFontPoints &&
-           QFontMetrics(font).horizontalAdvance(ui->cbRequest->text()) > room)
+    // The size is found for the form's own caption, whatever the language,
+    // so that a window with shorter captions keeps the font its columns and
+    // fields were measured for.
+    const auto widest = [this](const QFont& aFont) {
+        const QFontMetrics metrics(aFont);
+        return std::max(metrics.horizontalAdvance(ui->cbRequest->text()),
+                        metrics.horizontalAdvance(kFormLongestCaption));
+    };
+    while (font.pointSizeF() > kMinFontPoints && widest(font) > room)
         font.setPointSizeF(font.pointSizeF() - kFontStepPoints);
     setFont(font);
 }

@@ -436,6 +436,21 @@ int CaptionRoom(const QPushButton* aButton)
     return room;
 }
 
+// The form's columns and fields are measured for the font its own captions
+// fit; shorter English captions must not make the window take a larger one,
+// or a reading's time no longer fits its column.
+TEST_F(EnglishWindowTest, KeepsTheFontOfTheRussianWindow)
+{
+    QCoreApplication::removeTranslator(&fEnglish);
+    ShowForm();
+    const qreal russian = fForm->font().pointSizeF();
+    DestroyForm();
+    QCoreApplication::installTranslator(&fEnglish);
+    ShowForm();
+    ASSERT_EQ(Control<QCheckBox>("cbRequest")->text(), QStringLiteral("Poll selected sensor"));
+    EXPECT_EQ(fForm->font().pointSizeF(), russian);
+}
+
 TEST_F(EnglishWindowTest, EveryCaptionOfTheMainWindowFitsItsControl)
 {
     ShowForm();
