@@ -57,6 +57,8 @@ TChartRecording::TChartRecording(TFormChart* aChart) : QWidget(aChart), fChart(a
     layout->addWidget(lblRecording, 1);
     layout->addWidget(pbRecording);
     layout->addWidget(btnCancelRecording);
+    // With no recording the buttons keep their size at the left.
+    layout->addStretch();
 
     connect(btnOpenRecording, &QPushButton::clicked, this, &TChartRecording::btnOpenRecordingClick);
     connect(btnCancelRecording, &QPushButton::clicked, this, &TChartRecording::btnCancelRecordingClick);
