@@ -60,21 +60,35 @@ int TChartPicture::TextLineHeight() const
     return fWindow->fontMetrics().height() + kPad;
 }
 
+QString TChartPicture::Heading() const
+{
+    return fHeading ? fHeading() : QString();
+}
+
+QPoint TChartPicture::ChartOrigin() const
+{
+    return {kPad, kPad + (Heading().isEmpty() ? 0 : TextLineHeight())};
+}
+
 QSize TChartPicture::Size() const
 {
     const int width = std::max(fChart->width(), fTable->width()) + 2 * kPad;
     const int lines = std::max<int>(1, int(Lines().size()));
-    return {width, kPad + fChart->height() + lines * TextLineHeight() + fTable->height() + kPad};
+    return {width, ChartOrigin().y() + fChart->height() + lines * TextLineHeight() + fTable->height() + kPad};
 }
 
 void TChartPicture::Paint(QPainter& aPainter) const
 {
     const QSize size = Size();
     aPainter.fillRect(QRect(QPoint(0, 0), size), fWindow->palette().window());
-    fChart->render(&aPainter, QPoint(kPad, kPad));
+    const QPoint origin = ChartOrigin();
+    fChart->render(&aPainter, origin);
     aPainter.setFont(fWindow->font());
     aPainter.setPen(fWindow->palette().windowText().color());
-    QRect line(kPad, kPad + fChart->height(), size.width() - 2 * kPad, TextLineHeight());
+    if (const QString heading = Heading(); !heading.isEmpty())
+        aPainter.drawText(QRect(kPad, kPad, size.width() - 2 * kPad, TextLineHeight()),
+                          Qt::AlignLeft | Qt::AlignVCenter, heading);
+    QRect line(kPad, origin.y() + fChart->height(), size.width() - 2 * kPad, TextLineHeight());
     if (fRight != nullptr)
         aPainter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, fRight->text());
     const QList<const QLabel*> lines = Lines();

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -46,6 +47,12 @@ public:
     // the reason in aError (the file as it was).
     bool SaveTo(const QString& aPath, QString* aError) const;
 
+    // The line over the chart that says what it shows (the sensor, the
+    // recording), asked for at each picture; none when not set or empty.
+    void SetHeading(std::function<QString()> aHeading) { fHeading = std::move(aHeading); }
+    // Where the chart's view lies in the picture.
+    QPoint ChartOrigin() const;
+
     // The boxes errors are told in (the window's own when not set).
     void SetBoxes(TMessageBoxes* aBoxes) { fBoxes = aBoxes; }
     // Asks for the file to save in: (window, caption, filter, the filter
@@ -66,7 +73,10 @@ private:
     QList<const QLabel*> Lines() const;
     int TextLineHeight() const;
 
+    QString Heading() const;
+
     QWidget* fChart;
+    std::function<QString()> fHeading;
     QList<QLabel*> fLines;
     QLabel* fRight;
     QWidget* fTable;

@@ -34,6 +34,9 @@ public:
     bool Loading() const;
     // The recording shown; nullptr with the live readings shown.
     const TRecordingStore* Shown() const { return fShown.get(); }
+    // What the row says of the recording shown ("Запись: …"); empty with the
+    // live readings shown.
+    QString ShownText() const { return fShown ? fShownText : QString(); }
 
     // "пропущено N строк", in the form the number takes.
     static QString SkippedText(unsigned long long aLines);

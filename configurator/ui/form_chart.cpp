@@ -367,6 +367,11 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     fSelection = new TChartSpanSelection(*this, chvReadings, fAxisTime, lblStatistics);
     fPicture = new TChartPicture(chvReadings, {lblStatistics, fSelection->TextLabel()}, lblZero,
                                  sgStatistics, this);
+    fPicture->SetHeading([this] {
+        const QString recording = fRecording->ShownText();
+        return recording.isEmpty() ? cmbSensor->currentText()
+                                   : cmbSensor->currentText() + QStringLiteral(" — ") + recording;
+    });
     fRecording = new TChartRecording(this);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatistics);

@@ -77,7 +77,10 @@ TEST_F(ChartPictureTest, APngHoldsTheChartAndTheTableBelowIt)
     // The X line is where the view draws it, the table's grid under the
     // chart: the picture is the window's, not a blank of the right size.
     const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage inPicture = image.copy(QRect(QPoint(6, 6), view->size())).convertToFormat(QImage::Format_ARGB32);
+    // Under a heading line that says which sensor it is.
+    EXPECT_GT(Picture().ChartOrigin().y(), 6);
+    const QImage inPicture =
+        image.copy(QRect(Picture().ChartOrigin(), view->size())).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(shown, inPicture);
     const QImage tableShown = table->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QImage tableInPicture =
@@ -108,7 +111,7 @@ TEST_F(ChartPictureTest, AnSvgIsXmlWithTheLegendTheAxesTheTableAndTheSpan)
     for (const QString& wanted :
          {QStringLiteral("Температура 1, °C"), QStringLiteral("Температура 2, °C"), QStringLiteral("X, °"),
           QStringLiteral("Угол, °"), QStringLiteral("Отсчётов"), QStringLiteral("Размах"),
-          QStringLiteral("Статистика выделенного интервала"),
+          QStringLiteral("Статистика выделенного интервала"), QStringLiteral("Д, адрес 1"),
           TChartSpanSelection::SpanText({kStart + 30000, kStart + 90000})})
         EXPECT_TRUE(text.contains(wanted)) << wanted.toStdString();
 }
