@@ -141,15 +141,9 @@ click 1143 166                     # График
 chart=$(xdotool search --sync --onlyvisible --name "График показаний" | tail -1)
 xdotool windowmove "$chart" 0 0
 sleep 1
-if [[ $shot == chart_span ]]; then
-  # From the sensor box, which has the focus, to the span's: one up is 1 мин.
-  xdotool key Tab; sleep 0.3
-  xdotool key Up
-else
-  xdotool mousemove --window "$chart" 370 21 click 1   # Интервал: 1 мин
-  sleep 0.5
-  xdotool key Up Return
-fi
+xdotool mousemove --window "$chart" 490 21 click 1   # Интервал: 1 мин
+sleep 0.5
+xdotool key Up Return
 sleep "$seconds"
 if [[ $shot == chart_span ]]; then
   # Shift held, the left button dragged over the plot's right half: the

@@ -10,22 +10,19 @@
 #include <QLabel>
 #include <QLocale>
 #include <QLineSeries>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
-#include <QGraphicsItem>
-#include <QPainter>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "chart_picture.h"
+#include "chart_plot.h"
 #include "chart_recording.h"
 #include "chart_span.h"
 #include "chart_ticks.h"
@@ -37,148 +34,8 @@ namespace {
 
 // New readings are drawn at most this often.
 constexpr int kRedrawMs = 200;
-// At most this many ticks on a value axis, on the time axis.
-constexpr int kValueTicks = 8;
+// At most this many ticks on the time axis.
 constexpr int kTimeTicks = 7;
-
-// The chart view that zooms the time axis with the wheel and pans it with a
-// drag; the window moves its span.
-class TChartView : public QChartView {
-public:
-    TChartView(QChart* aChart, TFormChart* aForm) : QChartView(aChart), fForm(aForm)
-    {
-        setRenderHint(QPainter::Antialiasing, false);
-        setRubberBand(QChartView::NoRubberBand);
-    }
-
-protected:
-    double Fraction(double aX) const
-    {
-        const QRectF plot = chart()->plotArea();
-        return plot.width() > 0 ? std::clamp((aX - plot.left()) / plot.width(), 0.0, 1.0) : 0.5;
-    }
-    void wheelEvent(QWheelEvent* aEvent) override
-    {
-        const int steps = aEvent->angleDelta().y();
-        if (steps == 0)
-            return;
-        fForm->ZoomTime(std::pow(0.8, steps / 120.0), Fraction(aEvent->position().x()));
-        aEvent->accept();
-    }
-    void mousePressEvent(QMouseEvent* aEvent) override
-    {
-        if (aEvent->button() == Qt::LeftButton) {
-            fDragX = aEvent->position().x();
-            fDragging = true;
-            setCursor(Qt::ClosedHandCursor);
-        }
-        aEvent->accept();
-    }
-    void mouseMoveEvent(QMouseEvent* aEvent) override
-    {
-        const double width = chart()->plotArea().width();
-        if (fDragging && width > 0) {
-            const double x = aEvent->position().x();
-            fForm->PanTime(-(x - fDragX) / width);
-            fDragX = x;
-        }
-        aEvent->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* aEvent) override
-    {
-        fDragging = false;
-        unsetCursor();
-        aEvent->accept();
-    }
-
-private:
-    TFormChart* fForm;
-    double fDragX = 0;
-    bool fDragging = false;
-};
-
-}  // namespace
-
-// The reduced series drawn straight onto the plot area: Qt Charts lays out
-// every point of a line series anew at each change of its points or axes
-// (most of a repaint's time with a day of readings), while a polyline of
-// the few thousand reduced points costs next to nothing. The line series
-// stay, empty, for the legend, their pens and the axes.
-class TReducedLines : public QGraphicsItem {
-public:
-    struct TLine {
-        const QLineSeries* fSeries = nullptr;  // its pen and visibility
-        const QValueAxis* fAxis = nullptr;     // the axis of its values
-        QList<QPointF> fPoints;                // (ms since the epoch, value shown)
-    };
-
-    explicit TReducedLines(QChart* aChart) : QGraphicsItem(aChart), fChart(aChart)
-    {
-        // Above the plot area and its grid, below nothing that overlaps it.
-        setZValue(100);
-        QObject::connect(aChart, &QChart::plotAreaChanged, aChart, [this](const QRectF& aPlot) {
-            prepareGeometryChange();
-            fPlot = aPlot;
-        });
-        fPlot = aChart->plotArea();
-    }
-    void SetLines(std::array<TLine, rcCount> aLines, const TTimeSpan& aSpan)
-    {
-        fLines = std::move(aLines);
-        fSpan = aSpan;
-        update();
-    }
-    const QList<QPointF>& Points(TReadingChannel aChannel) const { return fLines[aChannel].fPoints; }
-
-    QRectF boundingRect() const override { return fPlot; }
-    void paint(QPainter* aPainter, const QStyleOptionGraphicsItem*, QWidget*) override
-    {
-        const double width = fSpan.fTill - fSpan.fFrom;
-        if (fPlot.isEmpty() || !(width > 0))
-            return;
-        aPainter->save();
-        aPainter->setClipRect(fPlot);
-        aPainter->setRenderHint(QPainter::Antialiasing, false);
-        const double sx = fPlot.width() / width;
-        QPolygonF polyline;
-        for (const TLine& line : fLines) {
-            if (line.fPoints.isEmpty() || !line.fSeries->isVisible())
-                continue;
-            const double low = line.fAxis->min(), high = line.fAxis->max();
-            const double sy = high > low ? fPlot.height() / (high - low) : 0.0;
-            polyline.resize(line.fPoints.size());
-            for (qsizetype i = 0; i < line.fPoints.size(); ++i) {
-                const QPointF& p = line.fPoints[i];
-                polyline[i] = {fPlot.left() + (p.x() - fSpan.fFrom) * sx,
-                               fPlot.bottom() - (p.y() - low) * sy};
-            }
-            // Cosmetic: the quick path for thin (and dashed) lines; it looks
-            // the same with no transform.
-            QPen pen = line.fSeries->pen();
-            pen.setCosmetic(true);
-            aPainter->setPen(pen);
-            if (polyline.size() == 1) {
-                // A lone reading: a dot that can be seen, in the line's colour.
-                aPainter->setPen(Qt::NoPen);
-                aPainter->setBrush(pen.color());
-                aPainter->drawEllipse(polyline[0], kMarkerRadius, kMarkerRadius);
-                aPainter->setBrush(Qt::NoBrush);
-            } else {
-                aPainter->drawPolyline(polyline);
-            }
-        }
-        aPainter->restore();
-    }
-
-private:
-    static constexpr double kMarkerRadius = 3.0;
-    QChart* fChart;
-    QRectF fPlot;
-    TTimeSpan fSpan;
-    std::array<TLine, rcCount> fLines;
-};
-
-namespace {
 
 QList<QPointF> PointsOf(const std::vector<TSamplePoint>& aPoints, double aZero, double aScale,
                         double& aLow, double& aHigh)
@@ -192,41 +49,6 @@ QList<QPointF> PointsOf(const std::vector<TSamplePoint>& aPoints, double aZero, 
         points.append({p.fTime, v});
     }
     return points;
-}
-
-void SetRange(QValueAxis* aAxis, double aLow, double aHigh)
-{
-    if (!(aLow <= aHigh)) {
-        aLow = 0;
-        aHigh = 1;
-    }
-    const double margin = aHigh > aLow ? (aHigh - aLow) * 0.05 : std::max(std::abs(aLow) * 0.01, 0.01);
-    const double low = aLow - margin, high = aHigh + margin;
-    // Ticks on round values, labelled with as many decimals as the step needs.
-    const TTickSpacing ticks = NiceValueTicks(low, high, kValueTicks);
-    if (!(ticks.fStep > 0)) {
-        aAxis->setRange(low, high);
-        return;
-    }
-    // The axis lays its labels out anew at each change: the step grows
-    // before the range does and shrinks after, so that no layout ever has
-    // an old fine step over a new wide range (thousands of labels).
-    const bool wider = aAxis->tickType() != QValueAxis::TicksDynamic || ticks.fStep > aAxis->tickInterval();
-    // A hair above the tick: the axis reaches its ticks by adding the step,
-    // and a rounding error below zero would be labelled "-0.0".
-    const double anchor = ticks.fAnchor + ticks.fStep * 1e-9;
-    if (wider) {
-        aAxis->setTickInterval(ticks.fStep);
-        aAxis->setRange(low, high);
-        aAxis->setTickAnchor(anchor);
-    } else {
-        aAxis->setTickAnchor(anchor);
-        aAxis->setRange(low, high);
-        aAxis->setTickInterval(ticks.fStep);
-    }
-    aAxis->setTickType(QValueAxis::TicksDynamic);
-    const int decimals = std::max(0, int(-std::floor(std::log10(ticks.fStep) + 1e-9)));
-    aAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
 }
 
 }  // namespace
@@ -525,8 +347,8 @@ void TFormChart::Redraw()
         temp2 = PointsOf(summary.fReduced[rcTemp2], 0.0, 1.0, tempLow, tempHigh);
     }
     UpdateTimeTicks(span);
-    SetRange(fAxisAngle, low, high);
-    SetRange(fAxisTemp, tempLow, tempHigh);
+    SetValueAxisRange(fAxisAngle, low, high);
+    SetValueAxisRange(fAxisTemp, tempLow, tempHigh);
     fLines->SetLines({TReducedLines::TLine{fSeriesX, fAxisAngle, std::move(x)},
                       TReducedLines::TLine{fSeriesY, fAxisAngle, std::move(y)},
                       TReducedLines::TLine{fSeriesTemp1, fAxisTemp, std::move(temp1)},
