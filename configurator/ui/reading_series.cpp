@@ -72,24 +72,8 @@ std::pair<double, double> TReadingSeries::NewestAngles() const
 
 TIndexRange TReadingSeries::Select(const TTimeSpan& aSpan) const
 {
-    // A binary search over the indices: the times never go back.
-    const auto firstNotBefore = [this](double aTime, bool aAfter) {
-        std::size_t low = 0, high = fSize;
-        while (low < high) {
-            const std::size_t mid = low + (high - low) / 2;
-            const double t = (*this)[mid].fTime;
-            if (aAfter ? t <= aTime : t < aTime)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        return low;
-    };
-    if (aSpan.fTill < aSpan.fFrom)
-        return {0, 0};
-    const std::size_t begin = firstNotBefore(aSpan.fFrom, false);
-    const std::size_t end = firstNotBefore(aSpan.fTill, true);
-    return {begin, std::max(begin, end)};
+    return SelectByTime(
+        fSize, [this](std::size_t aIndex) { return (*this)[aIndex].fTime; }, aSpan);
 }
 
 namespace {

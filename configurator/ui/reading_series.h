@@ -41,6 +41,31 @@ struct TIndexRange {
     std::size_t Size() const { return fEnd - fBegin; }
 };
 
+// The readings among aSize in time order (the times never go back) whose
+// times lie in aSpan, both ends included, found by halving; aTimeAt(i) is
+// the time of the i-th.
+template <class TTimeAt>
+TIndexRange SelectByTime(std::size_t aSize, const TTimeAt& aTimeAt, const TTimeSpan& aSpan)
+{
+    const auto firstNotBefore = [&](double aTime, bool aAfter) {
+        std::size_t low = 0, high = aSize;
+        while (low < high) {
+            const std::size_t mid = low + (high - low) / 2;
+            const double t = aTimeAt(mid);
+            if (aAfter ? t <= aTime : t < aTime)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
+    };
+    if (aSpan.fTill < aSpan.fFrom)
+        return {0, 0};
+    const std::size_t begin = firstNotBefore(aSpan.fFrom, false);
+    const std::size_t end = firstNotBefore(aSpan.fTill, true);
+    return {begin, end > begin ? end : begin};
+}
+
 struct TSamplePoint {
     double fTime = 0.0;
     double fValue = 0.0;

@@ -232,23 +232,8 @@ TTimeSpan TRecordingSeries::TimeRange() const
 
 TIndexRange TRecordingSeries::Select(const TTimeSpan& aSpan) const
 {
-    const auto firstNotBefore = [this](double aTime, bool aAfter) {
-        std::size_t low = 0, high = fSize;
-        while (low < high) {
-            const std::size_t mid = low + (high - low) / 2;
-            const double t = TimeAt(mid);
-            if (aAfter ? t <= aTime : t < aTime)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        return low;
-    };
-    if (aSpan.fTill < aSpan.fFrom)
-        return {0, 0};
-    const std::size_t begin = firstNotBefore(aSpan.fFrom, false);
-    const std::size_t end = firstNotBefore(aSpan.fTill, true);
-    return {begin, std::max(begin, end)};
+    return SelectByTime(
+        fSize, [this](std::size_t aIndex) { return TimeAt(aIndex); }, aSpan);
 }
 
 void TRecordingSeries::AddReadings(std::size_t aBegin, std::size_t aEnd, TNode& aInto,
