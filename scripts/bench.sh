@@ -17,6 +17,7 @@
 #   scripts/bench.sh chart-recording [ROWS] [--file PATH] [--keep] [--reuse]
 #                                                   the same recording opened into the chart's store: time
 #                                                   against wc -l, memory a reading, a zoom's repaints
+#                                                   (their data, then the chart window's, offscreen)
 #   scripts/bench.sh soak [CYCLES] [--warm-up N] [--log-lines N]
 #                                                   the window polling 8 sensors for CYCLES cycles (100000)
 #                                                   with faults on and off: failures, memory, the log's bound
@@ -35,7 +36,7 @@ case "$what" in
   record-reader) target=bench_record_reader; folder=recording ;;
   chart-recording) target=bench_chart_recording; folder=recording ;;
   speed-search) target="tarvel-cli tarvel-linesim Lib_TiltRT40 Lib_TiltZLT"; script=bench/speed/bench_speed_search.sh ;;
-  *) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  *) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac
 shift
 # bench_fast takes what to run as its first argument.

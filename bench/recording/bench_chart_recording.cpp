@@ -4,7 +4,10 @@
 // the memory figure is the store's, the file opened into TRecordingStore
 // (time, peak resident memory, bytes a reading) and one repaint's data
 // (Summarize over 1000 columns) at each wheel step of a zoom from the whole
-// fortnight down to one minute.
+// fortnight down to one minute; then, where the window is built, the chart
+// window itself showing the recording offscreen and zoomed by the same wheel
+// steps, each step's whole repaint timed (after the memory figures, so that
+// the window's memory is not counted as the store's).
 //
 //   bench_chart_recording [ROWS] [--file PATH] [--keep] [--reuse]
 //
@@ -29,6 +32,16 @@
 
 #include "bench_recording_file.h"
 #include "recording_store.h"
+
+#ifdef TARVEL_BENCH_CHART_WINDOW
+#include <QApplication>
+#include <QChartView>
+#include <QImage>
+#include <QPainter>
+#include <ctime>
+
+#include "form_chart.h"
+#endif
 
 namespace {
 
@@ -62,8 +75,139 @@ long StatusKb(const char* aField)
     return -1;
 }
 
+#ifdef TARVEL_BENCH_CHART_WINDOW
+double MsSince(TClock::time_point aStart)
+{
+    return std::chrono::duration<double, std::milli>(TClock::now() - aStart).count();
+}
+
+// The CPU time of the calling thread, in ms: on a shared machine the wall
+// time also counts the waits for a core; this does not.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> aValues)
+{
+    std::sort(aValues.begin(), aValues.end());
+    return aValues[aValues.size() / 2];
+}
+
+double Max(const std::vector<double>& aValues)
+{
+    return *std::max_element(aValues.begin(), aValues.end());
+}
+
+// The chart window (offscreen) showing aStore, zoomed a wheel step (0.8) at a
+// time about the middle of the chart from the whole recording down to one
+// minute. A step as the window makes it on a wheel turn: ZoomTime (which
+// draws anew: the reduced series, axes, ticks and statistics of the visible
+// span) and the chart view painted, here into a 1200×600 image. Each step
+// five times (zoomed back out untimed between runs): the best of five and
+// the first run, in wall and in the thread's CPU time. Returns the max of
+// the steps' best of five (wall), or -1.
+double RunWindow(const TRecordingStore& aStore, const char* aProgram)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(aProgram), nullptr};
+    QApplication application(argc, argv);
+
+    TFormChart chart;
+    chart.resize(1200, 800);
+    QChartView* view = chart.ChartView();
+    view->resize(1200, 600);
+    chart.show();
+    QApplication::processEvents();
+    QImage image(1200, 600, QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+        QPainter painter(&image);
+        view->render(&painter, QRectF(0, 0, 1200, 600));
+    };
+
+    // Showing it: the sensors listed, the first one drawn whole.
+    TClock::time_point start = TClock::now();
+    double cpuStart = ThreadCpuMs();
+    chart.ShowRecording(&aStore);
+    paint();
+    const double showing = MsSince(start);
+    const double showingCpu = ThreadCpuMs() - cpuStart;
+    QApplication::processEvents();
+    const TTimeSpan whole = chart.VisibleSpan();
+    if (chart.RecordingShown() != &aStore || chart.DrawnPoints(rcX).isEmpty())
+        return -1;
+
+    std::vector<double> best, bestCpu, bestRedraw, first, firstCpu, pending;
+    double width = whole.fTill - whole.fFrom;
+    std::size_t points = 0;
+    for (bool atWhole = true;; atWhole = false) {
+        const double next = atWhole ? width : std::max(60e3, width * 0.8);
+        const double factor = next / width;
+        double stepBest = INFINITY, stepCpu = INFINITY, stepRedraw = INFINITY;
+        for (int run = 0; run < 5; ++run) {
+            if (run > 0 && !atWhole)
+                chart.ZoomTime(1 / factor, 0.5);  // back, untimed
+            QApplication::processEvents();
+            start = TClock::now();
+            cpuStart = ThreadCpuMs();
+            if (atWhole)
+                chart.Redraw();
+            else
+                chart.ZoomTime(factor, 0.5);
+            const double redraw = MsSince(start);
+            paint();
+            const double ms = MsSince(start);
+            const double cpu = ThreadCpuMs() - cpuStart;
+            // What the window has left to do after it (its own repaint into
+            // the offscreen platform's backing store, layouts): untimed above.
+            const TClock::time_point after = TClock::now();
+            QApplication::processEvents();
+            pending.push_back(MsSince(after));
+            if (run == 0) {
+                first.push_back(ms);
+                firstCpu.push_back(cpu);
+                points += std::size_t(chart.DrawnPoints(rcX).size());
+            }
+            if (ms < stepBest) {
+                stepBest = ms;
+                stepRedraw = redraw;
+            }
+            stepCpu = std::min(stepCpu, cpu);
+        }
+        const TTimeSpan span = chart.VisibleSpan();
+        if (std::fabs((span.fTill - span.fFrom) - next) > 1.0)
+            return -1;  // the window did not zoom as asked
+        best.push_back(stepBest);
+        bestCpu.push_back(stepCpu);
+        bestRedraw.push_back(stepRedraw);
+        width = next;
+        if (width <= 60e3)
+            break;
+    }
+    std::printf("the chart window offscreen: showing the recording (the first sensor, whole) and its first "
+                "paint: %.1f ms (CPU %.1f ms)\n",
+                showing, showingCpu);
+    std::printf("zoom of the window from %.1f days to 1 min in %zu wheel steps, ZoomTime and the chart view "
+                "rendered 1200x600: best of 5 a step: first (whole) %.2f ms, median %.2f ms, max %.2f ms "
+                "(thread CPU: median %.2f ms, max %.2f ms; of which ZoomTime's drawing: median %.2f ms, "
+                "max %.2f ms); each step's first run: median %.2f ms, max %.2f ms (thread CPU: median %.2f ms, "
+                "max %.2f ms); %zu points drawn of X\n",
+                (whole.fTill - whole.fFrom) / 86400e3, best.size(), best.front(), Median(best), Max(best),
+                Median(bestCpu), Max(bestCpu), Median(bestRedraw), Max(bestRedraw), Median(first), Max(first),
+                Median(firstCpu), Max(firstCpu), points);
+    std::printf("  the window's own events after a step (untimed above): median %.2f ms, max %.2f ms\n",
+                Median(pending), Max(pending));
+    std::printf("@window-max %.6f\n@window-first-max %.6f\n", Max(best), Max(first));
+    return Max(best);
+}
+#endif
+
 // The child: opens the file into the store and zooms.
-int RunChild(const std::string& aPath)
+int RunChild(const std::string& aPath, const char* aProgram)
 {
     const long hwmBefore = StatusKb("VmHWM");
     TRecordingStore store;
@@ -143,6 +287,17 @@ int RunChild(const std::string& aPath)
                 (whole.fTill - whole.fFrom) / 86400e3, steps.size(), steps.front(), sorted[sorted.size() / 2],
                 sorted.back(), oneMinute, firstRunMax, points);
     std::printf("@zoom-max %.3f\n@zoom-minute %.3f\n", sorted.back(), oneMinute);
+#ifdef TARVEL_BENCH_CHART_WINDOW
+    // The window last: the figures above are printed and its memory comes
+    // after the peak measured for the store.
+    std::fflush(stdout);
+    if (RunWindow(store, aProgram) < 0) {
+        std::fprintf(stderr, "the chart window did not show the recording as asked\n");
+        return 1;
+    }
+#else
+    (void)aProgram;
+#endif
     return 0;
 }
 
@@ -151,7 +306,7 @@ int RunChild(const std::string& aPath)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
-        return RunChild(argv[2]);
+        return RunChild(argv[2], argv[0]);
     long long rows = 10000000;
     std::string path = (std::filesystem::temp_directory_path() / "tarvel_bench_chart_recording.csv").string();
     bool keep = false;
@@ -214,6 +369,7 @@ int main(int argc, char** argv)
 
     // The child's lines, its figures (the lines that start with @) kept back.
     double openingCpu = -1, opening = -1, perReading = -1, zoomMax = -1, zoomMinute = -1;
+    double windowMax = -1, windowFirstMax = -1;
     std::size_t at = 0;
     while (at < output.size()) {
         const std::size_t end = std::min(output.find('\n', at), output.size());
@@ -234,6 +390,10 @@ int main(int argc, char** argv)
             zoomMax = value;
         else if (line.rfind("@zoom-minute", 0) == 0)
             zoomMinute = value;
+        else if (line.rfind("@window-max", 0) == 0)
+            windowMax = value;
+        else if (line.rfind("@window-first-max", 0) == 0)
+            windowFirstMax = value;
     }
     if (!keep)
         std::filesystem::remove(path);
@@ -249,5 +409,9 @@ int main(int argc, char** argv)
                 "data under 16 ms: %s (max %.3f ms, at 1 min %.3f ms)\n",
                 wc > 0 && opening <= 10 * wc ? "met" : "missed", perReading <= 32 ? "met" : "missed", perReading,
                 zoomMax < 16 ? "met" : "missed", zoomMax, zoomMinute);
+    if (windowMax >= 0)
+        std::printf("goal: the window's repaint at a wheel step (ZoomTime and the chart view rendered) under "
+                    "16 ms: %s (max of the steps' best of 5 %.2f ms; max of their first runs %.2f ms)\n",
+                    windowMax < 16 ? "met" : "missed", windowMax, windowFirstMax);
     return 0;
 }
