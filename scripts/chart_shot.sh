@@ -129,6 +129,7 @@ xdotool key F5; sleep 4            # Начать поиск
 xdotool key Return; sleep 1        # its closing box
 click 60 69                        # the first sensor
 click 538 253                      # Опрашивать все датчики
+sleep 3                            # a reading of each, so the chart opens laid out
 if [[ $shot == level ]]; then
   click 1216 166                   # Уровень
   level=$(xdotool search --sync --onlyvisible --name "^Уровень$" | tail -1)
