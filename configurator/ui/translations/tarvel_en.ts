@@ -105,7 +105,7 @@
     </message>
     <message>
         <source>Новый адрес:</source>
-        <translation>New addr.:</translation>
+        <translation>New address:</translation>
     </message>
     <message>
         <source>Ход поиска датчиков</source>
@@ -161,11 +161,11 @@
     </message>
     <message>
         <source>Температура 1:</source>
-        <translation>Temp. 1:</translation>
+        <translation>Temperature 1:</translation>
     </message>
     <message>
         <source>Температура 2:</source>
-        <translation>Temp. 2:</translation>
+        <translation>Temperature 2:</translation>
     </message>
     <message>
         <source>Журнал сообщений</source>
