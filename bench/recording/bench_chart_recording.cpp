@@ -307,25 +307,12 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
         return RunChild(argv[2], argv[0]);
-    long long rows = 10000000;
-    std::string path = (std::filesystem::temp_directory_path() / "tarvel_bench_chart_recording.csv").string();
-    bool keep = false;
-    bool reuse = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--file" && i + 1 < argc)
-            path = argv[++i];
-        else if (arg == "--keep")
-            keep = true;
-        else if (arg == "--reuse")
-            reuse = keep = true;
-        else
-            rows = std::atoll(arg.c_str());
-    }
-    if (rows <= 0 || path.find('\'') != std::string::npos) {
-        std::fprintf(stderr, "usage: bench_chart_recording [ROWS] [--file PATH] [--keep] [--reuse]\n");
+    TBenchFileOptions options;
+    if (!ParseBenchFileOptions(argc, argv, "bench_chart_recording", "tarvel_bench_chart_recording.csv", options))
         return 2;
-    }
+    const long long rows = options.fRows;
+    const std::string path = options.fPath;
+    const bool keep = options.fKeep, reuse = options.fReuse;
     const TClock::time_point start = TClock::now();
     const bool written = !(reuse && std::filesystem::exists(path));
     if (written && !WriteRecording(path, rows)) {

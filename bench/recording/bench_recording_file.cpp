@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <string>
 
 #include "command_result.h"
 #include "data_text.h"
@@ -60,3 +62,26 @@ double TimeWcL(const std::string& aPath) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+
+bool ParseBenchFileOptions(int argc, char** argv, const char* aProgram, const char* aDefaultName,
+                           TBenchFileOptions& aOptions)
+{
+    aOptions.fPath = (std::filesystem::temp_directory_path() / aDefaultName).string();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--file" && i + 1 < argc)
+            aOptions.fPath = argv[++i];
+        else if (arg == "--keep")
+            aOptions.fKeep = true;
+        else if (arg == "--reuse")
+            aOptions.fReuse = aOptions.fKeep = true;
+        else
+            aOptions.fRows = std::atoll(arg.c_str());
+    }
+    // The path goes into a shell command (wc -l) in single quotes.
+    if (aOptions.fRows <= 0 || aOptions.fPath.find('\'') != std::string::npos) {
+        std::fprintf(stderr, "usage: %s [ROWS] [--file PATH] [--keep] [--reuse]\n", aProgram);
+        return false;
+    }
+    return true;
+}

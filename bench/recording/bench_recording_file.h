@@ -12,3 +12,17 @@ bool WriteRecording(const std::string& aPath, long long aRows);
 
 // Wall seconds of `wc -l` over aPath (-1 when it failed).
 double TimeWcL(const std::string& aPath);
+
+// What both benchmarks take on their command line: [ROWS] [--file PATH]
+// [--keep] [--reuse] (--reuse: read the kept file again if it is there).
+struct TBenchFileOptions {
+    long long fRows = 10000000;
+    std::string fPath;
+    bool fKeep = false;
+    bool fReuse = false;
+};
+// The options of argv, the file in the temporary folder by aDefaultName
+// unless --file names one; false (after the usage line for aProgram on
+// standard error) when they make no sense.
+bool ParseBenchFileOptions(int argc, char** argv, const char* aProgram, const char* aDefaultName,
+                           TBenchFileOptions& aOptions);
