@@ -52,6 +52,19 @@ void TRecordingSeries::TMoments::AddExtreme(float aValue, std::uint32_t aIndex)
     }
 }
 
+void TRecordingSeries::TMoments::TakeExtremes(const TMoments& aLater)
+{
+    // The first place of each extreme, as a walk in time order finds it.
+    if (aLater.fMin < fMin) {
+        fMin = aLater.fMin;
+        fMinAt = aLater.fMinAt;
+    }
+    if (aLater.fMax > fMax) {
+        fMax = aLater.fMax;
+        fMaxAt = aLater.fMaxAt;
+    }
+}
+
 void TRecordingSeries::TMoments::MergeExtremes(const TMoments& aLater)
 {
     if (aLater.fCount == 0)
@@ -61,14 +74,7 @@ void TRecordingSeries::TMoments::MergeExtremes(const TMoments& aLater)
         return;
     }
     fCount += aLater.fCount;
-    if (aLater.fMin < fMin) {
-        fMin = aLater.fMin;
-        fMinAt = aLater.fMinAt;
-    }
-    if (aLater.fMax > fMax) {
-        fMax = aLater.fMax;
-        fMaxAt = aLater.fMaxAt;
-    }
+    TakeExtremes(aLater);
 }
 
 void TRecordingSeries::TMoments::Merge(const TMoments& aLater)
@@ -84,15 +90,7 @@ void TRecordingSeries::TMoments::Merge(const TMoments& aLater)
     fMean += delta * (double(aLater.fCount) / count);
     fSquares += aLater.fSquares + delta * delta * (double(fCount) * double(aLater.fCount) / count);
     fCount += aLater.fCount;
-    // The first place of each extreme, as a walk in time order finds it.
-    if (aLater.fMin < fMin) {
-        fMin = aLater.fMin;
-        fMinAt = aLater.fMinAt;
-    }
-    if (aLater.fMax > fMax) {
-        fMax = aLater.fMax;
-        fMaxAt = aLater.fMaxAt;
-    }
+    TakeExtremes(aLater);
 }
 
 TAxisStatistics TRecordingSeries::TMoments::Result() const

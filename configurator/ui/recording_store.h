@@ -79,6 +79,8 @@ private:
         // aLater: the run right after this one.
         void Merge(const TMoments& aLater);
         void MergeExtremes(const TMoments& aLater);
+        // aLater's extremes where they pass this run's (both counted).
+        void TakeExtremes(const TMoments& aLater);
         TAxisStatistics Result() const;
     };
     using TNode = std::array<TMoments, rcCount>;
