@@ -19,26 +19,15 @@
 #include <ctime>
 #include <vector>
 
+#include "bench_clock.h"
 #include "form_chart.h"
 #include "reading_series.h"
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-double MsSince(TClock::time_point aStart)
-{
-    return std::chrono::duration<double, std::milli>(TClock::now() - aStart).count();
-}
-
-// The CPU time of the calling thread, in ms: on a machine shared with other
-// work the wall time also counts the waits for a core; this does not.
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+using bench_clock::MsSince;
+using bench_clock::TClock;
+using bench_clock::ThreadCpuMs;
 
 constexpr int kSensors = 8;
 constexpr int kDay = 24 * 3600;

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "bench_recording_file.h"
 #include "recording_store.h"
 
@@ -45,7 +46,7 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using bench_clock::TClock;
 
 double SecondsSince(TClock::time_point aStart)
 {
@@ -76,19 +77,8 @@ long StatusKb(const char* aField)
 }
 
 #ifdef TARVEL_BENCH_CHART_WINDOW
-double MsSince(TClock::time_point aStart)
-{
-    return std::chrono::duration<double, std::milli>(TClock::now() - aStart).count();
-}
-
-// The CPU time of the calling thread, in ms: on a shared machine the wall
-// time also counts the waits for a core; this does not.
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+using bench_clock::MsSince;
+using bench_clock::ThreadCpuMs;
 
 double Median(std::vector<double> aValues)
 {

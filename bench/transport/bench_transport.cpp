@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "com_port_transport.h"
 #include "linesim.h"
 
@@ -48,11 +49,7 @@ public:
     }
 };
 
-double ThreadCpuMs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
+using bench_clock::ThreadCpuMs;
 
 struct TSample {
     double fTotalMs;
