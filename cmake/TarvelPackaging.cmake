@@ -106,7 +106,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/tarvel-cli-mqtt.env
   DESTINATION ${TARVEL_DOCDIR_CLI}/examples COMPONENT tarvel-cli)
 
 # The menu entry and the AppStream description, with this version and its
-# day. The icon is also the window's (configurator/ui/icons.qrc). The
+# day. The icon is also the window's (configurator/ui/main/icons.qrc). The
 # screenshots are the README's, as the project's site serves this version's.
 set(TARVEL_SCREENSHOT_BASE https://raw.githubusercontent.com/tarvel/tarvel/v${PROJECT_VERSION}/docs)
 configure_file(${PROJECT_SOURCE_DIR}/data/${TARVEL_APP_ID}.metainfo.xml.in

@@ -7,7 +7,7 @@
 
 #include "cli_options.h"
 #include "cli_platform.h"
-#include "cli_session.h"
+#include "cli_command.h"
 #include "driver_folder.h"
 
 int main(int argc, char** argv) {

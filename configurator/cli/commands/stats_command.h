@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli_options.h"
-#include "cli_session.h"
+#include "cli_command.h"
 
 // Writes the table and returns the exit code (kExitDone; kExitSensorFailed:
 // no reading to sum up; kExitFileFailed: the file cannot be used).

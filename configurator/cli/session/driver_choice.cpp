@@ -1,4 +1,4 @@
-#include "cli_drivers.h"
+#include "driver_choice.h"
 
 #include "cli_text.h"
 

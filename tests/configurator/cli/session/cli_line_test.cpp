@@ -32,7 +32,7 @@
 
 #include "cli_options.h"
 #include "cli_process.h"
-#include "cli_session.h"
+#include "cli_command.h"
 #include "cli_text.h"
 #include "com_port_transport.h"
 #include "line_messages.h"

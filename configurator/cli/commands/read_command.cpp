@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "cli_alarms.h"
-#include "cli_run.h"
+#include "cli_session.h"
 
 int TCliSession::RunRead(std::int32_t aDriverIndex) {
     {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_drivers.h"
+#include "driver_choice.h"
 #include "record_writer.h"
 #include "cli_text.h"
 #include "line_messages.h"

@@ -1,7 +1,7 @@
-// TCliSession: one run of a line command of tarvel-cli (cli_session.h). The
+// TCliSession: one run of a line command of tarvel-cli (cli_command.h). The
 // run itself, the waits and the command's choice are in cli_session.cpp;
-// the engine's reports in cli_run_events.cpp; read's rounds in
-// cli_run_read.cpp; the sensor's settings in cli_run_setting.cpp.
+// the engine's reports in cli_session_events.cpp; read's rounds in
+// commands/read_command.cpp; the sensor's settings in commands/setting_commands.cpp.
 #pragma once
 
 #include <chrono>
@@ -17,7 +17,7 @@
 
 #include "cli_alarms.h"
 #include "cli_output.h"
-#include "cli_session.h"
+#include "cli_command.h"
 #include "line_engine.h"
 #include "line_session.h"
 #include "line_words.h"

@@ -1,4 +1,4 @@
-#include "cli_ports.h"
+#include "ports_command.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "cli_stats.h"
+#include "stats_command.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "cli_run.h"
+#include "cli_session.h"
 
 namespace {
 

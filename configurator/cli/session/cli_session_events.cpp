@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli_alarms.h"
-#include "cli_run.h"
+#include "cli_session.h"
 #include "cli_speed_search.h"
 #include "cli_text.h"
 #include "line_messages.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli_options.h"
-#include "cli_session.h"
+#include "cli_command.h"
 
 // Writes the table and returns kExitDone.
 int RunPortsCommand(const TCliOptions& aOptions, const TCliEnvironment& aEnvironment);

@@ -1,6 +1,6 @@
-#include "cli_session.h"
+#include "cli_command.h"
 
-#include "cli_run.h"
+#include "cli_session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-#include "cli_drivers.h"
+#include "driver_choice.h"
 #include "cli_output.h"
-#include "cli_ports.h"
+#include "ports_command.h"
 #include "cli_speed_search.h"
-#include "cli_stats.h"
+#include "stats_command.h"
 #include "cli_text.h"
 #include "com_port_transport.h"
 #include "inclinometer_drivers.h"
