@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "chart_ticks.h"
-#include "form_chart.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ constexpr int kValueTicks = 8;
 
 }  // namespace
 
-TChartView::TChartView(QChart* aChart, TFormChart* aForm) : QChartView(aChart), fForm(aForm)
+TChartView::TChartView(QChart* aChart) : QChartView(aChart)
 {
     setRenderHint(QPainter::Antialiasing, false);
     setRubberBand(QChartView::NoRubberBand);
@@ -37,7 +36,7 @@ void TChartView::wheelEvent(QWheelEvent* aEvent)
     const int steps = aEvent->angleDelta().y();
     if (steps == 0)
         return;
-    fForm->ZoomTime(std::pow(0.8, steps / 120.0), Fraction(aEvent->position().x()));
+    emit TimeZoomed(std::pow(0.8, steps / 120.0), Fraction(aEvent->position().x()));
     aEvent->accept();
 }
 
@@ -56,7 +55,7 @@ void TChartView::mouseMoveEvent(QMouseEvent* aEvent)
     const double width = chart()->plotArea().width();
     if (fDragging && width > 0) {
         const double x = aEvent->position().x();
-        fForm->PanTime(-(x - fDragX) / width);
+        emit TimePanned(-(x - fDragX) / width);
         fDragX = x;
     }
     aEvent->accept();

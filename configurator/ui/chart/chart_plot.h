@@ -16,13 +16,21 @@
 class QChart;
 class QLineSeries;
 class QValueAxis;
-class TFormChart;
 
 // The chart view that zooms the time axis with the wheel and pans it with a
-// drag; the window moves its span.
+// drag; it tells the window, which moves its span.
 class TChartView : public QChartView {
+    Q_OBJECT
+
 public:
-    TChartView(QChart* aChart, TFormChart* aForm);
+    explicit TChartView(QChart* aChart);
+
+signals:
+    // The wheel: the time axis zoomed by aFactor (below 1: in) about the
+    // point at aAtFraction of the plot's width.
+    void TimeZoomed(double aFactor, double aAtFraction);
+    // A drag: the time axis panned by aFraction of the plot's width.
+    void TimePanned(double aFraction);
 
 protected:
     void wheelEvent(QWheelEvent* aEvent) override;
@@ -34,7 +42,6 @@ private:
     // aX's place across the plot area, 0 at its left, 1 at its right.
     double Fraction(double aX) const;
 
-    TFormChart* fForm;
     double fDragX = 0;
     bool fDragging = false;
 };

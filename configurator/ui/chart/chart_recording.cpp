@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "form_chart.h"
 #include "line_format.h"
 #include "line_messages.h"
 #include "message_boxes.h"
@@ -23,7 +22,7 @@ QString LineOf(const char* aFormat, std::initializer_list<TLineArg> aArgs)
 
 }  // namespace
 
-TChartRecording::TChartRecording(TFormChart* aChart) : QWidget(aChart), fChart(aChart)
+TChartRecording::TChartRecording(QWidget* aWindow) : QWidget(aWindow)
 {
     setObjectName(QStringLiteral("pnRecording"));
     fOwnBoxes = std::make_unique<TQtMessageBoxes>();
@@ -105,7 +104,7 @@ bool TChartRecording::Open(const QString& aPath)
 
 void TChartRecording::btnOpenRecordingClick()
 {
-    const QString path = QFileDialog::getOpenFileName(fChart, tr("Открыть запись"), QString(),
+    const QString path = QFileDialog::getOpenFileName(window(), tr("Открыть запись"), QString(),
                                                       QString::fromUtf8(line_messages::kRecordFilter));
     if (!path.isEmpty())
         Open(path);
@@ -118,7 +117,7 @@ void TChartRecording::btnCancelRecordingClick()
 
 void TChartRecording::btnLiveReadingsClick()
 {
-    fChart->ShowRecording(nullptr);
+    emit ShownChanged(nullptr);
     fShown.reset();
     ShowState();
 }
@@ -146,7 +145,7 @@ void TChartRecording::LoadFinished()
     }
     // What a read that failed midway gave is shown all the same.
     if (store && store->Readings() > 0 && result.fFailure != rrfOpen && result.fFailure != rrfOtherHeader) {
-        fChart->ShowRecording(store.get());
+        emit ShownChanged(store.get());
         fShown = std::move(store);
         QString text = tr("Запись: %1").arg(QFileInfo(fPath).fileName());
         if (result.fStopped)
@@ -160,7 +159,7 @@ void TChartRecording::LoadFinished()
     lblRecording->setToolTip(fShownPath);
     ShowState();
     if (!failure.isEmpty())
-        fBoxes->Warning(fChart, tr("Открыть запись"), failure);
+        fBoxes->Warning(window(), tr("Открыть запись"), failure);
     emit LoadEnded();
 }
 

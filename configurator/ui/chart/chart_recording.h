@@ -15,7 +15,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class TFormChart;
 class TMessageBoxes;
 class TRecordingLoader;
 
@@ -23,7 +22,8 @@ class TChartRecording : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TChartRecording(TFormChart* aChart);
+    // aWindow: the chart window, which shows what ShownChanged gives it.
+    explicit TChartRecording(QWidget* aWindow);
     ~TChartRecording() override;
 
     // The boxes that tell a read's failure (the screen's by default).
@@ -42,6 +42,9 @@ public:
     static QString SkippedText(unsigned long long aLines);
 
 signals:
+    // The chart is to show aRecording (kept here until the next of these),
+    // or the live readings again for nullptr.
+    void ShownChanged(const TRecordingStore* aRecording);
     // A read has ended and what it gave is shown (or told in a box).
     void LoadEnded();
 
@@ -54,7 +57,6 @@ private:
     void LoadFinished();
     void ShowState();
 
-    TFormChart* fChart;
     TMessageBoxes* fBoxes = nullptr;
     std::unique_ptr<TMessageBoxes> fOwnBoxes;
     TRecordingLoader* fLoader = nullptr;

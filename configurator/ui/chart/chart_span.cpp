@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "form_chart.h"
-
 namespace {
 
 // A press and release closer than this (pixels) is a click: no span.
@@ -35,9 +33,9 @@ QString TimeText(double aMs)
 
 }  // namespace
 
-TChartSpanSelection::TChartSpanSelection(TFormChart& aForm, QChartView* aView,
-                                         QAbstractAxis* aTimeAxis, QLabel* aCaption)
-    : QObject(&aForm), fForm(aForm), fView(aView), fCaption(aCaption), fCaptionText(aCaption->text())
+TChartSpanSelection::TChartSpanSelection(const TVisibleSpanSource& aVisible, QChartView* aView,
+                                         QAbstractAxis* aTimeAxis, QLabel* aCaption, QWidget* aWindow)
+    : QObject(aWindow), fVisible(aVisible), fView(aView), fCaption(aCaption), fCaptionText(aCaption->text())
 {
     lblSpan = new QLabel;
     lblSpan->setObjectName(QStringLiteral("lblSpan"));
@@ -49,7 +47,7 @@ TChartSpanSelection::TChartSpanSelection(TFormChart& aForm, QChartView* aView,
            "выделяется перетаскиванием по графику с нажатой клавишей Shift"));
     btnClearSpan->setEnabled(false);
     connect(btnClearSpan, &QPushButton::clicked, this, &TChartSpanSelection::Clear);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &aForm);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), aWindow);
     connect(escape, &QShortcut::activated, this, &TChartSpanSelection::Clear);
 
     fBand = new QGraphicsRectItem(aView->chart());
@@ -69,7 +67,7 @@ void TChartSpanSelection::Select(const TTimeSpan& aSpan)
     fDrag.reset();
     UpdateTexts();
     PlaceBand();
-    fForm.Redraw();
+    emit Changed();
 }
 
 void TChartSpanSelection::Clear()
@@ -82,7 +80,7 @@ void TChartSpanSelection::Clear()
     fSelected.reset();
     UpdateTexts();
     PlaceBand();
-    fForm.Redraw();
+    emit Changed();
 }
 
 void TChartSpanSelection::ApplyTo(const TSeriesView& aSeries, TSpanSummary& aSummary) const
@@ -120,10 +118,8 @@ bool TChartSpanSelection::eventFilter(QObject* aWatched, QEvent* aEvent)
         auto* event = static_cast<QMouseEvent*>(aEvent);
         if (event->button() != Qt::LeftButton || !(event->modifiers() & Qt::ShiftModifier))
             return false;
-        // The axis stands still under the drag: a following chart pauses
-        // (its button then offers to go on), so the span does not slide away.
-        if (fForm.Following())
-            fForm.btnPauseClick();
+        // Told first: the chart may stop its axis for the drag.
+        emit DragStarted();
         fPressX = event->position().x();
         const double at = TimeAt(fPressX);
         fDrag = TTimeSpan{at, at};
@@ -159,7 +155,7 @@ double TChartSpanSelection::TimeAt(double aX) const
     const QRectF plot = fView->chart()->plotArea();
     const double chartX = fView->chart()->mapFromScene(fView->mapToScene(QPoint(int(aX), 0))).x();
     const double fraction = plot.width() > 0 ? std::clamp((chartX - plot.left()) / plot.width(), 0.0, 1.0) : 0.0;
-    const TTimeSpan visible = fForm.VisibleSpan();
+    const TTimeSpan visible = fVisible.VisibleSpan();
     return visible.fFrom + (visible.fTill - visible.fFrom) * fraction;
 }
 
@@ -167,7 +163,7 @@ void TChartSpanSelection::PlaceBand()
 {
     const std::optional<TTimeSpan>& span = fDrag ? fDrag : fSelected;
     const QRectF plot = fView->chart()->plotArea();
-    const TTimeSpan visible = fForm.VisibleSpan();
+    const TTimeSpan visible = fVisible.VisibleSpan();
     const double width = visible.fTill - visible.fFrom;
     if (!span || plot.isEmpty() || !(width > 0)) {
         fBand->setVisible(false);

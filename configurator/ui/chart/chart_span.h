@@ -15,22 +15,34 @@ class QChartView;
 class QGraphicsRectItem;
 class QLabel;
 class QPushButton;
-class TFormChart;
+class QWidget;
+
+// What the selection asks of the chart it lies on.
+class TVisibleSpanSource {
+public:
+    // The span of time the plot shows now.
+    virtual TTimeSpan VisibleSpan() const = 0;
+
+protected:
+    ~TVisibleSpanSource() = default;
+};
 
 class TChartSpanSelection : public QObject {
     Q_OBJECT
 
 public:
-    // aView: the chart's view, whose viewport the drags come from;
-    // aTimeAxis: the time axis (the band follows its range); aCaption: the
-    // label over the statistics table, told which span the table sums up.
-    TChartSpanSelection(TFormChart& aForm, QChartView* aView, QAbstractAxis* aTimeAxis,
-                        QLabel* aCaption);
+    // aVisible: the chart, asked for the span its plot shows; aView: its
+    // view, whose viewport the drags come from; aTimeAxis: the time axis
+    // (the band follows its range); aCaption: the label over the statistics
+    // table, told which span the table sums up; aWindow: the window whose
+    // Escape clears the span, and the owner.
+    TChartSpanSelection(const TVisibleSpanSource& aVisible, QChartView* aView, QAbstractAxis* aTimeAxis,
+                        QLabel* aCaption, QWidget* aWindow);
 
     // The selected span, its ends in order; none before a drag or after
     // Clear. It is a span of time: zooming and panning move its band, not it.
     const std::optional<TTimeSpan>& Selected() const { return fSelected; }
-    // Selects aSpan (its ends in any order) and redraws the window.
+    // Selects aSpan (its ends in any order); Changed follows.
     void Select(const TTimeSpan& aSpan);
 
     // The line under the chart that tells the span, hidden without one.
@@ -49,8 +61,16 @@ public:
     // visible span's otherwise (aSummary unchanged).
     void ApplyTo(const TSeriesView& aSeries, TSpanSummary& aSummary) const;
 
+signals:
+    // A span was selected or cleared: the statistics are due anew.
+    void Changed();
+    // Shift and the left button were pressed on the plot: a drag begins,
+    // its times taken from the visible span from now on.
+    void DragStarted();
+
 public slots:
-    // Forgets the span; the table sums up the visible span again.
+    // Forgets the span (Changed follows when there was one); the table sums
+    // up the visible span again.
     void Clear();
 
 protected:
@@ -66,7 +86,7 @@ private:
     void PlaceBand();
     void UpdateTexts();
 
-    TFormChart& fForm;
+    const TVisibleSpanSource& fVisible;
     QChartView* fView;
     QLabel* fCaption;
     QString fCaptionText;  // the caption's own text, back when cleared

@@ -156,9 +156,12 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     fSeriesTemp1->attachAxis(fAxisTemp);
     fSeriesTemp2->attachAxis(fAxisTemp);
     fLines = new TReducedLines(fChart);
-    chvReadings = new TChartView(fChart, this);
-    chvReadings->setObjectName(QStringLiteral("chvReadings"));
-    chvReadings->setToolTip(tr("Колесо мыши — масштаб по времени, перетаскивание — сдвиг"));
+    auto* view = new TChartView(fChart);
+    view->setObjectName(QStringLiteral("chvReadings"));
+    view->setToolTip(tr("Колесо мыши — масштаб по времени, перетаскивание — сдвиг"));
+    connect(view, &TChartView::TimeZoomed, this, &TFormChart::ZoomTime);
+    connect(view, &TChartView::TimePanned, this, &TFormChart::PanTime);
+    chvReadings = view;
 
     lblZero = new QLabel;
     lblZero->setObjectName(QStringLiteral("lblZero"));
@@ -186,7 +189,9 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     auto* lblStatistics = new QLabel(tr("Статистика видимого участка"));
     lblStatistics->setBuddy(sgStatistics);
 
-    fSelection = new TChartSpanSelection(*this, chvReadings, fAxisTime, lblStatistics);
+    fSelection = new TChartSpanSelection(*this, chvReadings, fAxisTime, lblStatistics, this);
+    connect(fSelection, &TChartSpanSelection::Changed, this, &TFormChart::Redraw);
+    connect(fSelection, &TChartSpanSelection::DragStarted, this, &TFormChart::PauseForSpan);
     fPicture = new TChartPicture(chvReadings, {lblStatistics, fSelection->TextLabel()}, lblZero,
                                  sgStatistics, this);
     fPicture->SetHeading([this] {
@@ -195,6 +200,7 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
                                    : cmbSensor->currentText() + QStringLiteral(" — ") + recording;
     });
     fRecording = new TChartRecording(this);
+    connect(fRecording, &TChartRecording::ShownChanged, this, &TFormChart::ShowRecording);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatistics);
     bottom->addStretch(1);
@@ -474,6 +480,14 @@ void TFormChart::btnPauseClick()
     }
     UpdateCaptions();
     Redraw();
+}
+
+void TFormChart::PauseForSpan()
+{
+    // The axis stands still under the drag: a following chart pauses (its
+    // button then offers to go on), so the span does not slide away.
+    if (Following())
+        btnPauseClick();
 }
 
 void TFormChart::btnFollowClick()

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "chart_span.h"
 #include "line_engine.h"
 #include "reading_series.h"
 #include "reading_store.h"
@@ -27,15 +28,16 @@ class QCategoryAxis;
 class QLineSeries;
 class QValueAxis;
 class TReducedLines;
-class TChartSpanSelection;
 class TChartPicture;
 class TChartRecording;
 class TRecordingStore;
 
 // The chart draws the chosen sensor's readings of the visible span from a
 // store of every sensor's readings, reduced to a minimum and a maximum per
-// pixel column. It only shows: nothing goes to the line.
-class TFormChart : public QWidget {
+// pixel column. It only shows: nothing goes to the line. Its helpers (the
+// view, the span marked, the recording's row) tell it by signals what they
+// ask of it, and the span marked asks it for the visible span.
+class TFormChart : public QWidget, public TVisibleSpanSource {
     Q_OBJECT
 
 public:
@@ -63,7 +65,7 @@ public:
     void Redraw();
     // The visible span; follows the newest reading unless paused, zoomed or
     // panned.
-    TTimeSpan VisibleSpan() const;
+    TTimeSpan VisibleSpan() const override;
     bool Following() const { return fFollow && !fPaused; }
     bool InSeconds() const { return fInSeconds; }
     // Zooms the time axis by aFactor (below 1: in) about the point at
@@ -105,6 +107,9 @@ protected:
 private:
     TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingStore* aStore,
                QWidget* aParent);
+    // A span's drag begins: a following chart stops.
+    void PauseForSpan();
+
     using TKey = TReadingStore::TKey;
     struct TSensorData {
         QString fCaption;
