@@ -51,6 +51,24 @@ QList<QPointF> PointsOf(const std::vector<TSamplePoint>& aPoints, double aZero, 
     return points;
 }
 
+// A button of aText named aName, with its hint.
+QPushButton* Button(const QString& aName, const QString& aText, const QString& aToolTip)
+{
+    auto* button = new QPushButton(aText);
+    button->setObjectName(aName);
+    button->setToolTip(aToolTip);
+    return button;
+}
+
+// aBox in aRow after a label of aText that gives it the focus.
+void AddLabelled(QHBoxLayout* aRow, const QString& aText, QWidget* aBox)
+{
+    auto* label = new QLabel(aText);
+    label->setBuddy(aBox);
+    aRow->addWidget(label);
+    aRow->addWidget(aBox);
+}
+
 }  // namespace
 
 const double TFormChart::kSpansMs[5] = {60e3, 600e3, 3600e3, 6 * 3600e3, 24 * 3600e3};
@@ -74,52 +92,93 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     setObjectName(QStringLiteral("FormChart"));
     resize(1000, 640);
 
-    auto* top = new QHBoxLayout;
-    auto* lblSensor = new QLabel(tr("Датчик:"));
+    // The statistics' row speaks through the plot and the table: made after
+    // them.
+    QHBoxLayout* choices = MakeChoiceRow();
+    QChartView* plot = MakePlot();
+    QTableWidget* table = MakeStatisticsTable();
+    QHBoxLayout* statistics = MakeStatisticsRow();
+    TChartRecording* recording = MakeRecordingRow();
+    // Laid out once every row is made: the widgets join the window's tab
+    // order as the layout takes them, after the recording's row (the
+    // window's child from the start).
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(choices);
+    layout->addWidget(recording);
+    layout->addWidget(plot, 1);
+    layout->addLayout(statistics);
+    layout->addWidget(fSelection->TextLabel());
+    layout->addWidget(table);
+
+    MakeRedrawTimer();
+    ConnectChoices();
+    ShowStoredSensors();
+}
+
+// The sensor and the span shown; pausing and following; the relative view.
+QHBoxLayout* TFormChart::MakeChoiceRow()
+{
     cmbSensor = new QComboBox;
     cmbSensor->setObjectName(QStringLiteral("cmbSensor"));
     cmbSensor->setMinimumWidth(180);
     cmbSensor->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cmbSensor->setToolTip(tr("Датчик, показания которого показывает график"));
-    lblSensor->setBuddy(cmbSensor);
-    auto* lblSpan = new QLabel(tr("Интервал:"));
     cmbSpan = new QComboBox;
     cmbSpan->setObjectName(QStringLiteral("cmbSpan"));
-    cmbSpan->addItems({tr("1 мин"), tr("10 мин"), tr("1 ч"),
-                       tr("6 ч"), tr("24 ч")});
+    cmbSpan->addItems({tr("1 мин"), tr("10 мин"), tr("1 ч"), tr("6 ч"), tr("24 ч")});
     cmbSpan->setCurrentIndex(1);
     cmbSpan->setToolTip(tr("Сколько последних показаний видно на графике"));
-    lblSpan->setBuddy(cmbSpan);
-    btnPause = new QPushButton(tr("Пауза"));
-    btnPause->setObjectName(QStringLiteral("btnPause"));
-    btnPause->setToolTip(tr("Остановить график; показания по-прежнему сохраняются"));
-    btnFollow = new QPushButton(tr("Следовать"));
-    btnFollow->setObjectName(QStringLiteral("btnFollow"));
-    btnFollow->setToolTip(
-        tr("Вернуть интервал и показывать последние показания (колесо мыши — масштаб, "
-                       "перетаскивание — сдвиг)"));
-    btnZero = new QPushButton(tr("Принять за ноль"));
-    btnZero->setObjectName(QStringLiteral("btnZero"));
-    btnZero->setToolTip(tr(
-        "Показывать углы относительно последнего показания (датчику ничего не передаётся)"));
-    btnAbsolute = new QPushButton(tr("Абсолютные значения"));
-    btnAbsolute->setObjectName(QStringLiteral("btnAbsolute"));
-    btnAbsolute->setToolTip(tr("Показывать углы так, как их передаёт датчик"));
-    top->addWidget(lblSensor);
-    top->addWidget(cmbSensor);
-    top->addSpacing(12);
-    top->addWidget(lblSpan);
-    top->addWidget(cmbSpan);
-    top->addSpacing(12);
-    top->addWidget(btnPause);
-    top->addWidget(btnFollow);
-    top->addStretch(1);
-    top->addWidget(btnZero);
-    top->addWidget(btnAbsolute);
+    btnPause = Button(QStringLiteral("btnPause"), tr("Пауза"),
+                      tr("Остановить график; показания по-прежнему сохраняются"));
+    btnFollow = Button(QStringLiteral("btnFollow"), tr("Следовать"),
+                       tr("Вернуть интервал и показывать последние показания (колесо мыши — масштаб, "
+                          "перетаскивание — сдвиг)"));
+    btnZero = Button(QStringLiteral("btnZero"), tr("Принять за ноль"),
+                     tr("Показывать углы относительно последнего показания (датчику ничего не передаётся)"));
+    btnAbsolute = Button(QStringLiteral("btnAbsolute"), tr("Абсолютные значения"),
+                         tr("Показывать углы так, как их передаёт датчик"));
+    auto* row = new QHBoxLayout;
+    AddLabelled(row, tr("Датчик:"), cmbSensor);
+    row->addSpacing(12);
+    AddLabelled(row, tr("Интервал:"), cmbSpan);
+    row->addSpacing(12);
+    row->addWidget(btnPause);
+    row->addWidget(btnFollow);
+    row->addStretch(1);
+    row->addWidget(btnZero);
+    row->addWidget(btnAbsolute);
+    return row;
+}
 
+// "Открыть запись…" and the recording shown.
+TChartRecording* TFormChart::MakeRecordingRow()
+{
+    fRecording = new TChartRecording(this);
+    connect(fRecording, &TChartRecording::ShownChanged, this, &TFormChart::ShowRecording);
+    return fRecording;
+}
+
+// The chart: its view zooms and pans the time axis, the reduced lines are
+// drawn over its plot area.
+QChartView* TFormChart::MakePlot()
+{
     fChart = new QChart;
     fChart->legend()->setAlignment(Qt::AlignTop);
     fChart->setAnimationOptions(QChart::NoAnimation);
+    MakeSeries();
+    MakeAxes();
+    fLines = new TReducedLines(fChart);
+    auto* view = new TChartView(fChart);
+    view->setObjectName(QStringLiteral("chvReadings"));
+    view->setToolTip(tr("Колесо мыши — масштаб по времени, перетаскивание — сдвиг"));
+    connect(view, &TChartView::TimeZoomed, this, &TFormChart::ZoomTime);
+    connect(view, &TChartView::TimePanned, this, &TFormChart::PanTime);
+    chvReadings = view;
+    return view;
+}
+
+void TFormChart::MakeSeries()
+{
     fSeriesX = new QLineSeries;
     fSeriesX->setName(QStringLiteral("X"));
     fSeriesY = new QLineSeries;
@@ -139,6 +198,10 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     }
     fSeriesTemp1->setPen(QPen(QColor(200, 60, 40), 1, Qt::DashLine));
     fSeriesTemp2->setPen(QPen(QColor(150, 90, 200), 1, Qt::DashLine));
+}
+
+void TFormChart::MakeAxes()
+{
     // The time axis is one of ms since the epoch whose ticks are named by
     // their times, so that they fall on whole seconds, minutes or hours.
     fAxisTime = new QCategoryAxis;
@@ -155,37 +218,15 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
     fSeriesY->attachAxis(fAxisAngle);
     fSeriesTemp1->attachAxis(fAxisTemp);
     fSeriesTemp2->attachAxis(fAxisTemp);
-    fLines = new TReducedLines(fChart);
-    auto* view = new TChartView(fChart);
-    view->setObjectName(QStringLiteral("chvReadings"));
-    view->setToolTip(tr("Колесо мыши — масштаб по времени, перетаскивание — сдвиг"));
-    connect(view, &TChartView::TimeZoomed, this, &TFormChart::ZoomTime);
-    connect(view, &TChartView::TimePanned, this, &TFormChart::PanTime);
-    chvReadings = view;
+}
 
+// Over the table: which span it sums up, the relative view, the span's
+// clearing and the picture's buttons. The span marked and the picture are
+// made here, with the labels they speak through.
+QHBoxLayout* TFormChart::MakeStatisticsRow()
+{
     lblZero = new QLabel;
     lblZero->setObjectName(QStringLiteral("lblZero"));
-    sgStatistics = new QTableWidget(rcCount, 6);
-    sgStatistics->setObjectName(QStringLiteral("sgStatistics"));
-    sgStatistics->setHorizontalHeaderLabels({tr("Отсчётов"), tr("Среднее"),
-                                             tr("СКО"), tr("Минимум"),
-                                             tr("Максимум"), tr("Размах")});
-    sgStatistics->setVerticalHeaderLabels(
-        {QStringLiteral("X"), QStringLiteral("Y"), tr("Температура 1"),
-         tr("Температура 2")});
-    sgStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgStatistics->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    sgStatistics->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    sgStatistics->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sgStatistics->setFixedHeight(sgStatistics->horizontalHeader()->sizeHint().height() +
-                                 rcCount * sgStatistics->verticalHeader()->defaultSectionSize() +
-                                 2 * sgStatistics->frameWidth());
-    for (int row = 0; row < rcCount; ++row)
-        for (int column = 0; column < 6; ++column) {
-            auto* item = new QTableWidgetItem;
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            sgStatistics->setItem(row, column, item);
-        }
     auto* lblStatistics = new QLabel(tr("Статистика видимого участка"));
     lblStatistics->setBuddy(sgStatistics);
 
@@ -199,36 +240,66 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
         return recording.isEmpty() ? cmbSensor->currentText()
                                    : cmbSensor->currentText() + QStringLiteral(" — ") + recording;
     });
-    fRecording = new TChartRecording(this);
-    connect(fRecording, &TChartRecording::ShownChanged, this, &TFormChart::ShowRecording);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(lblStatistics);
-    bottom->addStretch(1);
-    bottom->addWidget(lblZero);
-    bottom->addSpacing(12);
-    bottom->addWidget(fSelection->ClearButton());
-    bottom->addWidget(fPicture->CopyButton());
-    bottom->addWidget(fPicture->SaveButton());
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(fRecording);
-    layout->addWidget(chvReadings, 1);
-    layout->addLayout(bottom);
-    layout->addWidget(fSelection->TextLabel());
-    layout->addWidget(sgStatistics);
 
+    auto* row = new QHBoxLayout;
+    row->addWidget(lblStatistics);
+    row->addStretch(1);
+    row->addWidget(lblZero);
+    row->addSpacing(12);
+    row->addWidget(fSelection->ClearButton());
+    row->addWidget(fPicture->CopyButton());
+    row->addWidget(fPicture->SaveButton());
+    return row;
+}
+
+// The statistics of the visible span (or of the span marked), a row a
+// quantity; filled in at each redraw.
+QTableWidget* TFormChart::MakeStatisticsTable()
+{
+    sgStatistics = new QTableWidget(rcCount, 6);
+    sgStatistics->setObjectName(QStringLiteral("sgStatistics"));
+    sgStatistics->setHorizontalHeaderLabels({tr("Отсчётов"), tr("Среднее"), tr("СКО"), tr("Минимум"),
+                                             tr("Максимум"), tr("Размах")});
+    sgStatistics->setVerticalHeaderLabels(
+        {QStringLiteral("X"), QStringLiteral("Y"), tr("Температура 1"), tr("Температура 2")});
+    sgStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgStatistics->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    sgStatistics->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgStatistics->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgStatistics->setFixedHeight(sgStatistics->horizontalHeader()->sizeHint().height() +
+                                 rcCount * sgStatistics->verticalHeader()->defaultSectionSize() +
+                                 2 * sgStatistics->frameWidth());
+    for (int row = 0; row < rcCount; ++row)
+        for (int column = 0; column < 6; ++column) {
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            sgStatistics->setItem(row, column, item);
+        }
+    return sgStatistics;
+}
+
+void TFormChart::MakeRedrawTimer()
+{
     tmRedraw = new QTimer(this);
     tmRedraw->setSingleShot(true);
     tmRedraw->setInterval(kRedrawMs);
     connect(tmRedraw, &QTimer::timeout, this, &TFormChart::Redraw);
+}
+
+void TFormChart::ConnectChoices()
+{
     connect(cmbSensor, &QComboBox::currentIndexChanged, this, &TFormChart::cmbSensorChange);
     connect(cmbSpan, &QComboBox::currentIndexChanged, this, &TFormChart::cmbSpanChange);
     connect(btnPause, &QPushButton::clicked, this, &TFormChart::btnPauseClick);
     connect(btnFollow, &QPushButton::clicked, this, &TFormChart::btnFollowClick);
     connect(btnZero, &QPushButton::clicked, this, &TFormChart::btnZeroClick);
     connect(btnAbsolute, &QPushButton::clicked, this, &TFormChart::btnAbsoluteClick);
+    // The span chosen from the start.
     fSpanMs = kSpansMs[cmbSpan->currentIndex()];
-    // What was read before the window was opened.
+}
+
+void TFormChart::ShowStoredSensors()
+{
     for (const TKey& key : fStore->Keys())
         AddSensor(key, fStore->Find(key));
     UpdateCaptions();

@@ -18,6 +18,7 @@
 #include "reading_store.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -107,6 +108,18 @@ protected:
 private:
     TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingStore* aStore,
                QWidget* aParent);
+    // The window's rows, top to bottom, and what ties them to the window.
+    QHBoxLayout* MakeChoiceRow();
+    TChartRecording* MakeRecordingRow();
+    QChartView* MakePlot();
+    void MakeSeries();
+    void MakeAxes();
+    QHBoxLayout* MakeStatisticsRow();
+    QTableWidget* MakeStatisticsTable();
+    void MakeRedrawTimer();
+    void ConnectChoices();
+    // The sensors the store has read before the window was opened.
+    void ShowStoredSensors();
     // A span's drag begins: a following chart stops.
     void PauseForSpan();
 
