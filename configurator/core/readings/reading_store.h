@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "line_engine.h"
+#include "line_reports.h"
 #include "reading_series.h"
 
 // Readings are kept a day back (and a little more: whole chunks go).

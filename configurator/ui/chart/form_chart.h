@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "line_engine.h"
+#include "line_reports.h"
 #include "reading_series.h"
 #include "reading_store.h"
 
