@@ -269,12 +269,15 @@ public:
 private:
     struct TCommand;
 
-    TLineCommandId Post(std::unique_ptr<TCommand> aCommand);
-    // An opening's command with what both ways of naming the port share.
-    static std::unique_ptr<TCommand> OpenCommand(std::uint32_t aBaudRate, std::int32_t aDelayBeforeReadMs,
-                                                 std::int32_t aReadTimeoutMs, const TPortOptions& aOptions);
+    // Where every command function ends: numbers aCommand, queues it and
+    // wakes the engine's thread.
+    TLineCommandId Post(TCommand aCommand);
     void RequireNoCommand(const char* aWhat) const;
     void ThreadBody();
+    // Where every command that leaves the queue goes: CommandStarted, its
+    // run, its failure if any, the port's loss if any (not for a close that
+    // a search serves: a loss meanwhile is the search's), CommandEnded.
+    void RunToEnd(const TCommand& aCommand, bool aServedBySearch);
     void Run(const TCommand& aCommand);
     void ReportFailure(const TCommand& aCommand, std::exception_ptr aError);
     // CommandEnded, unless the engine is being destroyed.
@@ -283,7 +286,7 @@ private:
     // A port as a command named it: by name, or by number.
     struct TPortNaming {
         bool fByNumber = false;
-        std::string fName;
+        std::string fName{};
         std::int32_t fNum = 0;
     };
     void RunOpenPort(const TCommand& aCommand);
