@@ -105,7 +105,7 @@ protected:
 private:
     TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingStore* aStore,
                QWidget* aParent);
-    using TKey = TReadingStore::TKey;
+    using TKey = TSensorKey;
     struct TSensorData {
         QString fCaption;
         const TSeriesView* fSeries = nullptr;  // in the store, never moves
