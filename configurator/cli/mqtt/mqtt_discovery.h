@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "line_engine.h"
+#include "line_reports.h"
 #include "mqtt_queue.h"
 
 struct TDiscoveryLine {

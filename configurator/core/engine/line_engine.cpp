@@ -129,13 +129,14 @@ std::vector<std::string> TLineEngine::DriverFiles() const {
 
 // --- Posting ----------------------------------------------------------------
 
-TLineCommandId TLineEngine::Post(std::unique_ptr<TCommand> aCommand) {
+TLineCommandId TLineEngine::Post(TCommand aCommand) {
+    auto command = std::make_unique<TCommand>(std::move(aCommand));
     TLineCommandId id;
     {
         std::lock_guard<std::mutex> guard(fLock);
         id = fNextId++;
-        aCommand->fId = id;
-        fQueue.push_back(std::move(aCommand));
+        command->fId = id;
+        fQueue.push_back(std::move(command));
         fIdleOwed = true;
     }
     fWake.notify_all();
@@ -144,53 +145,32 @@ TLineCommandId TLineEngine::Post(std::unique_ptr<TCommand> aCommand) {
 
 TLineCommandId TLineEngine::StartSearch(std::int32_t aDriverIndex, std::uint8_t aFrom,
                                         std::uint8_t aTill, std::uint32_t aReadTimeoutMs) {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckSearch;
-    command->fDriverIndex = aDriverIndex;
-    command->fFrom = aFrom;
-    command->fTill = aTill;
-    command->fReadTimeoutMs = aReadTimeoutMs;
-    return Post(std::move(command));
+    return Post({.fKind = lckSearch,
+                 .fDriverIndex = aDriverIndex,
+                 .fFrom = aFrom,
+                 .fTill = aTill,
+                 .fReadTimeoutMs = aReadTimeoutMs});
 }
 
 TLineCommandId TLineEngine::QuickSearch(std::int32_t aDriverIndex, std::uint32_t aReadTimeoutMs) {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckQuickSearch;
-    command->fDriverIndex = aDriverIndex;
-    command->fReadTimeoutMs = aReadTimeoutMs;
-    return Post(std::move(command));
+    return Post({.fKind = lckQuickSearch, .fDriverIndex = aDriverIndex, .fReadTimeoutMs = aReadTimeoutMs});
 }
 
 TLineCommandId TLineEngine::SetAddress(const TFoundSensor& aSensor, std::uint8_t aNewAddress) {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckSetAddress;
-    command->fSensor = aSensor;
-    command->fNewAddress = aNewAddress;
-    return Post(std::move(command));
+    return Post({.fKind = lckSetAddress, .fSensor = aSensor, .fNewAddress = aNewAddress});
 }
 
 TLineCommandId TLineEngine::SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind,
                                           std::uint32_t aValue) {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckSensorSetting;
-    command->fSensor = aSensor;
-    command->fSettingKind = aKind;
-    command->fSettingValue = aValue;
-    return Post(std::move(command));
+    return Post({.fKind = lckSensorSetting, .fSensor = aSensor, .fSettingKind = aKind, .fSettingValue = aValue});
 }
 
 TLineCommandId TLineEngine::RestoreSensors(const TFoundSensors& aSensors) {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckRestoreSensors;
-    command->fSensors = aSensors;
-    return Post(std::move(command));
+    return Post({.fKind = lckRestoreSensors, .fSensors = aSensors});
 }
 
 TLineCommandId TLineEngine::PollCycle(const TFoundSensor& aSensor) {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckPollCycle;
-    command->fSensor = aSensor;
-    return Post(std::move(command));
+    return Post({.fKind = lckPollCycle, .fSensor = aSensor});
 }
 
 void TLineEngine::StopSearch() {
@@ -249,9 +229,7 @@ void TLineEngine::ThreadBody() {
             continue;
         }
         if (command) {
-            Run(*command);
-            ReportPortLoss();
-            ReportEnd(*command, lceRan);
+            RunToEnd(*command, false);
             std::lock_guard<std::mutex> guard(fLock);
             fRunning = false;
             continue;
@@ -266,6 +244,12 @@ void TLineEngine::ThreadBody() {
             // Nothing is left to tell, and the thread must go on.
         }
     }
+}
+
+void TLineEngine::RunToEnd(const TCommand& aCommand, bool aServedBySearch) {
+    Run(aCommand);
+    if (!aServedBySearch) ReportPortLoss();
+    ReportEnd(aCommand, lceRan);
 }
 
 void TLineEngine::Run(const TCommand& aCommand) {
@@ -350,10 +334,7 @@ void TLineEngine::ServeCloseIfNext() {
             close = std::move(fQueue.front());
             fQueue.pop_front();
         }
-        // A close loses no port, so nothing is left to report between the
-        // two (a loss during the search is the search's).
-        Run(*close);
-        ReportEnd(*close, lceRan);
+        RunToEnd(*close, true);
     }
 }
 

@@ -27,45 +27,31 @@ TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudR
 TLineCommandId TLineEngine::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
                                      std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
                                      const TPortOptions& aOptions) {
-    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, aOptions);
-    command->fPortName = aPortName;
-    return Post(std::move(command));
+    return Post({.fKind = lckOpenPort,
+                 .fPort = TPortNaming{.fName = aPortName},
+                 .fBaudRate = aBaudRate,
+                 .fDelayBeforeReadMs = aDelayBeforeReadMs,
+                 .fOpenReadTimeoutMs = aReadTimeoutMs,
+                 .fPortOptions = aOptions});
 }
 
 TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
                                      std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
                                      const TPortOptions& aOptions) {
-    auto command = OpenCommand(aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, aOptions);
-    command->fByNumber = true;
-    command->fPortNum = aPortNum;
-    return Post(std::move(command));
-}
-
-std::unique_ptr<TLineEngine::TCommand> TLineEngine::OpenCommand(std::uint32_t aBaudRate,
-                                                                std::int32_t aDelayBeforeReadMs,
-                                                                std::int32_t aReadTimeoutMs,
-                                                                const TPortOptions& aOptions) {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckOpenPort;
-    command->fBaudRate = aBaudRate;
-    command->fDelayBeforeReadMs = aDelayBeforeReadMs;
-    command->fOpenReadTimeoutMs = aReadTimeoutMs;
-    command->fPortOptions = aOptions;
-    return command;
+    return Post({.fKind = lckOpenPort,
+                 .fPort = TPortNaming{.fByNumber = true, .fNum = aPortNum},
+                 .fBaudRate = aBaudRate,
+                 .fDelayBeforeReadMs = aDelayBeforeReadMs,
+                 .fOpenReadTimeoutMs = aReadTimeoutMs,
+                 .fPortOptions = aOptions});
 }
 
 TLineCommandId TLineEngine::ClosePort() {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckClosePort;
-    return Post(std::move(command));
+    return Post({.fKind = lckClosePort});
 }
 
 TLineCommandId TLineEngine::ReopenPort(std::uint32_t aBaudRate, std::int32_t aReadTimeoutMs) {
-    auto command = std::make_unique<TCommand>();
-    command->fKind = lckReopenPort;
-    command->fBaudRate = aBaudRate;
-    command->fOpenReadTimeoutMs = aReadTimeoutMs;
-    return Post(std::move(command));
+    return Post({.fKind = lckReopenPort, .fBaudRate = aBaudRate, .fOpenReadTimeoutMs = aReadTimeoutMs});
 }
 
 // --- Running ----------------------------------------------------------------
@@ -75,8 +61,7 @@ void TLineEngine::RunOpenPort(const TCommand& aCommand) {
     StopReopening();
     // The delay stays in force even when the port then fails to open.
     fTransport->SetDelayBeforeRead(aCommand.fDelayBeforeReadMs);
-    OpenAndReport({aCommand.fByNumber, aCommand.fPortName, aCommand.fPortNum}, aCommand.fBaudRate,
-                  aCommand.fOpenReadTimeoutMs, aCommand.fPortOptions);
+    OpenAndReport(aCommand.fPort, aCommand.fBaudRate, aCommand.fOpenReadTimeoutMs, aCommand.fPortOptions);
 }
 
 void TLineEngine::OpenAndReport(const TPortNaming& aNaming, std::uint32_t aBaudRate, std::int32_t aReadTimeoutMs,

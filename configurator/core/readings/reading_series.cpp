@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "column_reduction.h"
+
 double ChannelValue(const TReadingPoint& aPoint, TReadingChannel aChannel)
 {
     switch (aChannel) {
@@ -76,86 +78,19 @@ TIndexRange TReadingSeries::Select(const TTimeSpan& aSpan) const
         fSize, [this](std::size_t aIndex) { return (*this)[aIndex].fTime; }, aSpan);
 }
 
-namespace {
-
-// The minimum and the maximum of each pixel column, fed the readings of a
-// span in time order.
-class TColumnReducer {
-public:
-    TColumnReducer(const TTimeSpan& aSpan, int aColumns, std::size_t aReadings)
-        : fFrom(aSpan.fFrom), fColumns(aColumns),
-          fPerMs(aSpan.fTill > aSpan.fFrom ? aColumns / (aSpan.fTill - aSpan.fFrom) : 0.0)
-    {
-        fOut.reserve(std::min<std::size_t>(aReadings, std::size_t(aColumns) * 2));
-    }
-    // The pixel column of a reading at aTime.
-    int ColumnOf(double aTime) const { return std::clamp(int((aTime - fFrom) * fPerMs), 0, fColumns - 1); }
-    // aIndex: the reading's place in the store, which grows along the span;
-    // aColumn: ColumnOf(aTime).
-    void Add(std::size_t aIndex, int aColumn, double aTime, double aValue)
-    {
-        if (std::isnan(aValue))
-            return;
-        if (aColumn != fColumn || !fAny) {
-            Flush();
-            fColumn = aColumn;
-            fMin = fMax = {aIndex, {aTime, aValue}};
-            fAny = true;
-        } else if (aValue < fMin.fPoint.fValue) {
-            fMin = {aIndex, {aTime, aValue}};
-        } else if (aValue > fMax.fPoint.fValue) {
-            fMax = {aIndex, {aTime, aValue}};
-        }
-    }
-    // The points in the store's order; a reading that is both the minimum
-    // and the maximum of its column appears once.
-    std::vector<TSamplePoint> Take()
-    {
-        Flush();
-        return std::move(fOut);
-    }
-
-private:
-    void Flush()
-    {
-        if (!fAny)
-            return;
-        const bool minFirst = fMin.fIndex <= fMax.fIndex;
-        const TExtreme& first = minFirst ? fMin : fMax;
-        const TExtreme& last = minFirst ? fMax : fMin;
-        fOut.push_back(first.fPoint);
-        if (last.fIndex != first.fIndex)
-            fOut.push_back(last.fPoint);
-        fAny = false;
-    }
-
-    double fFrom;
-    int fColumns;
-    double fPerMs;
-    int fColumn = -1;
-    bool fAny = false;
-    struct TExtreme {
-        std::size_t fIndex = 0;
-        TSamplePoint fPoint;
-    };
-    TExtreme fMin, fMax;
-    std::vector<TSamplePoint> fOut;
-};
-
-}  // namespace
-
 std::vector<TSamplePoint> TReadingSeries::ReduceMinMax(const TTimeSpan& aSpan, int aColumns,
                                                        TReadingChannel aChannel) const
 {
     const TIndexRange range = Select(aSpan);
-    if (range.Size() == 0 || aColumns <= 0)
+    if (range.Size() == 0 || aColumns <= 0 || aChannel < 0 || aChannel >= rcCount)
         return {};
-    TColumnReducer reducer(aSpan, aColumns, range.Size());
-    for (std::size_t i = range.fBegin; i < range.fEnd; ++i) {
-        const TReadingPoint& point = (*this)[i];
-        reducer.Add(i, reducer.ColumnOf(point.fTime), point.fTime, ChannelValue(point, aChannel));
-    }
-    return reducer.Take();
+    TReducedChannels reduced = ReduceToColumns(
+        TPixelColumns(aSpan, aColumns), range, [this](std::size_t aIndex) { return (*this)[aIndex].fTime; },
+        [&](std::size_t aBegin, std::size_t aEnd, TChannelExtremes& aInto) {
+            for (std::size_t i = aBegin; i < aEnd; ++i)
+                aInto[aChannel].Add(ChannelValue((*this)[i], aChannel), i);
+        });
+    return std::move(reduced[aChannel]);
 }
 
 TAxisStatistics TReadingSeries::Statistics(const TTimeSpan& aSpan, TReadingChannel aChannel) const
@@ -173,32 +108,31 @@ TSpanSummary TReadingSeries::Summarize(const TTimeSpan& aSpan, int aColumns) con
     const TIndexRange range = Select(aSpan);
     if (range.Size() == 0)
         return summary;
-    const int columns = std::max(aColumns, 1);
-    std::array<TColumnReducer, rcCount> reducers{
-        TColumnReducer(aSpan, columns, range.Size()), TColumnReducer(aSpan, columns, range.Size()),
-        TColumnReducer(aSpan, columns, range.Size()), TColumnReducer(aSpan, columns, range.Size())};
+    // One walk over the span's readings, run by run in time order, gives
+    // both the columns' extremes and the statistics.
     std::array<TStatisticsSum, rcCount> sums;
-    // Chunk by chunk: the readings of a chunk lie side by side.
-    std::size_t i = range.fBegin;
-    while (i < range.fEnd) {
-        const std::size_t at = fFirst + i;
-        const TChunk& chunk = *fChunks[at / kChunkSize];
-        const std::size_t from = at % kChunkSize;
-        const std::size_t till = std::min(kChunkSize, from + (range.fEnd - i));
-        for (std::size_t k = from; k < till; ++k) {
-            const TReadingPoint& p = chunk[k];
-            const double values[rcCount] = {p.fX, p.fY, p.fTemp1, p.fTemp2};
-            const int column = reducers[0].ColumnOf(p.fTime);
-            for (int c = 0; c < rcCount; ++c) {
-                reducers[c].Add(i + (k - from), column, p.fTime, values[c]);
-                sums[c].Add(values[c]);
+    summary.fReduced = ReduceToColumns(
+        TPixelColumns(aSpan, aColumns), range, [this](std::size_t aIndex) { return (*this)[aIndex].fTime; },
+        [&](std::size_t aBegin, std::size_t aEnd, TChannelExtremes& aInto) {
+            // Chunk by chunk: the readings of a chunk lie side by side.
+            std::size_t i = aBegin;
+            while (i < aEnd) {
+                const std::size_t at = fFirst + i;
+                const TChunk& chunk = *fChunks[at / kChunkSize];
+                const std::size_t from = at % kChunkSize;
+                const std::size_t till = std::min(kChunkSize, from + (aEnd - i));
+                for (std::size_t k = from; k < till; ++k) {
+                    const TReadingPoint& p = chunk[k];
+                    const double values[rcCount] = {p.fX, p.fY, p.fTemp1, p.fTemp2};
+                    for (int c = 0; c < rcCount; ++c) {
+                        aInto[c].Add(values[c], i + (k - from));
+                        sums[c].Add(values[c]);
+                    }
+                }
+                i += till - from;
             }
-        }
-        i += till - from;
-    }
-    for (int c = 0; c < rcCount; ++c) {
-        summary.fReduced[c] = reducers[c].Take();
+        });
+    for (int c = 0; c < rcCount; ++c)
         summary.fStatistics[c] = sums[c].Result();
-    }
     return summary;
 }

@@ -4,7 +4,7 @@
 
 bool TReadingStore::Add(const TPollReading& aReading, double aTimeMs)
 {
-    const TKey key{aReading.fSensor.fDeviceName, aReading.fSensor.fAddress};
+    const TSensorKey key{aReading.fSensor.fDeviceName, aReading.fSensor.fAddress};
     auto [found, added] = fSeries.try_emplace(key, kChartKeepMs);
     if (added)
         fOrder.push_back(key);
@@ -22,7 +22,7 @@ bool TReadingStore::Add(const TPollReading& aReading, double aTimeMs)
     return added;
 }
 
-const TReadingSeries* TReadingStore::Find(const TKey& aKey) const
+const TReadingSeries* TReadingStore::Find(const TSensorKey& aKey) const
 {
     const auto found = fSeries.find(aKey);
     return found == fSeries.end() ? nullptr : &found->second;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "column_reduction.h"
 #include "reading_recorder.h"
 
 namespace {
@@ -91,6 +92,11 @@ void TRecordingSeries::TMoments::Merge(const TMoments& aLater)
     fSquares += aLater.fSquares + delta * delta * (double(fCount) * double(aLater.fCount) / count);
     fCount += aLater.fCount;
     TakeExtremes(aLater);
+}
+
+TRunExtremes TRecordingSeries::TMoments::Extremes() const
+{
+    return {fCount, fMin, fMax, fMinAt, fMaxAt};
 }
 
 TAxisStatistics TRecordingSeries::TMoments::Result() const
@@ -287,46 +293,27 @@ void TRecordingSeries::Aggregate(std::size_t aBegin, std::size_t aEnd, TNode& aI
     }
 }
 
+TReducedChannels TRecordingSeries::Reduce(const TTimeSpan& aSpan, int aColumns, const TIndexRange& aRange) const
+{
+    // Column by column, only those with readings: each column's extremes
+    // from the pyramid.
+    return ReduceToColumns(TPixelColumns(aSpan, aColumns), aRange,
+                           [this](std::size_t aIndex) { return TimeAt(aIndex); },
+                           [this](std::size_t aBegin, std::size_t aEnd, TChannelExtremes& aInto) {
+                               TNode part{};
+                               Aggregate(aBegin, aEnd, part, true);
+                               for (int c = 0; c < rcCount; ++c)
+                                   aInto[c] = part[c].Extremes();
+                           });
+}
+
 TSpanSummary TRecordingSeries::Summarize(const TTimeSpan& aSpan, int aColumns) const
 {
     TSpanSummary summary;
     const TIndexRange range = Select(aSpan);
     if (range.Size() == 0)
         return summary;
-    const int columns = std::max(aColumns, 1);
-    const double perMs = aSpan.fTill > aSpan.fFrom ? columns / (aSpan.fTill - aSpan.fFrom) : 0.0;
-    const auto columnOf = [&](double aTime) {
-        return std::clamp(int((aTime - aSpan.fFrom) * perMs), 0, columns - 1);
-    };
-    // Column by column, only those with readings: the end of a column is
-    // found by a search over the times, its readings by the pyramid.
-    for (std::size_t begin = range.fBegin; begin < range.fEnd;) {
-        const int column = columnOf(TimeAt(begin));
-        std::size_t low = begin + 1, high = range.fEnd;
-        while (low < high) {
-            const std::size_t mid = low + (high - low) / 2;
-            if (columnOf(TimeAt(mid)) <= column)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        TNode part{};
-        Aggregate(begin, low, part, true);
-        for (int c = 0; c < rcCount; ++c) {
-            const TMoments& m = part[c];
-            if (m.fCount == 0)
-                continue;
-            // The minimum and the maximum in time order, once when the same.
-            const bool minFirst = m.fMinAt <= m.fMaxAt;
-            const std::uint32_t firstAt = minFirst ? m.fMinAt : m.fMaxAt;
-            const std::uint32_t lastAt = minFirst ? m.fMaxAt : m.fMinAt;
-            std::vector<TSamplePoint>& out = summary.fReduced[c];
-            out.push_back({TimeAt(firstAt), double(minFirst ? m.fMin : m.fMax)});
-            if (lastAt != firstAt)
-                out.push_back({TimeAt(lastAt), double(minFirst ? m.fMax : m.fMin)});
-        }
-        begin = low;
-    }
+    summary.fReduced = Reduce(aSpan, aColumns, range);
     // The statistics of the whole span at once: whole nodes but at its ends.
     TNode total{};
     Aggregate(range.fBegin, range.fEnd, total, false);
@@ -340,7 +327,7 @@ std::vector<TSamplePoint> TRecordingSeries::ReduceMinMax(const TTimeSpan& aSpan,
 {
     if (aColumns <= 0 || aChannel < 0 || aChannel >= rcCount)
         return {};
-    return std::move(Summarize(aSpan, aColumns).fReduced[aChannel]);
+    return std::move(Reduce(aSpan, aColumns, Select(aSpan))[aChannel]);
 }
 
 TAxisStatistics TRecordingSeries::Statistics(const TTimeSpan& aSpan, TReadingChannel aChannel) const
@@ -372,12 +359,12 @@ TRecordingStore::TEntry& TRecordingStore::EntryOf(std::string_view aDriver, std:
     // last found is tried first.
     for (std::size_t n = 0; n < fEntries.size(); ++n) {
         const std::size_t k = (fLastEntry + n) % fEntries.size();
-        if (fEntries[k].fAddress == aAddress && fEntries[k].fDriver == aDriver) {
+        if (fEntries[k].fSensor.fAddress == aAddress && fEntries[k].fSensor.fFamily == aDriver) {
             fLastEntry = k + 1;
             return fEntries[k];
         }
     }
-    fEntries.push_back({std::string(aDriver), aAddress, std::make_unique<TRecordingSeries>()});
+    fEntries.push_back({{std::string(aDriver), aAddress}, std::make_unique<TRecordingSeries>()});
     fLastEntry = 0;
     return fEntries.back();
 }
@@ -391,20 +378,20 @@ void TRecordingStore::Add(const TRecordRow& aRow)
                            aRow.fY * scale, aRow.fTemp1, aRow.fTemp2});
 }
 
-const TRecordingSeries* TRecordingStore::Find(const TKey& aKey) const
+const TRecordingSeries* TRecordingStore::Find(const TSensorKey& aKey) const
 {
     for (const TEntry& entry : fEntries)
-        if (entry.fAddress == aKey.second && entry.fDriver == aKey.first)
+        if (entry.fSensor == aKey)
             return entry.fSeries.get();
     return nullptr;
 }
 
-std::vector<TRecordingStore::TKey> TRecordingStore::Keys() const
+std::vector<TSensorKey> TRecordingStore::Keys() const
 {
-    std::vector<TKey> keys;
+    std::vector<TSensorKey> keys;
     keys.reserve(fEntries.size());
     for (const TEntry& entry : fEntries)
-        keys.emplace_back(entry.fDriver, entry.fAddress);
+        keys.push_back(entry.fSensor);
     return keys;
 }
 
@@ -420,7 +407,7 @@ std::size_t TRecordingStore::MemoryBytes() const
 {
     std::size_t bytes = fEntries.capacity() * sizeof(TEntry);
     for (const TEntry& entry : fEntries)
-        bytes += entry.fSeries->MemoryBytes() + entry.fDriver.capacity();
+        bytes += entry.fSeries->MemoryBytes() + entry.fSensor.fFamily.capacity();
     return bytes;
 }
 

@@ -32,8 +32,10 @@
 #include <utility>
 #include <vector>
 
+#include "column_reduction.h"
 #include "reading_series.h"
 #include "record_reader.h"
+#include "sensor_key.h"
 
 // One sensor's readings of a recording, in the file's order (a reading
 // older than the one before is taken at the time of the one before, as the
@@ -82,6 +84,7 @@ private:
         // aLater's extremes where they pass this run's (both counted).
         void TakeExtremes(const TMoments& aLater);
         TAxisStatistics Result() const;
+        TRunExtremes Extremes() const;
     };
     using TNode = std::array<TMoments, rcCount>;
     struct TChunk {
@@ -103,6 +106,8 @@ private:
     void AddReadings(std::size_t aBegin, std::size_t aEnd, TNode& aInto, bool aExtremesOnly) const;
     // The node of the last kLeaf readings, and the levels above it.
     void CloseLeaf();
+    // Each quantity's reduced series over aRange, the readings of aSpan.
+    TReducedChannels Reduce(const TTimeSpan& aSpan, int aColumns, const TIndexRange& aRange) const;
 
     std::vector<std::unique_ptr<TChunk>> fChunks;
     // The index of each chunk's first reading: a chunk is full but when the
@@ -119,15 +124,13 @@ private:
 // the address of the rows.
 class TRecordingStore {
 public:
-    using TKey = std::pair<std::string, std::uint8_t>;
-
     // A row of the file: angles to degrees, a value not read a gap.
     void Add(const TRecordRow& aRow);
 
     // The sensor's readings; nullptr for a sensor not in the recording.
-    const TRecordingSeries* Find(const TKey& aKey) const;
+    const TRecordingSeries* Find(const TSensorKey& aKey) const;
     // The sensors in the order of their first rows.
-    std::vector<TKey> Keys() const;
+    std::vector<TSensorKey> Keys() const;
     std::size_t Readings() const;
     std::size_t MemoryBytes() const;
     // From the oldest reading of any sensor to the newest.
@@ -135,8 +138,7 @@ public:
 
 private:
     struct TEntry {
-        std::string fDriver;
-        std::uint8_t fAddress = 0;
+        TSensorKey fSensor;
         std::unique_ptr<TRecordingSeries> fSeries;
     };
     TEntry& EntryOf(std::string_view aDriver, std::uint8_t aAddress);

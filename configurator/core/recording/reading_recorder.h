@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "line_engine.h"
+#include "line_reports.h"
 #include "record_writer.h"
 
 // Seconds of arc in a degree: the angles' other units, in the rows as in

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "line_engine.h"
+#include "line_reports.h"
 #include "tilt_alarm.h"
 
 // A sensor as the alarms know it: its family and its address.

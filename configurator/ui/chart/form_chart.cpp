@@ -343,11 +343,11 @@ void TFormChart::AddSensor(const TKey& aKey, const TSeriesView* aSeries)
     TSensorData& data = fSensors[aKey];
     data.fSeries = aSeries;
     data.fCaption = tr("%1, адрес %2")
-                        .arg(QString::fromStdString(aKey.first))
-                        .arg(aKey.second);
+                        .arg(QString::fromStdString(aKey.fFamily))
+                        .arg(aKey.fAddress);
     // The box lists sensors in the order their first reading came.
     cmbSensor->addItem(data.fCaption,
-                       QStringList{QString::fromStdString(aKey.first), QString::number(aKey.second)});
+                       QStringList{QString::fromStdString(aKey.fFamily), QString::number(aKey.fAddress)});
     UpdateCaptions();
 }
 

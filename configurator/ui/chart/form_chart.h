@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "chart_span.h"
-#include "line_engine.h"
+#include "line_reports.h"
 #include "reading_series.h"
 #include "reading_store.h"
 
@@ -123,7 +123,7 @@ private:
     // A span's drag begins: a following chart stops.
     void PauseForSpan();
 
-    using TKey = TReadingStore::TKey;
+    using TKey = TSensorKey;
     struct TSensorData {
         QString fCaption;
         const TSeriesView* fSeries = nullptr;  // in the store, never moves

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "level_target.h"
-#include "line_engine.h"
 #include "line_format.h"  // TUiLanguage (ui_language.h, which AUTOUIC takes for a form)
+#include "line_reports.h"
 #include "sensor_alarms.h"
 
 class QComboBox;

@@ -162,7 +162,7 @@ TEST(RecordingStore, KeepsEachSensorInDegreesWithGaps)
     store.Add(Row(1, 1, "РТ40", 0.75, kNaN, false, "Нет ответа от устройства."));
     store.Add(Row(2, 2, "ЗЛТ", kNaN, kNaN, true, "Нет ответа от устройства."));
 
-    using TKey = TRecordingStore::TKey;
+    using TKey = TSensorKey;
     EXPECT_EQ(store.Keys(), (std::vector<TKey>{{"РТ40", 1}, {"ЗЛТ", 2}, {"ЗЛТ", 1}}));
     EXPECT_EQ(store.Readings(), 5u);
     EXPECT_EQ(store.Find({"РТ40", 2}), nullptr);
