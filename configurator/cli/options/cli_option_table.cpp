@@ -181,7 +181,8 @@ const std::vector<TOptionInfo>& Options() {
      "line speed in bit/s: " + SpeedsText(" or ", 5) + " (default " + Number(kDefaultBaudRate) + ");\n"
      "scan and find also take all: each of them in turn"},
     {"--delay", "MS", kLineCommands,
-     "pause before each answer is read, 0 ... " + Number(kMaxDelayMs) + " ms;\nbelow " +
+     "pause before each answer is read, " + Number(kDelayBeforeReadMinMs) + " ... " +
+         Number(kDelayBeforeReadMaxMs) + " ms;\nbelow " +
          Number(TComPortDeviceTransport::kMinDelayBeforeReadMs) + " counts as " +
          Number(TComPortDeviceTransport::kMinDelayBeforeReadMs) + " (default " + Number(kDefaultDelayBeforeReadMs) +
          "); with --fast the\nlongest wait for an answer to begin, below " +
