@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -442,7 +441,7 @@ void TFormMain::LineIdle()
 void TFormMain::PollCycleDone(const TPollReading& aReading)
 {
     fSession->PollCycleDone();
-    fReadings->Add(aReading, double(QDateTime::currentMSecsSinceEpoch()));
+    fReadings->Add(aReading);
     if (fChart)
         fChart->ReadingAdded(aReading);
     if (fLevel)
