@@ -476,7 +476,7 @@ void TFormMain::btnChartClick()
 void TFormMain::btnLevelClick()
 {
     if (!fLevel) {
-        fLevel = new TFormLevel(fAlarms, this, fOptions.Language);
+        fLevel = new TFormLevel(fAlarms, *fReadings, this, fOptions.Language);
         fLevel->SetInSeconds(ui->rgUnitsSeconds->isChecked());
         connect(ui->rgUnitsSeconds, &QRadioButton::toggled, fLevel, &TFormLevel::SetInSeconds);
     }
