@@ -9,10 +9,6 @@
 
 namespace {
 
-// Readings in a row, and failed cycles in a row: a day of readings a second
-// is far more than any site waits for.
-constexpr std::int64_t kMaxRun = 1000000;
-
 constexpr std::string_view kAlarmOptions[] = {"--limit-x",   "--limit-y", "--hysteresis",
                                               "--reference", "--dwell",   "--no-answer"};
 
@@ -51,13 +47,21 @@ double Degrees(std::string_view aOption, std::string_view aText) {
     return *value;
 }
 
+// "--dwell: 0 is out of range 1 ... 1000000", in the alarm's own bounds.
+[[noreturn]] void RefuseRun(std::string_view aOption, std::string_view aValue) {
+    Refuse(std::string(aOption) + ": " + std::string(aValue) + " is out of range " + std::to_string(kMinAlarmRun) +
+           " ... " + std::to_string(kMaxAlarmRun));
+}
+
+// A run's whole number as written. The range is CheckAlarmSetting's, checked
+// with the other options; a number past it is refused here already, before
+// it could overflow an int.
 int Run(std::string_view aOption, std::string_view aText) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(aText.data(), aText.data() + aText.size(), value);
     const bool digits = !aText.empty() && aText.find_first_not_of("0123456789") == std::string_view::npos;
     if (!digits) Refuse(std::string(aOption) + ": " + Quoted(aText) + " is not a whole number");
-    if (error != std::errc() || end != aText.data() + aText.size() || value > kMaxRun)
-        Refuse(std::string(aOption) + ": " + std::string(aText) + " is out of range 1 ... " + std::to_string(kMaxRun));
+    if (error != std::errc() || end != aText.data() + aText.size() || value > kMaxAlarmRun) RefuseRun(aOption, aText);
     return static_cast<int>(value);
 }
 
@@ -116,10 +120,7 @@ void CheckAlarmOptions(const TAlarmOptions& aOptions, const std::function<bool(s
         Refuse("--hysteresis: " + DegreesText(value) + " is not below " + std::string(aLimitOption) + " " +
                DegreesText(aLimit.value_or(0.0)));
     };
-    const auto range = [](std::string_view aOption, int aValue) {
-        Refuse(std::string(aOption) + ": " + std::to_string(aValue) + " is out of range 1 ... " +
-               std::to_string(kMaxRun));
-    };
+    const auto range = [](std::string_view aOption, int aValue) { RefuseRun(aOption, std::to_string(aValue)); };
     switch (CheckAlarmSetting(aOptions.Setting())) {
     case asfNone: return;
     case asfXLimit: below("--limit-x", aOptions.fLimitX.value_or(0.0)); break;

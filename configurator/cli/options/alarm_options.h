@@ -16,8 +16,8 @@ struct TAlarmOptions {
     std::optional<double> fHysteresis;  // --hysteresis, both axes; none: a tenth of each limit
     double fReferenceX = 0.0;           // --reference X,Y
     double fReferenceY = 0.0;
-    int fDwell = 1;                     // --dwell
-    int fNoAnswerCycles = 3;            // --no-answer
+    int fDwell = kDefaultAlarmDwell;               // --dwell
+    int fNoAnswerCycles = kDefaultNoAnswerCycles;  // --no-answer
 
     // A limit was given: the sensors are watched.
     bool Enabled() const { return fLimitX.has_value() || fLimitY.has_value(); }

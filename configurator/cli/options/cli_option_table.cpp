@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "tilt_alarm.h"
+
 namespace {
 
 std::string Number(std::int64_t aValue) { return std::to_string(aValue); }
@@ -179,7 +181,8 @@ const std::vector<TOptionInfo>& Options() {
      "line speed in bit/s: " + SpeedsText(" or ", 5) + " (default " + Number(kDefaultBaudRate) + ");\n"
      "scan and find also take all: each of them in turn"},
     {"--delay", "MS", kLineCommands,
-     "pause before each answer is read, 0 ... " + Number(kMaxDelayMs) + " ms;\nbelow " +
+     "pause before each answer is read, " + Number(kDelayBeforeReadMinMs) + " ... " +
+         Number(kDelayBeforeReadMaxMs) + " ms;\nbelow " +
          Number(TComPortDeviceTransport::kMinDelayBeforeReadMs) + " counts as " +
          Number(TComPortDeviceTransport::kMinDelayBeforeReadMs) + " (default " + Number(kDefaultDelayBeforeReadMs) +
          "); with --fast the\nlongest wait for an answer to begin, below " +
@@ -274,11 +277,12 @@ const std::vector<TOptionInfo>& Options() {
      "counted from (default 0,0)"},
     {"--dwell", "N", Bit(ccRead),
      "with a limit: readings in a row beyond the limit that\n"
-     "raise an alarm, and back inside that clear it,\n"
-     "1 ... 1000000 (default 1)"},
+     "raise an alarm, and back inside that clear it,\n" +
+         Number(kMinAlarmRun) + " ... " + Number(kMaxAlarmRun) + " (default " + Number(kDefaultAlarmDwell) + ")"},
     {"--no-answer", "N", Bit(ccRead),
      "with a limit: failed poll cycles in a row that raise\n"
-     "the alarm NOANSWER, 1 ... 1000000 (default 3)"},
+     "the alarm NOANSWER, " + Number(kMinAlarmRun) + " ... " + Number(kMaxAlarmRun) + " (default " +
+         Number(kDefaultNoAnswerCycles) + ")"},
     {"--from", "TIME", Bit(ccStats),
      "only the rows from TIME on: ISO 8601 as in the file,\n"
      "2026-12-16T05:33:12+03:00 (Z for UTC; seconds and their\n"

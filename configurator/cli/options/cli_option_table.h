@@ -22,7 +22,6 @@ inline constexpr unsigned kLineCommands = Bit(ccScan) | Bit(ccFind) | Bit(ccSetA
 inline constexpr unsigned kSensorCommands = Bit(ccSetAddress) | Bit(ccRead) | kSettingCommands;
 inline constexpr unsigned kEveryCommand = Bit(ccPorts) | kLineCommands | Bit(ccStats);
 
-inline constexpr std::int64_t kMaxDelayMs = 30000;
 inline constexpr std::int64_t kMaxCount = 2147483647;
 inline constexpr std::int64_t kMaxAddress = kMaxSensorAddress;
 // set-filter takes any byte; the sensor's family judges it.

@@ -74,7 +74,8 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
     } else if (aName == "--baud") {
         aOptions.fBaudRate = BaudRate(aName, aValue, command);
     } else if (aName == "--delay") {
-        aOptions.fDelayMs = static_cast<std::int32_t>(InRange(aName, aValue, 0, kMaxDelayMs, command));
+        aOptions.fDelayMs = static_cast<std::int32_t>(
+            InRange(aName, aValue, kDelayBeforeReadMinMs, kDelayBeforeReadMaxMs, command));
     } else if (aName == "--timeout") {
         // Out of range, the window's own words, in the log's language.
         aOptions.fTimeoutMs = static_cast<std::int32_t>(

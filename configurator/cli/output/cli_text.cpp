@@ -2,29 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
-#include "cli_platform.h"
 #include "line_messages.h"
 
 namespace {
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-long long DaysFromCivil(long long aYear, unsigned aMonth, unsigned aDay) {
-    aYear -= aMonth <= 2 ? 1 : 0;
-    const long long era = (aYear >= 0 ? aYear : aYear - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(aYear - era * 400);
-    const unsigned dayOfYear = (153 * (aMonth + (aMonth > 2 ? -3 : 9)) + 2) / 5 + aDay - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<long long>(dayOfEra) - 719468;
-}
-
-// A broken-down time read as if it were UTC, in seconds since 1970.
-long long SecondsAsIfUtc(const std::tm& aTime) {
-    const long long days = DaysFromCivil(aTime.tm_year + 1900LL, static_cast<unsigned>(aTime.tm_mon + 1),
-                                         static_cast<unsigned>(aTime.tm_mday));
-    return days * 86400 + aTime.tm_hour * 3600LL + aTime.tm_min * 60LL + aTime.tm_sec;
-}
 
 void AppendUtf8(std::string& aText, char32_t aCode) {
     if (aCode < 0x80) {
@@ -37,30 +18,6 @@ void AppendUtf8(std::string& aText, char32_t aCode) {
 }
 
 }  // namespace
-
-std::string IsoTimeText(const std::tm& aLocal, int aMillis, int aOffsetMinutes) {
-    const char sign = aOffsetMinutes < 0 ? '-' : '+';
-    const int offset = aOffsetMinutes < 0 ? -aOffsetMinutes : aOffsetMinutes;
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", aLocal.tm_year + 1900,
-                  aLocal.tm_mon + 1, aLocal.tm_mday, aLocal.tm_hour, aLocal.tm_min, aLocal.tm_sec, aMillis, sign,
-                  offset / 60, offset % 60);
-    return text;
-}
-
-int UtcOffsetMinutes(const std::tm& aLocal, const std::tm& aUtc) {
-    return static_cast<int>((SecondsAsIfUtc(aLocal) - SecondsAsIfUtc(aUtc)) / 60);
-}
-
-std::string CycleTimeText(std::chrono::system_clock::time_point aTime) {
-    using namespace std::chrono;
-    const auto whole = floor<seconds>(aTime);
-    const auto millis = static_cast<int>(duration_cast<milliseconds>(aTime - whole).count());
-    std::tm local{};
-    std::tm utc{};
-    if (!BreakDownTime(system_clock::to_time_t(whole), local, utc)) return {};
-    return IsoTimeText(local, millis, UtcOffsetMinutes(local, utc));
-}
 
 std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate,
                                 const TPortOpenError& aError, const TPortOpenFacts& aFacts) {

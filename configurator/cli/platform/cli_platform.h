@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,3 @@ bool IsTerminal(std::FILE* aStream);
 // raises the flag that StopRequested reads.
 void InstallStopHandlers();
 bool StopRequested();
-
-// aTime broken down as local time and as UTC; false when the system cannot.
-bool BreakDownTime(std::time_t aTime, std::tm& aLocal, std::tm& aUtc);

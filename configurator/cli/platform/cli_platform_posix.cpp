@@ -34,7 +34,3 @@ void InstallStopHandlers() {
 }
 
 bool StopRequested() { return gStopRequested.load(); }
-
-bool BreakDownTime(std::time_t aTime, std::tm& aLocal, std::tm& aUtc) {
-    return ::localtime_r(&aTime, &aLocal) != nullptr && ::gmtime_r(&aTime, &aUtc) != nullptr;
-}

@@ -50,7 +50,3 @@ void InstallStopHandlers() {
 }
 
 bool StopRequested() { return gStopRequested.load(); }
-
-bool BreakDownTime(std::time_t aTime, std::tm& aLocal, std::tm& aUtc) {
-    return ::localtime_s(&aLocal, &aTime) == 0 && ::gmtime_s(&aUtc, &aTime) == 0;
-}

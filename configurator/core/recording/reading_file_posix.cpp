@@ -1,3 +1,4 @@
+#include <time.h>
 #include <unistd.h>
 
 #include "reading_recorder.h"
@@ -7,4 +8,8 @@ std::FILE* OpenFileUtf8(const std::string& aPath, const char* aMode) { return st
 bool SyncFileToDisk(std::FILE* aFile) {
     // A terminal or a pipe has no disk behind it.
     return fsync(fileno(aFile)) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+bool BreakDownTime(std::time_t aTime, std::tm& aLocal, std::tm& aUtc) {
+    return ::localtime_r(&aTime, &aLocal) != nullptr && ::gmtime_r(&aTime, &aUtc) != nullptr;
 }

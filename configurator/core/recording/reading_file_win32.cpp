@@ -12,3 +12,7 @@ std::FILE* OpenFileUtf8(const std::string& aPath, const char* aMode) {
 }
 
 bool SyncFileToDisk(std::FILE* aFile) { return _commit(_fileno(aFile)) == 0 || errno == EBADF; }
+
+bool BreakDownTime(std::time_t aTime, std::tm& aLocal, std::tm& aUtc) {
+    return ::localtime_s(&aLocal, &aTime) == 0 && ::gmtime_s(&aUtc, &aTime) == 0;
+}

@@ -9,8 +9,10 @@
 // a pulled plug loses at most the row being written.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,19 @@
 // Seconds of arc in a degree: the angles' other units, in the rows as in
 // what the clients show (line_constants.h names it for them).
 inline constexpr double kArcSecondsPerDegree = 3600.0;
+
+// A poll cycle's time as a reading's row writes it (the window's recording
+// and tarvel-cli's rows alike): aTime in the local time zone, to the
+// millisecond (cut, not rounded), with its offset from UTC,
+// "2026-12-16T08:33:12.345+03:00"; empty when the system cannot break it
+// down.
+std::string CycleTimeText(std::chrono::system_clock::time_point aTime);
+// "2026-12-16T05:33:12.345+03:00": aLocal with its milliseconds and its
+// offset from UTC in minutes (east positive).
+std::string IsoTimeText(const std::tm& aLocal, int aMillis, int aOffsetMinutes);
+// The offset of a local time from the UTC time of the same instant, in
+// minutes (east positive).
+int UtcOffsetMinutes(const std::tm& aLocal, const std::tm& aUtc);
 
 // The columns of a read: time, address, driver, x, y, units, temp1, temp2,
 // result. aDriverWidth is the driver column's width in the text format.
@@ -80,3 +95,5 @@ private:
 std::FILE* OpenFileUtf8(const std::string& aPath, const char* aMode);
 // What is flushed of aFile to the disk itself; false (errno set) if not.
 bool SyncFileToDisk(std::FILE* aFile);
+// aTime broken down as local time and as UTC; false when the system cannot.
+bool BreakDownTime(std::time_t aTime, std::tm& aLocal, std::tm& aUtc);

@@ -25,6 +25,11 @@ inline constexpr std::int32_t kOpenReadTimeoutMs = 1000;
 
 // The pause before an answer is read: the transport's own default.
 inline constexpr std::int32_t kDefaultDelayBeforeReadMs = TComPortDeviceTransport::kDefaultDelayBeforeReadMs;
+// The pauses that may be asked for (the window's "Таймаут (мс)", tarvel-cli's
+// --delay), both ends included: four digits, what the window's field is made
+// to show and take. One below the transport's floor counts as the floor.
+inline constexpr std::int32_t kDelayBeforeReadMinMs = 0;
+inline constexpr std::int32_t kDelayBeforeReadMaxMs = 9999;
 
 // The pause from the end of one poll cycle to the next, and its longest (an hour).
 inline constexpr std::int32_t kDefaultPollIntervalMs = 1000;

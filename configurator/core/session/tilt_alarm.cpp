@@ -30,9 +30,10 @@ TAlarmSettingFault CheckAlarmSetting(const TTiltAlarmSetting& aSetting) {
         return fault;
     if (const auto fault = CheckAxis(aSetting.fY, asfYLimit, asfYReference, asfYHysteresis); fault != asfNone)
         return fault;
-    if (aSetting.fDwell < 1)
+    const auto run = [](int aRun) { return aRun >= kMinAlarmRun && aRun <= kMaxAlarmRun; };
+    if (!run(aSetting.fDwell))
         return asfDwell;
-    if (aSetting.fNoAnswerCycles < 1)
+    if (!run(aSetting.fNoAnswerCycles))
         return asfNoAnswerCycles;
     return asfNone;
 }

@@ -20,12 +20,23 @@ struct TAxisAlarmSetting {
     double Hysteresis() const { return fHysteresis ? *fHysteresis : fLimit.value_or(0.0) / 10.0; }
 };
 
+// The runs a setting counts, N readings in a row and M failed cycles in a
+// row, each kMinAlarmRun ... kMaxAlarmRun: a million readings a second
+// apart are eleven days, far longer than any site waits. Both clients and
+// the stored settings take these bounds from here, through
+// CheckAlarmSetting.
+inline constexpr int kMinAlarmRun = 1;
+inline constexpr int kMaxAlarmRun = 1000000;
+// A new setting's N and M.
+inline constexpr int kDefaultAlarmDwell = 1;
+inline constexpr int kDefaultNoAnswerCycles = 3;
+
 // The alarm's setting for one sensor.
 struct TTiltAlarmSetting {
     TAxisAlarmSetting fX;
     TAxisAlarmSetting fY;
-    int fDwell = 1;           // N: readings in a row that raise or clear an axis's alarm
-    int fNoAnswerCycles = 3;  // M: failed poll cycles in a row that raise "no answer"
+    int fDwell = kDefaultAlarmDwell;               // N: readings in a row that raise or clear an axis's alarm
+    int fNoAnswerCycles = kDefaultNoAnswerCycles;  // M: failed poll cycles in a row that raise "no answer"
 };
 
 // The field of a setting that is wrong; asfNone when it may be used.
@@ -37,7 +48,7 @@ enum TAlarmSettingFault : std::uint8_t {
     asfYLimit,
     asfYReference,
     asfYHysteresis,
-    asfDwell,         // below 1
+    asfDwell,         // outside kMinAlarmRun ... kMaxAlarmRun
     asfNoAnswerCycles,
 };
 

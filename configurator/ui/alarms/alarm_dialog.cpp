@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "line_constants.h"
 #include "message_boxes.h"
 #include "text_format.h"
@@ -33,8 +35,9 @@ bool ParseNumber(const QLineEdit* aField, std::optional<double>& aValue)
     return parsed;
 }
 
-// What the box says of a wrong field, after "Для датчика #N [family] ".
-QString FaultText(TAlarmSettingFault aFault)
+// What the box says of a wrong field of aSetting, after "Для датчика #N
+// [family] ". A run says which of its bounds it passed.
+QString FaultText(TAlarmSettingFault aFault, const TTiltAlarmSetting& aSetting)
 {
     switch (aFault) {
     case asfXLimit: return TAlarmDialog::tr("предел по оси X должен быть неотрицательным числом (пусто: без предела).");
@@ -47,11 +50,30 @@ QString FaultText(TAlarmSettingFault aFault)
     case asfYHysteresis:
         return TAlarmDialog::tr("гистерезис по оси Y должен быть неотрицательным числом меньше предела "
                               "(пусто: десятая часть предела).");
-    case asfDwell: return TAlarmDialog::tr("число показаний подряд должно быть целым, не меньше 1.");
-    case asfNoAnswerCycles: return TAlarmDialog::tr("число циклов без ответа должно быть целым, не меньше 1.");
+    case asfDwell:
+        return aSetting.fDwell > kMaxAlarmRun
+                   ? TAlarmDialog::tr("число показаний подряд должно быть не больше %1.").arg(kMaxAlarmRun)
+                   : TAlarmDialog::tr("число показаний подряд должно быть целым, не меньше %1.").arg(kMinAlarmRun);
+    case asfNoAnswerCycles:
+        return aSetting.fNoAnswerCycles > kMaxAlarmRun
+                   ? TAlarmDialog::tr("число циклов без ответа должно быть не больше %1.").arg(kMaxAlarmRun)
+                   : TAlarmDialog::tr("число циклов без ответа должно быть целым, не меньше %1.").arg(kMinAlarmRun);
     case asfNone: break;
     }
     return {};
+}
+
+// A run's field as CheckAlarmSetting judges it: its whole number; past the
+// largest when it has digits alone but more than an int holds; 0 (refused
+// as below the least) when it is no whole number.
+int RunField(const QLineEdit* aField)
+{
+    const QString text = aField->text().trimmed();
+    if (const std::optional<std::int32_t> run = ParseInt32(text))
+        return *run;
+    const bool digits =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return digits ? kMaxAlarmRun + 1 : 0;
 }
 
 QLineEdit* MakeField(QWidget* aParent, const char* aName, const QString& aAccessibleName)
@@ -169,13 +191,13 @@ void TAlarmDialog::Remove()
     QDialog::accept();
 }
 
-void TAlarmDialog::Refuse(TAlarmSettingFault aFault)
+void TAlarmDialog::Refuse(TAlarmSettingFault aFault, const TTiltAlarmSetting& aSetting)
 {
     fBoxes.Warning(this, tr("Тревоги"),
                    tr("Для датчика #%1 [%2] ")
                            .arg(static_cast<int>(fSensor.fAddress))
                            .arg(QString::fromStdString(fSensor.fFamily)) +
-                       FaultText(aFault));
+                       FaultText(aFault, aSetting));
 }
 
 void TAlarmDialog::accept()
@@ -199,7 +221,7 @@ void TAlarmDialog::accept()
     };
     for (const auto& number : numbers) {
         if (!ParseNumber(number.fField, *number.fValue)) {
-            Refuse(number.fFault);
+            Refuse(number.fFault, setting);
             number.fField->setFocus();
             return;
         }
@@ -208,12 +230,10 @@ void TAlarmDialog::accept()
     }
     setting.fX.fReference = referenceX.value_or(0.0);
     setting.fY.fReference = referenceY.value_or(0.0);
-    const std::optional<std::int32_t> dwell = ParseInt32(teDwell->text().trimmed());
-    const std::optional<std::int32_t> noAnswer = ParseInt32(teNoAnswerCycles->text().trimmed());
-    setting.fDwell = dwell.value_or(0);
-    setting.fNoAnswerCycles = noAnswer.value_or(0);
+    setting.fDwell = RunField(teDwell);
+    setting.fNoAnswerCycles = RunField(teNoAnswerCycles);
     if (const TAlarmSettingFault fault = CheckAlarmSetting(setting); fault != asfNone) {
-        Refuse(fault);
+        Refuse(fault, setting);
         return;
     }
     if (!setting.fX.fLimit && !setting.fY.fLimit) {

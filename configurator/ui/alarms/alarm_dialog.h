@@ -44,7 +44,7 @@ private:
     // "Принять текущее положение за эталон".
     void TakeLatestAsReference();
     void Remove();
-    void Refuse(TAlarmSettingFault aFault);
+    void Refuse(TAlarmSettingFault aFault, const TTiltAlarmSetting& aSetting);
     QString AngleText(double aDegrees) const;
 
     TMessageBoxes& fBoxes;

@@ -310,7 +310,9 @@ TFormChart::~TFormChart() = default;
 
 void TFormChart::AddReading(const TPollReading& aReading)
 {
-    AddReading(aReading, double(QDateTime::currentMSecsSinceEpoch()));
+    if (fOwnStore)
+        fOwnStore->Add(aReading);
+    ReadingAdded(aReading);
 }
 
 void TFormChart::AddReading(const TPollReading& aReading, double aTimeMs)

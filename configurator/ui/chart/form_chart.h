@@ -49,8 +49,9 @@ public:
     ~TFormChart() override;
 
     // A poll cycle's reading (angles in degrees), taken at aTimeMs (ms since
-    // the epoch), now when not given: kept in the window's own store (a
-    // window showing another's store leaves it to its owner, and only shows).
+    // the epoch), at its cycle's start when not given: kept in the window's
+    // own store (a window showing another's store leaves it to its owner,
+    // and only shows).
     void AddReading(const TPollReading& aReading);
     void AddReading(const TPollReading& aReading, double aTimeMs);
     // aReading has just been added to the store shown.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "command_result.h"
 #include "line_constants.h"
@@ -121,41 +122,75 @@ TFormLevel::TFormLevel(const TSensorAlarms& aAlarms, QWidget* aParent, TUiLangua
     Refresh();
 }
 
+TFormLevel::TFormLevel(const TSensorAlarms& aAlarms, const TReadingStore& aKept, QWidget* aParent,
+                       TUiLanguage aLanguage)
+    : TFormLevel(aAlarms, aParent, aLanguage)
+{
+    for (const TSensorKey& key : aKept.Keys()) {
+        const TPollReading* newest = aKept.Newest(key);
+        const TReadingSeries* series = aKept.Find(key);
+        if (newest == nullptr || series == nullptr)
+            continue;
+        const TAlarmSensor sensor = AlarmSensorOf(newest->fSensor);
+        TSensorData& data = Entry(sensor);
+        // The trail: the last readings with both angles, oldest first.
+        for (std::size_t i = series->Size(); i > 0 && data.fTrail.size() < std::size_t(kLevelTrailLength); --i) {
+            const TReadingPoint& point = (*series)[i - 1];
+            if (!std::isnan(point.fX) && !std::isnan(point.fY))
+                data.fTrail.emplace_front(point.fX, point.fY);
+        }
+        TakeNewest(data, *newest);
+        if (fSelectedKey == sensor)
+            Refresh();
+    }
+}
+
+TFormLevel::TSensorData& TFormLevel::Entry(const TAlarmSensor& aKey)
+{
+    auto found = fSensors.find(aKey);
+    if (found == fSensors.end()) {
+        found = fSensors.emplace(aKey, TSensorData{}).first;
+        found->second.fCaption = tr("%1, адрес %2")
+                                     .arg(QString::fromStdString(aKey.fFamily))
+                                     .arg(aKey.fAddress);
+        // The box lists sensors in the order their first reading came.
+        cmbSensor->addItem(found->second.fCaption,
+                           QStringList{QString::fromStdString(aKey.fFamily), QString::number(aKey.fAddress)});
+    }
+    return found->second;
+}
+
 void TFormLevel::AddReading(const TPollReading& aReading)
 {
     const TAlarmSensor key = AlarmSensorOf(aReading.fSensor);
-    auto found = fSensors.find(key);
-    if (found == fSensors.end()) {
-        found = fSensors.emplace(key, TSensorData{}).first;
-        found->second.fCaption = tr("%1, адрес %2")
-                                     .arg(QString::fromStdString(key.fFamily))
-                                     .arg(key.fAddress);
-        // The box lists sensors in the order their first reading came.
-        cmbSensor->addItem(found->second.fCaption,
-                           QStringList{QString::fromStdString(key.fFamily), QString::number(key.fAddress)});
-    }
-    TSensorData& data = found->second;
-    const bool failedX = aReading.fResultX != crOK, failedY = aReading.fResultY != crOK;
-    data.fNewestX = failedX ? std::nullopt : std::optional<double>(aReading.fAngleX);
-    data.fNewestY = failedY ? std::nullopt : std::optional<double>(aReading.fAngleY);
-    data.fFailure.clear();
-    if (failedX && failedY) {
-        data.fFailure = aReading.fResultX == aReading.fResultY
-                            ? tr("Нет показаний: %1").arg(ResultMessage(aReading.fResultX, fLanguage))
-                            : tr("Нет показаний. X: %1 Y: %2")
-                                  .arg(ResultMessage(aReading.fResultX, fLanguage),
-                                       ResultMessage(aReading.fResultY, fLanguage));
-    } else if (failedX || failedY) {
-        data.fFailure = tr("Нет показания по оси %1: %2")
-                            .arg(failedX ? QStringLiteral("X") : QStringLiteral("Y"),
-                                 ResultMessage(failedX ? aReading.fResultX : aReading.fResultY, fLanguage));
-    } else {
+    TSensorData& data = Entry(key);
+    TakeNewest(data, aReading);
+    if (aReading.fResultX == crOK && aReading.fResultY == crOK) {
         data.fTrail.emplace_back(aReading.fAngleX, aReading.fAngleY);
         while (data.fTrail.size() > std::size_t(kLevelTrailLength))
             data.fTrail.pop_front();
     }
     if (fSelectedKey == key)
         Refresh();
+}
+
+void TFormLevel::TakeNewest(TSensorData& aData, const TPollReading& aReading) const
+{
+    const bool failedX = aReading.fResultX != crOK, failedY = aReading.fResultY != crOK;
+    aData.fNewestX = failedX ? std::nullopt : std::optional<double>(aReading.fAngleX);
+    aData.fNewestY = failedY ? std::nullopt : std::optional<double>(aReading.fAngleY);
+    aData.fFailure.clear();
+    if (failedX && failedY) {
+        aData.fFailure = aReading.fResultX == aReading.fResultY
+                             ? tr("Нет показаний: %1").arg(ResultMessage(aReading.fResultX, fLanguage))
+                             : tr("Нет показаний. X: %1 Y: %2")
+                                   .arg(ResultMessage(aReading.fResultX, fLanguage),
+                                        ResultMessage(aReading.fResultY, fLanguage));
+    } else if (failedX || failedY) {
+        aData.fFailure = tr("Нет показания по оси %1: %2")
+                             .arg(failedX ? QStringLiteral("X") : QStringLiteral("Y"),
+                                  ResultMessage(failedX ? aReading.fResultX : aReading.fResultY, fLanguage));
+    }
 }
 
 void TFormLevel::SetInSeconds(bool aInSeconds)

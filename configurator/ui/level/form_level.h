@@ -13,6 +13,7 @@
 #include "level_target.h"
 #include "line_format.h"  // TUiLanguage (ui_language.h, which AUTOUIC takes for a form)
 #include "line_reports.h"
+#include "reading_store.h"
 #include "sensor_alarms.h"
 
 class QComboBox;
@@ -25,12 +26,12 @@ class QPushButton;
 inline constexpr double kLevelDefaultToleranceDegrees = 0.1;
 
 // Every reading handed to it is noted per sensor (the newest angles and a
-// short trail); the chosen sensor is drawn anew at each of its readings and
-// at nothing else. A sensor with an alarm setting is shown against that
-// setting's reference and limits, read from aAlarms at each drawing; an
-// axis without a limit takes the tolerance given in the window, and a
-// sensor without a setting the reference 0. It only shows: nothing goes to
-// the line.
+// short trail), and so is what a store kept before it opened; the chosen
+// sensor is drawn anew at each of its readings and at nothing else. A sensor
+// with an alarm setting is shown against that setting's reference and
+// limits, read from aAlarms at each drawing; an axis without a limit takes
+// the tolerance given in the window, and a sensor without a setting the
+// reference 0. It only shows: nothing goes to the line.
 class TFormLevel : public QWidget {
     Q_OBJECT
 
@@ -38,6 +39,12 @@ public:
     // aLanguage: that of the result texts a failed reading shows.
     explicit TFormLevel(const TSensorAlarms& aAlarms, QWidget* aParent = nullptr,
                         TUiLanguage aLanguage = TUiLanguage::ru);
+    // Opening with what aKept holds of every sensor, as if it had been open
+    // all along: the sensors in the order their first reading came, each
+    // with its newest reading and the trail of its last ones (aKept need
+    // not outlive the window: later readings come through AddReading).
+    TFormLevel(const TSensorAlarms& aAlarms, const TReadingStore& aKept, QWidget* aParent,
+               TUiLanguage aLanguage = TUiLanguage::ru);
 
     void AddReading(const TPollReading& aReading);
     // Shows the angles in seconds of arc (else degrees), as the main window
@@ -69,6 +76,10 @@ private:
         QString fFailure;
     };
     const TSensorData* Selected() const;
+    // The sensor's entry, made (and offered in the box) at its first reading.
+    TSensorData& Entry(const TAlarmSensor& aKey);
+    // The newest reading's angles and what failed of it.
+    void TakeNewest(TSensorData& aData, const TPollReading& aReading) const;
     void UpdateToleranceBox();
 
     const TSensorAlarms& fAlarms;

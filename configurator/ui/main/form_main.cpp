@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -442,7 +441,7 @@ void TFormMain::LineIdle()
 void TFormMain::PollCycleDone(const TPollReading& aReading)
 {
     fSession->PollCycleDone();
-    fReadings->Add(aReading, double(QDateTime::currentMSecsSinceEpoch()));
+    fReadings->Add(aReading);
     if (fChart)
         fChart->ReadingAdded(aReading);
     if (fLevel)
@@ -477,7 +476,7 @@ void TFormMain::btnChartClick()
 void TFormMain::btnLevelClick()
 {
     if (!fLevel) {
-        fLevel = new TFormLevel(fAlarms, this, fOptions.Language);
+        fLevel = new TFormLevel(fAlarms, *fReadings, this, fOptions.Language);
         fLevel->SetInSeconds(ui->rgUnitsSeconds->isChecked());
         connect(ui->rgUnitsSeconds, &QRadioButton::toggled, fLevel, &TFormLevel::SetInSeconds);
     }

@@ -111,8 +111,9 @@ public slots:
     // Opens the chart window (made at the first click) on the readings kept
     // since polling began; from then on it gets every reading.
     void btnChartClick();
-    // Opens the levelling window (made at the first click), which from then
-    // on gets every reading.
+    // Opens the levelling window (made at the first click) with each
+    // sensor's readings kept since polling began; from then on it gets every
+    // reading.
     void btnLevelClick();
 
 protected:
@@ -153,7 +154,8 @@ protected:
 
     std::unique_ptr<Ui::FormMain> ui;
     QTimer* tmGetData = nullptr;
-    // Every sensor's readings since polling began, for the chart window.
+    // Every sensor's readings since polling began, for the chart and the
+    // levelling window.
     std::unique_ptr<TReadingStore> fReadings;
     QPointer<TFormChart> fChart;
     QPointer<TFormLevel> fLevel;

@@ -127,7 +127,7 @@ void TPollPanel::PollSelectedSensor()
     TLineSession& session = fContext.Session();
     // The units chosen now are those of this cycle (of this round).
     if (cbRequestAll->isChecked()) {
-        if (!session.May(laPoll, {!session.Sensors().empty(), true, true, true}))
+        if (!session.May(laPoll, {.fSensorSelected = !session.Sensors().empty()}))
             return;
         rearm.dismiss();
         if (!session.StartRound(InSeconds()))
@@ -135,7 +135,7 @@ void TPollPanel::PollSelectedSensor()
         return;
     }
     const std::optional<TFoundSensor> sensor = fSensorList.SelectedSensor();
-    if (!cbRequest->isChecked() || !session.May(laPoll, {sensor.has_value(), true, true, true}))
+    if (!cbRequest->isChecked() || !session.May(laPoll, {.fSensorSelected = sensor.has_value()}))
         return;
     session.PollOne(*sensor, InSeconds());
     rearm.dismiss();

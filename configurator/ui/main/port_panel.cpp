@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QStringList>
 
+#include "line_constants.h"
 #include "line_engine.h"
 #include "port_combo_box.h"
 #include "port_line_edit.h"
@@ -86,9 +87,10 @@ TPortPanel::TPortPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TPortSo
     if (!kPortsByNumber)
         cmbPort->setLineEdit(new TPortLineEdit(cmbPort));
     cmbPort->setInsertPolicy(QComboBox::NoInsert);
-    // Digits only. The delay takes at most four when typed, but a stored
-    // value is shown as it is.
-    AcceptDigitsOnly(cedDelayPauseRead, QStringLiteral("[0-9]{0,4}"));
+    // Digits only, as many as the longest delay has (four). A stored value
+    // is shown as it is, and refused at opening when out of range.
+    AcceptDigitsOnly(cedDelayPauseRead,
+                     QStringLiteral("[0-9]{0,%1}").arg(QString::number(kDelayBeforeReadMaxMs).size()));
 
     // Applies to the next loss of the port, whenever it is ticked.
     connect(cbReopenPort, &QCheckBox::toggled, this, [this](bool aOn) { fContext.fEngine->SetReopenLostPort(aOn); });
@@ -211,7 +213,7 @@ void TPortPanel::UpdateControls()
 std::optional<TPortOpening> TPortPanel::OpeningFromControls()
 {
     const std::optional<std::int32_t> delay = ParseInt32(cedDelayPauseRead->text());
-    if (!delay) {
+    if (!delay || *delay < kDelayBeforeReadMinMs || *delay > kDelayBeforeReadMaxMs) {
         fContext.Log(tr("Ошибка указания времени выполнения команды (в миллисекудах)!"));
         return std::nullopt;
     }

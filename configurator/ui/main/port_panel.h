@@ -67,8 +67,10 @@ public:
     void PortLost(const TPortLostReport& aReport);
 
     // The port's opening as the controls set it; nothing (and a log line)
-    // when they do not allow one. The delay is set on the line at once: it
-    // stays in force even if the port then fails to open.
+    // when they do not allow one (a delay that is no number, or out of
+    // kDelayBeforeReadMinMs ... kDelayBeforeReadMaxMs). The delay is set on
+    // the line at once: it stays in force even if the port then fails to
+    // open.
     std::optional<TPortOpening> OpeningFromControls();
 
     // Right before the box's list opens: the ports as they are now; the text

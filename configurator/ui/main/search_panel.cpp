@@ -94,9 +94,9 @@ void TSearchPanel::UpdateControls()
     const auto number = [](const QLineEdit* aEdit) { return ParseInt32(aEdit->text()).has_value(); };
     cmbDriver->setEnabled(session.May(laChooseDriver));
     acSearchStart->setEnabled(session.May(
-        laSearchStart, {true, number(teAddressFrom) && number(teAddressTill) && number(teTimeout), true, true}));
+        laSearchStart, {.fNumbersValid = number(teAddressFrom) && number(teAddressTill) && number(teTimeout)}));
     acSearchStop->setEnabled(session.May(laSearchStop));
-    acQuickSearch->setEnabled(session.May(laQuickSearch, {true, number(teTimeout), true, true}));
+    acQuickSearch->setEnabled(session.May(laQuickSearch, {.fNumbersValid = number(teTimeout)}));
     cbAllSpeeds->setEnabled(session.May(laSearchStart));
     const bool sensorControls = session.May(laSensorControls);
     for (QLineEdit* field : {teAddressFrom, teAddressTill, teTimeout})

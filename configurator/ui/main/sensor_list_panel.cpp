@@ -75,8 +75,8 @@ void TSensorListPanel::UpdateControls()
 {
     const TLineSession& session = fContext.Session();
     const bool selected = SelectedSensor().has_value();
-    acSetAddress->setEnabled(
-        session.May(laSetAddress, {selected, ParseInt32(teAddressNew->text()).has_value(), true, true}));
+    acSetAddress->setEnabled(session.May(
+        laSetAddress, {.fSensorSelected = selected, .fNumbersValid = ParseInt32(teAddressNew->text()).has_value()}));
     const bool sensorControls = session.May(laSensorControls);
     teAddressNew->setEnabled(sensorControls);
     lbDevices->setEnabled(sensorControls);
@@ -112,7 +112,7 @@ void TSensorListPanel::acSetAddressExecute()
 {
     const std::optional<TFoundSensor> sensor = SelectedSensor();
     TLineSession& session = fContext.Session();
-    if (!session.May(laSetAddress, {sensor.has_value(), true, true, true}))
+    if (!session.May(laSetAddress, {.fSensorSelected = sensor.has_value()}))
         return;
     const std::uint8_t oldAddress = sensor->fAddress;
     teAddressCurrent->setText(QString::number(oldAddress));

@@ -47,11 +47,9 @@ TSensorSettingsPanel::TSensorSettingsPanel(Ui::FormMain& aUi, const TPanelContex
 TActionInputs TSensorSettingsPanel::Inputs(TSensorSettingKind aKind) const
 {
     const std::optional<TFoundSensor> selected = fSensorList.SelectedSensor();
-    TActionInputs inputs;
-    inputs.fSensorSelected = selected.has_value();
-    inputs.fSettingsOn = gbSensorSettings->isChecked();
-    inputs.fFamilyHasIt = !selected || !fContext.Session().Lacks(*selected, aKind);
-    return inputs;
+    return {.fSensorSelected = selected.has_value(),
+            .fSettingsOn = gbSensorSettings->isChecked(),
+            .fFamilyHasIt = !selected || !fContext.Session().Lacks(*selected, aKind)};
 }
 
 void TSensorSettingsPanel::UpdateControls()

@@ -63,10 +63,10 @@ TEST(LineRules, InputsHoldActionsBack) {
         bool fAllowed;
     };
     const TActionInputs all;
-    const TActionInputs noSensor{false, true, true, true};
-    const TActionInputs badNumbers{true, false, true, true};
-    const TActionInputs settingsOff{true, true, false, true};
-    const TActionInputs lacking{true, true, true, false};
+    const TActionInputs noSensor{.fSensorSelected = false};
+    const TActionInputs badNumbers{.fNumbersValid = false};
+    const TActionInputs settingsOff{.fSettingsOn = false};
+    const TActionInputs lacking{.fFamilyHasIt = false};
     const TInputCase cases[] = {
         {laSearchStart, badNumbers, false},   {laSearchStart, noSensor, true},
         {laQuickSearch, badNumbers, false},   {laSetAddress, noSensor, false},

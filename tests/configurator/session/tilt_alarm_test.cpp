@@ -198,6 +198,9 @@ TEST(TiltAlarm, SettingValidation) {
         {"hysteresis over the limit", {Limit(1, 0, 2), {}, 1, 3}, asfXHysteresis},
         {"hysteresis NaN", {{}, Limit(1, 0, kNaN), 1, 3}, asfYHysteresis},
         {"dwell 0", {Limit(1), {}, 0, 3}, asfDwell},
+        {"the longest runs", {Limit(1), {}, kMaxAlarmRun, kMaxAlarmRun}, asfNone},
+        {"dwell past the longest", {Limit(1), {}, kMaxAlarmRun + 1, 3}, asfDwell},
+        {"no-answer cycles past the longest", {{}, {}, 1, kMaxAlarmRun + 1}, asfNoAnswerCycles},
         {"no-answer cycles 0", {Limit(1), {}, 1, 0}, asfNoAnswerCycles},
         {"no-answer cycles negative", {{}, {}, 1, -2}, asfNoAnswerCycles},
     };

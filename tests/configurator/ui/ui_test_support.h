@@ -79,6 +79,7 @@ public:
     using TFormMain::TFormMain;
     using TFormMain::fEngine;
     using TFormMain::fNeedClose;
+    using TFormMain::fReadings;
     using TFormMain::tmGetData;
 
     // The line's transport, to read what the window made of it.

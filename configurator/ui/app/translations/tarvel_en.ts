@@ -391,12 +391,20 @@
         <translation>the Y axis hysteresis must be a non-negative number below the limit (empty: a tenth of the limit).</translation>
     </message>
     <message>
-        <source>число показаний подряд должно быть целым, не меньше 1.</source>
-        <translation>the readings in a row must be a whole number, 1 at least.</translation>
+        <source>число показаний подряд должно быть не больше %1.</source>
+        <translation>the readings in a row must be %1 at most.</translation>
     </message>
     <message>
-        <source>число циклов без ответа должно быть целым, не меньше 1.</source>
-        <translation>the cycles without an answer must be a whole number, 1 at least.</translation>
+        <source>число показаний подряд должно быть целым, не меньше %1.</source>
+        <translation>the readings in a row must be a whole number, %1 at least.</translation>
+    </message>
+    <message>
+        <source>число циклов без ответа должно быть не больше %1.</source>
+        <translation>the cycles without an answer must be %1 at most.</translation>
+    </message>
+    <message>
+        <source>число циклов без ответа должно быть целым, не меньше %1.</source>
+        <translation>the cycles without an answer must be a whole number, %1 at least.</translation>
     </message>
     <message>
         <source>Тревоги датчика #%1 [%2]</source>

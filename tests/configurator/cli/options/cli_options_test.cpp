@@ -198,7 +198,7 @@ TEST(CliOptions, WrongUsageNamesItsReasonAndTheCommandWhoseUsageToShow) {
         {{"scan", "--port", "p", "--timeout", "+5"}, ccScan, "--timeout: '+5' is not a whole number"},
         {{"scan", "--port", "p", "--timeout", "0x10"}, ccScan, "--timeout: '0x10' is not a whole number"},
         {{"scan", "--port", "p", "--timeout", ""}, ccScan, "--timeout: '' is not a whole number"},
-        {{"scan", "--port", "p", "--delay", "30001"}, ccScan, "--delay: 30001 is out of range 0 ... 30000"},
+        {{"scan", "--port", "p", "--delay", "30001"}, ccScan, "--delay: 30001 is out of range 0 ... 9999"},
         {{"scan", "--port", "p", "--from", "0"}, ccScan,
          "--from: address 0 is not allowed in a search range (every sensor answers there); use find for the one "
          "sensor on a line"},

@@ -1,11 +1,8 @@
-// What tarvel-cli writes, apart from the line: numbers and times, the three
-// data formats, the reason a port did not open, and which driver --driver
+// What tarvel-cli writes, apart from the line: numbers, the three data
+// formats, the reason a port did not open, and which driver --driver
 // names. The log's lines are the session's (tests/configurator/session).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <limits>
 #include <optional>
 #include <string>
@@ -69,67 +66,6 @@ TEST(CliText, TemperaturesRoundToHundredthsWithHalvesToTheEvenNeighbour) {
         {23.5, "23.5"},
     };
     for (const TCase& c : cases) EXPECT_EQ(NumberText(RoundToHundredths(c.fValue)), c.fText) << c.fValue;
-}
-
-std::tm Time(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond) {
-    std::tm time{};
-    time.tm_year = aYear - 1900;
-    time.tm_mon = aMonth - 1;
-    time.tm_mday = aDay;
-    time.tm_hour = aHour;
-    time.tm_min = aMinute;
-    time.tm_sec = aSecond;
-    return time;
-}
-
-TEST(CliText, TimesAreIsoWithMillisecondsAndTheOffsetOfTheirDay) {
-    struct TCase {
-        std::tm fLocal;
-        std::tm fUtc;
-        int fMillis;
-        const char* fText;
-    };
-    const TCase cases[] = {
-        {Time(2026, 12, 16, 5, 33, 12), Time(2026, 12, 16, 5, 33, 12), 345, "2026-12-16T05:33:12.345+00:00"},
-        {Time(2026, 12, 16, 8, 33, 12), Time(2026, 12, 16, 5, 33, 12), 5, "2026-12-16T08:33:12.005+03:00"},
-        // Across midnight, a year's end and a leap day, with half and quarter hours.
-        {Time(2026, 1, 1, 2, 30, 0), Time(2025, 12, 31, 23, 0, 0), 0, "2026-01-01T02:30:00.000+03:30"},
-        {Time(2025, 12, 31, 20, 0, 59), Time(2026, 1, 1, 1, 0, 59), 999, "2025-12-31T20:00:59.999-05:00"},
-        {Time(2024, 3, 1, 0, 15, 0), Time(2024, 2, 29, 18, 30, 0), 1, "2024-03-01T00:15:00.001+05:45"},
-        {Time(2024, 2, 29, 13, 0, 0), Time(2024, 3, 1, 0, 30, 0), 10, "2024-02-29T13:00:00.010-11:30"},
-    };
-    for (const TCase& c : cases) {
-        EXPECT_EQ(IsoTimeText(c.fLocal, c.fMillis, UtcOffsetMinutes(c.fLocal, c.fUtc)), c.fText) << c.fText;
-    }
-}
-
-// A reading's time is the instant its cycle began, told in the local zone:
-// the test's own zone five hours and three quarters east of UTC (a POSIX
-// rule, no time-zone files needed), restored after.
-TEST(CliText, ACyclesTimeIsItsStartToTheMillisecondInTheLocalZone) {
-    using namespace std::chrono;
-    const char* const zone = std::getenv("TZ");
-    const std::optional<std::string> before = zone ? std::optional<std::string>(zone) : std::nullopt;
-    ::setenv("TZ", "<+0545>-05:45", 1);
-    ::tzset();
-    struct TCase {
-        system_clock::time_point fStart;
-        const char* fText;
-    };
-    const sys_days day{year{2026} / 12 / 16};
-    const TCase cases[] = {
-        {day + 5h + 33min + 12s + 345ms, "2026-12-16T11:18:12.345+05:45"},
-        // Milliseconds cut, not rounded: 999.9 is still the day before.
-        {day + 18h + 14min + 59s + 999900us, "2026-12-16T23:59:59.999+05:45"},
-        {day + 18h + 15min, "2026-12-17T00:00:00.000+05:45"},
-        {day, "2026-12-16T05:45:00.000+05:45"},
-    };
-    for (const TCase& c : cases) EXPECT_EQ(CycleTimeText(c.fStart), c.fText) << c.fText;
-    if (before)
-        ::setenv("TZ", before->c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
 }
 
 TEST(CliText, AFailedOpenSaysWhyAndWhatFixesIt) {

@@ -37,14 +37,20 @@ TEST_F(AlarmSettingsTest, StoredAlarmsAreWatchedFromStartUpAndLeaveNothingOnceRe
     ASSERT_EQ(written.Set(other, otherSetting), asfNone);
     WriteAlarmSettings(*OpenSettings(), written);
     {
-        // One more entry, whose limit is no number: left out.
+        // Two more entries, one whose limit is no number, one whose dwell is
+        // past the longest run: left out.
         QSettings store(SettingsFile(), QSettings::IniFormat);
-        store.setValue("Alarms/size", 3);
+        store.setValue("Alarms/size", 4);
         store.setValue("Alarms/3/Family", QStringLiteral("Инклинометр цифровой ВЕКТ. ЗЛТ"));
         store.setValue("Alarms/3/Address", 7);
         store.setValue("Alarms/3/LimitX", QStringLiteral("один"));
         store.setValue("Alarms/3/Dwell", 1);
         store.setValue("Alarms/3/NoAnswerCycles", 3);
+        store.setValue("Alarms/4/Family", QStringLiteral("Инклинометр цифровой ВЕКТ. ЗЛТ"));
+        store.setValue("Alarms/4/Address", 8);
+        store.setValue("Alarms/4/LimitX", 1);
+        store.setValue("Alarms/4/Dwell", kMaxAlarmRun + 1);
+        store.setValue("Alarms/4/NoAnswerCycles", 3);
     }
 
     ShowForm();

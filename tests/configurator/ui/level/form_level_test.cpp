@@ -1,7 +1,8 @@
 // The levelling window: where a reading goes on the target and whether it is
 // within the tolerance, the texts that say so, the window following the
 // chosen sensor against its alarm setting or the tolerance given in the
-// window, what the target paints, and the main window's button that opens it.
+// window, what it opens with, what the target paints, and the main window's
+// button that opens it.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "form_level.h"
 #include "ui_test_support.h"
@@ -228,6 +230,56 @@ TEST_F(FormLevelTest, TheBubbleIsPaintedWhereThePictureSaysInItsStatesColour)
     EXPECT_EQ(Text("lblStatus"), QStringLiteral("Нет показаний: Нет ответа от устройства."));
 }
 
+// Opened late, on the store the main window keeps: each sensor in the order
+// its first reading came, with its newest reading (a failed one says why)
+// and its trail, just as a window open all along shows them.
+TEST_F(FormLevelTest, OpensWithWhatTheStoreKeptAsAWindowOpenAllAlongShowsIt)
+{
+    TTiltAlarmSetting setting;
+    setting.fX.fLimit = 0.5;
+    setting.fX.fReference = 1.0;
+    ASSERT_EQ(fAlarms.Set({"Д", 1}, setting), asfNone);
+    std::vector<TPollReading> readings;
+    for (int i = 0; i < kLevelTrailLength + 5; ++i)
+        readings.push_back(Reading("Д", 1, 1.0 + i / 100.0, -i / 200.0));
+    readings.push_back(Reading("Е", 2, 0.05, 0.0));
+    readings.push_back(Reading("Д", 1, 0.0, 0.0, crOK, crNoAnswer));
+    readings.push_back(Reading("Е", 2, 0.01, 0.02));
+    TReadingStore store;
+    for (const TPollReading& reading : readings) {
+        store.Add(reading);
+        fLevel.AddReading(reading);
+    }
+    TFormLevel opened(fAlarms, store, nullptr);
+
+    auto* box = opened.findChild<QComboBox*>("cmbSensor");
+    auto* allAlong = fLevel.findChild<QComboBox*>("cmbSensor");
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("Д, адрес 1"));
+    EXPECT_EQ(box->itemText(1), QStringLiteral("Е, адрес 2"));
+    EXPECT_EQ(opened.Target()->Picture().fState, TLevelPicture::lpsFailed) << "Д's newest failed on Y";
+    EXPECT_EQ(opened.Target()->Picture().fTrail.size(), std::size_t(kLevelTrailLength - 1));
+    EXPECT_EQ(opened.findChild<QLabel*>("lblStatus")->text(),
+              QStringLiteral("Нет показания по оси Y: Нет ответа от устройства."));
+    for (int index = 0; index < box->count(); ++index) {
+        SCOPED_TRACE(index);
+        box->setCurrentIndex(index);
+        allAlong->setCurrentIndex(index);
+        const TLevelPicture& shown = opened.Target()->Picture();
+        const TLevelPicture& expected = Picture();
+        EXPECT_EQ(shown.fState, expected.fState);
+        EXPECT_EQ(shown.fTolerance, expected.fTolerance);
+        ASSERT_EQ(shown.fBubble.has_value(), expected.fBubble.has_value());
+        ASSERT_TRUE(shown.fBubble);
+        EXPECT_EQ(shown.fBubble->fAt, expected.fBubble->fAt);
+        EXPECT_EQ(shown.fBubble->fClamped, expected.fBubble->fClamped);
+        EXPECT_EQ(shown.fTrail, expected.fTrail);
+        EXPECT_EQ(shown.fRimText, expected.fRimText);
+        for (const char* label : {"lblX", "lblY", "lblStatus", "lblTolerance", "lblReference"})
+            EXPECT_EQ(opened.findChild<QLabel*>(label)->text(), Text(label)) << label;
+    }
+}
+
 class FormLevelWindowTest : public TWindowTest {
 protected:
     class TDevice final : public TCustomInclinometerDevice {
@@ -293,6 +345,28 @@ TEST_F(FormLevelWindowTest, TheButtonOpensTheLevelWhichThenFollowsTheReadings)
     Control<QPushButton>("btnLevel")->click();
     EXPECT_EQ(fForm->findChildren<TFormLevel*>().size(), 1) << "the same window again";
     EXPECT_TRUE(level->isVisible());
+}
+
+// Opened after polling, it shows the reading kept before it at once, as the
+// chart does.
+TEST_F(FormLevelWindowTest, OpenedAfterAReadingShowsItAtOnce)
+{
+    ShowForm();
+    OpenPortThroughWindow(fLine.SlavePath());
+    AddFoundSensor(3, fDevice);
+    Control<QListWidget>("lbDevices")->setCurrentRow(0);
+    Control<QCheckBox>("cbRequest")->setChecked(true);
+    fDevice.fX = 0.02;
+    fForm->Poll().PollSelectedSensor();
+    ASSERT_TRUE(AwaitLine());
+
+    Control<QPushButton>("btnLevel")->click();
+    auto* level = fForm->findChild<TFormLevel*>();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->findChild<QComboBox*>("cmbSensor")->currentText(), QStringLiteral("Датчик-У, адрес 3"));
+    EXPECT_EQ(level->Target()->Picture().fState, TLevelPicture::lpsWithin);
+    ASSERT_TRUE(level->Target()->Picture().fBubble);
+    EXPECT_TRUE(Near(level->Target()->Picture().fBubble->fAt, {0.1, -0.25}));
 }
 
 }  // namespace

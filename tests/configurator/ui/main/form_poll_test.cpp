@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -18,12 +19,20 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
+#include "reading_store.h"
+#include "record_reader.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -405,6 +414,63 @@ TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFai
         EXPECT_EQ(LogLines().size(), 3);  // the cycle's lines follow
     }
     EXPECT_EQ(fileText(other), QStringLiteral("address,type\n5,X\n"));
+}
+
+// A reading's time, in the recording and in the live store the chart and
+// the levelling window show, is the instant its cycle began, not the one
+// its reading reached the window: a recording opened in the chart lines up
+// with the live trace. The row tells it in the local zone (here five hours
+// and three quarters east of UTC, a POSIX rule), to the millisecond.
+TEST_F(FormPollTest, TheRecordingAndTheLiveStoreStampAReadingByItsCyclesStart)
+{
+    using namespace std::chrono;
+    const char* const zone = std::getenv("TZ");
+    const std::optional<std::string> zoneBefore = zone ? std::optional<std::string>(zone) : std::nullopt;
+    ::setenv("TZ", "<+0545>-05:45", 1);
+    ::tzset();
+    const auto restoreZone = qScopeGuard([&zoneBefore] {
+        if (zoneBefore)
+            ::setenv("TZ", zoneBefore->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    });
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("показания.csv"));
+    ReadyToPoll();
+    fBoxes->FileNames = {file};
+    Control<QCheckBox>("cbRecord")->click();
+    ASSERT_TRUE(Control<QCheckBox>("cbRecord")->isChecked());
+    // Each of the cycle's three readings takes a while: the reading reaches
+    // the window well after its cycle began.
+    constexpr milliseconds kEachCall{60};
+    fDevice.fOnCall = [kEachCall] { std::this_thread::sleep_for(kEachCall); };
+
+    const system_clock::time_point before = system_clock::now();
+    fForm->Poll().PollSelectedSensor();
+    ASSERT_TRUE(AwaitLine());
+    const system_clock::time_point after = system_clock::now();
+    fDevice.fOnCall = nullptr;
+
+    QFile recorded(file);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(recorded.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2) << "the header and the cycle's row";
+    const std::string time = rows[1].section(u',', 0, 0).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}\+05:45$)"))
+                    .match(QString::fromStdString(time))
+                    .hasMatch())
+        << time;
+    const std::optional<TRecordTime> began = ParseIsoTime(time, twoRefused);
+    ASSERT_TRUE(began) << time;
+    EXPECT_GE(*began, floor<milliseconds>(before));
+    EXPECT_LE(*began + 3 * kEachCall, after) << "the cycle's start, not the row's writing";
+
+    const TReadingSeries* series = fForm->fReadings->Find({"Датчик-М", 5});
+    ASSERT_NE(series, nullptr);
+    ASSERT_EQ(series->Size(), 1u);
+    EXPECT_EQ(series->Back().fTime, double(began->time_since_epoch().count()))
+        << "the live store's time is the recording's";
 }
 
 TEST_F(FormPollTest, ARowThatCannotBeWrittenEndsTheRecordingAndPollingGoesOn)
