@@ -3,8 +3,11 @@
 # A driver library: a loadable module named exactly <name> (no "lib" prefix)
 # in the program's output folder, linked with its own copy of the device
 # model, exporting only GetDeviceKind, GetDeviceObject and FreeDeviceObject.
+# The folder's property TARVEL_DRIVERS collects the names: drivers/ takes each
+# family's library from it.
 function(tarvel_add_driver name)
   add_library(${name} MODULE ${ARGN})
+  set_property(DIRECTORY APPEND PROPERTY TARVEL_DRIVERS ${name})
   target_link_libraries(${name} PRIVATE tarvel_common)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES

@@ -1,8 +1,8 @@
 # Install rules and the Debian packages (CPack's DEB generator), made by
 # scripts/package.sh from a Release build configured for the prefix /usr:
 #
-#   tarvel-cli  /usr/bin/tarvel-cli, /usr/bin/tarvel-linesim, the drivers in
-#               /usr/lib/<multiarch>/tarvel/drivers, the service
+#   tarvel-cli  /usr/bin/tarvel-cli, /usr/bin/tarvel-linesim, every family's
+#               driver in /usr/lib/<multiarch>/tarvel/drivers, the service
 #               tarvel-cli-mqtt@ (not enabled), the README, the license, the
 #               changelog and the service's example settings in
 #               /usr/share/doc/tarvel-cli, the man pages of both programs
@@ -37,8 +37,9 @@ install(TARGETS tarvel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT
 if(TARGET tarvel-linesim)
   install(TARGETS tarvel-linesim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tarvel-cli)
 endif()
-# Loaded, never run: not executable (Debian's rule for shared objects).
-install(TARGETS Lib_TiltRT40 Lib_TiltZLT
+# Every family's driver (drivers/CMakeLists.txt). Loaded, never run: not
+# executable (Debian's rule for shared objects).
+install(TARGETS ${TARVEL_DRIVER_TARGETS}
   LIBRARY DESTINATION ${TARVEL_INSTALL_DRIVERDIR}
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
   COMPONENT tarvel-cli)

@@ -35,7 +35,7 @@ case "$what" in
   soak) target=bench_soak; folder=soak ;;
   record-reader) target=bench_record_reader; folder=recording ;;
   chart-recording) target=bench_chart_recording; folder=recording ;;
-  speed-search) target="tarvel-cli tarvel-linesim Lib_TiltRT40 Lib_TiltZLT"; script=bench/speed/bench_speed_search.sh ;;
+  speed-search) target="tarvel-cli tarvel-linesim tarvel_families"; script=bench/speed/bench_speed_search.sh ;;
   *) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac
 shift

@@ -1,7 +1,7 @@
 // The fast exchange against the classic one, in the same run, on the
 // simulated line with a 5 ms sensor turnaround, through the line engine and
-// both real driver libraries (loaded from the program's folder), as the
-// window and tarvel-cli use them.
+// both real driver libraries (the two families' own, copied into a folder of
+// this benchmark's: no other family's), as the window and tarvel-cli use them.
 //
 //   bench_fast cycle [CYCLES]       one poll cycle (X, Y, temperatures) of each
 //                                   family at 115200 and at 9600 bit/s
@@ -14,11 +14,11 @@
 //   bench_fast cpu [SECONDS]        CPU of this process (getrusage) while it
 //                                   polls both sensors back to back
 //
-// The line runs in a process of its own (tarvel-linesim beside this
-// program), so that its work is not counted as the client's CPU. It paces
-// both directions at the line speed, 10 bits a byte, and each sensor
-// starts its answer 5 ms after the request has crossed the wire; a
-// pseudo-terminal has no speed of its own, so this is the wire time there is.
+// The line runs in a process of its own (tarvel-linesim of this build), so
+// that its work is not counted as the client's CPU. It paces both directions
+// at the line speed, 10 bits a byte, and each sensor starts its answer 5 ms
+// after the request has crossed the wire; a pseudo-terminal has no speed of
+// its own, so this is the wire time there is.
 // Note that the second family cannot run at 115200 bit/s on a real line
 // (its fastest speed is 38400); the simulated line lets it, for comparison.
 #include <fcntl.h>
@@ -51,6 +51,7 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 constexpr const char* kFolder = TARVEL_BENCH_DRIVER_FOLDER;
+constexpr const char* kLineProgram = TARVEL_BENCH_LINESIM;
 constexpr double kTurnaroundMs = 5.0;
 constexpr double kBitsPerByte = 10.0;
 constexpr std::int32_t kOpenTimeoutMs = 1000;     // what the window opens with
@@ -94,7 +95,7 @@ class TLineProcess {
 public:
     explicit TLineProcess(std::uint32_t aBaudRate) {
         fLink = "/tmp/tarvel-bench-fast-" + std::to_string(::getpid());
-        const std::string program = std::string(kFolder) + "/tarvel-linesim";
+        const std::string program = kLineProgram;
         const std::string turnaround = "+" + std::to_string(int(kTurnaroundMs)) + "ms";
         const std::string speed = "@" + std::to_string(aBaudRate);
         std::vector<std::string> args = {program,

@@ -1,8 +1,8 @@
 // How close an address-range search comes to the time its settings impose,
 // and whether the client's thread stays free meanwhile.
 //
-// A search of FROM ... TILL by the line engine with both real driver
-// libraries ("Авто", loaded from the program's folder) over a simulated line
+// A search of FROM ... TILL by the line engine with every family's driver
+// library ("Авто", loaded from the program's folder) over a simulated line
 // with no sensor on it, through the real transport with the shortest delay
 // before read (100 ms) and read timeout (5 ms). Every probe then costs the
 // delay plus the timeout, so the floor is
@@ -40,7 +40,7 @@ constexpr auto kTickInterval = std::chrono::milliseconds(10);
 constexpr double kRatioGoal = 1.02;
 constexpr double kTickGapGoalMs = 50.0;
 constexpr double kBitsPerByte = 10.0;  // start, 8 data, stop
-constexpr unsigned kDriverCount = 2;
+constexpr unsigned kDriverCount = TARVEL_BENCH_DRIVER_COUNT;
 
 struct TOptions {
     unsigned fFrom = 1;

@@ -2,11 +2,13 @@
 // window polls a sensor and while it searches, with the operator's settings
 // (9600 bit/s, delay before read 500 ms, read timeout 150 ms: the defaults).
 //
-// The window (offscreen) with the drivers of the program's folder, on a
-// simulated line with a sensor of each family. Everything goes through the
-// window's own controls: the port's command, a range search through the
-// start command (which fills the sensor list), then the first sensor of the
-// list selected and "Опрашивать выбранный датчик" on for CYCLES cycles.
+// The window (offscreen) on a simulated line with a sensor of each of its two
+// families, with those families' drivers only (copied into a folder of this
+// benchmark's, whatever other family the program's folder has). Everything
+// goes through the window's own controls: the port's command, a range search
+// through the start command (which fills the sensor list), then the first
+// sensor of the list selected and "Опрашивать выбранный датчик" on for
+// CYCLES cycles.
 // During each of the two, on the window's thread:
 // - a 10 ms timer notes the longest gap between its ticks;
 // - every event the application delivers there is timed, and the longest

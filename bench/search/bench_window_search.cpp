@@ -1,10 +1,11 @@
 // The address-range search as the operator starts it: through the window's
 // own command, offscreen. The line engine runs the search on its thread and
 // its reports reach the window's thread as queued calls (progress gauge,
-// log, end-of-search box). The same line and settings as bench_search (both
-// real drivers, "Авто", a silent simulated line, delay 100 ms, read timeout
-// 5 ms), so the two figures compare: what the way through the window adds
-// per probe, and how long the window's thread goes without serving a timer.
+// log, end-of-search box). The same line and settings as bench_search (every
+// family's driver from the program's folder, "Авто", a silent simulated line,
+// delay 100 ms, read timeout 5 ms), so the two figures compare: what the way
+// through the window adds per probe, and how long the window's thread goes
+// without serving a timer.
 //
 //   bench_window_search [FROM TILL] [--baud N]      (default 1 255, 115200 bit/s)
 #include <QAction>
@@ -39,7 +40,7 @@ constexpr int kDelayBeforeReadMs = 100;
 constexpr int kReadTimeoutMs = 5;
 constexpr int kTickIntervalMs = 10;
 constexpr double kTickGapGoalMs = 50.0;
-constexpr int kDriverCount = 2;
+constexpr int kDriverCount = TARVEL_BENCH_DRIVER_COUNT;
 constexpr int kSettleMs = 500;
 constexpr int kOpenWaitMs = 10000;
 
@@ -109,7 +110,8 @@ int main(int argc, char** argv)
     form.show();
 
     if (Child<QComboBox>(form, "cmbDriver")->count() != kDriverCount + 1) {
-        std::fprintf(stderr, "the window did not load both drivers from %s\n", TARVEL_BENCH_DRIVER_FOLDER);
+        std::fprintf(stderr, "the window did not load the %d drivers of %s\n", kDriverCount,
+                     TARVEL_BENCH_DRIVER_FOLDER);
         return 2;
     }
     auto* speeds = Child<QComboBox>(form, "cmbBaudRate");

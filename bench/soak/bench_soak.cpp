@@ -19,6 +19,9 @@
 // line engine: the window logs its angles and ends it with its temperature
 // line, which is what is counted here.
 //
+// The window loads the two families' drivers only (copied into a folder of
+// this benchmark's), whatever other family the program's folder has.
+//
 // The line is tarvel-linesim in a process of its own (its memory is not
 // this process's), paced at the line speed, each sensor answering
 // kTurnaroundMs after a request has crossed the wire. The run alternates
@@ -106,6 +109,7 @@ using window_bench::Child;
 using TClock = std::chrono::steady_clock;
 
 constexpr const char* kFolder = TARVEL_BENCH_DRIVER_FOLDER;
+constexpr const char* kLineProgram = TARVEL_BENCH_LINESIM;
 constexpr std::uint32_t kBaudRate = 115200;
 constexpr const char* kTurnaroundMs = "0.5";
 // "Таймаут (мс)" of the fast exchange, and the search's timeout, which
@@ -181,7 +185,7 @@ class TLineProcess {
 public:
     TLineProcess()
     {
-        const std::string program = std::string(kFolder) + "/tarvel-linesim";
+        const std::string program = kLineProgram;
         std::vector<std::string> args = {program, "--control", "--turnaround", kTurnaroundMs};
         for (int address = 1; address <= kSensorCount; ++address)
             args.insert(args.end(), {"--sensor", std::string(address % 2 == 1 ? "rt40:" : "zlt:") +
