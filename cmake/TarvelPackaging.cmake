@@ -70,10 +70,20 @@ License: Expat
 # Debian compresses documentation past 4 kB; -n keeps the file the same
 # from one build to the next (no name or time inside).
 find_program(TARVEL_GZIP gzip REQUIRED)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/README.md.gz
-  COMMAND ${TARVEL_GZIP} -9nc ${PROJECT_SOURCE_DIR}/README.md > ${CMAKE_BINARY_DIR}/debian/README.md.gz
-  DEPENDS ${PROJECT_SOURCE_DIR}/README.md
-  VERBATIM)
+# The manual for those who use the programs: the README and the pages it
+# leads to for the window, tarvel-cli and the service (the pages for those who
+# build Tarvel stay in the source tree).
+set(tarvel_manual_sources ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/window.md
+    ${PROJECT_SOURCE_DIR}/docs/tarvel-cli.md ${PROJECT_SOURCE_DIR}/docs/service.md)
+set(tarvel_manual)
+foreach(page ${tarvel_manual_sources})
+  get_filename_component(name ${page} NAME)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/${name}.gz
+    COMMAND ${TARVEL_GZIP} -9nc ${page} > ${CMAKE_BINARY_DIR}/debian/${name}.gz
+    DEPENDS ${page}
+    VERBATIM)
+  list(APPEND tarvel_manual ${CMAKE_BINARY_DIR}/debian/${name}.gz)
+endforeach()
 
 # The changelog of a native package (its version has no Debian revision):
 # one entry, this version's, on the day of its release.
@@ -93,8 +103,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
   DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog
   VERBATIM)
 add_custom_target(tarvel_docs ALL
-  DEPENDS ${CMAKE_BINARY_DIR}/debian/README.md.gz ${CMAKE_BINARY_DIR}/debian/changelog.gz)
-install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/README.md.gz
+  DEPENDS ${tarvel_manual} ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${tarvel_manual}
               ${CMAKE_BINARY_DIR}/debian/changelog.gz
   DESTINATION ${TARVEL_DOCDIR_CLI} COMPONENT tarvel-cli)
 

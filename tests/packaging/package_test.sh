@@ -41,6 +41,9 @@ expect_eq "tarvel-cli's files" "$(printf '%s\n' \
   "-rw-r--r-- root/root $drivers/Lib_TiltZLT.so" \
   "-rw-r--r-- root/root ./usr/lib/systemd/system/tarvel-cli-mqtt@.service" \
   "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/README.md.gz" \
+  "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/service.md.gz" \
+  "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/tarvel-cli.md.gz" \
+  "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/window.md.gz" \
   "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/changelog.gz" \
   "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/copyright" \
   "-rw-r--r-- root/root ./usr/share/doc/tarvel-cli/examples/tarvel-cli-mqtt.env" \
@@ -87,6 +90,10 @@ grep -q "^License: Expat$" "$copyright" || fail "copyright names no Expat licens
 grep -q "^ THE SOFTWARE IS PROVIDED \"AS IS\"" "$copyright" || fail "copyright lacks the license text"
 cmp -s "$copyright" "$root/usr/share/doc/tarvel/copyright" || fail "the two packages' copyright files differ"
 zcmp -s "$root/usr/share/doc/tarvel-cli/README.md.gz" "$source_dir/README.md" || fail "README.md.gz is not the README"
+for page in window tarvel-cli service; do
+  zcmp -s "$root/usr/share/doc/tarvel-cli/$page.md.gz" "$source_dir/docs/$page.md" ||
+    fail "$page.md.gz is not docs/$page.md"
+done
 for package in tarvel-cli tarvel; do
   expect_eq "$package's changelog" "tarvel ($version) stable; urgency=medium" \
     "$(zcat "$root/usr/share/doc/$package/changelog.gz" | head -n1)"
