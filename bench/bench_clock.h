@@ -10,13 +10,11 @@ namespace bench_clock {
 
 using TClock = std::chrono::steady_clock;
 
-inline double MsSince(TClock::time_point aStart)
-{
+inline double MsSince(TClock::time_point aStart) {
     return std::chrono::duration<double, std::milli>(TClock::now() - aStart).count();
 }
 
-inline double ThreadCpuMs()
-{
+inline double ThreadCpuMs() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;

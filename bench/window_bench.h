@@ -27,15 +27,12 @@ inline constexpr int kLookMs = 10;
 // application; UseFor after it.
 class TRunSettings {
 public:
-    TRunSettings()
-    {
+    TRunSettings() {
         qputenv("XDG_CONFIG_HOME", fConfig.path().toUtf8());
         QStandardPaths::setTestModeEnabled(true);
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    void UseFor(const QApplication&) const
-    {
+    void UseFor(const QApplication&) const {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fConfig.path());
     }
 
@@ -49,16 +46,13 @@ private:
 class TExpectedBoxes : public TMessageBoxes {
 public:
     void Warning(QWidget*, const QString&, const QString& aText) override { Unexpected(aText); }
-    QMessageBox::StandardButton Question(QWidget*, const QString&, const QString& aText,
-                                         QMessageBox::StandardButtons, QMessageBox::StandardButton,
-                                         QMessageBox::Icon) override
-    {
+    QMessageBox::StandardButton Question(QWidget*, const QString&, const QString& aText, QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton, QMessageBox::Icon) override {
         Unexpected(aText);
         return QMessageBox::No;
     }
     void ErrorReport(QWidget*, const QString& aText) override { Unexpected(aText); }
-    QString SaveFileName(QWidget*, const QString& aCaption, const QString&, bool) override
-    {
+    QString SaveFileName(QWidget*, const QString& aCaption, const QString&, bool) override {
         Unexpected(aCaption);
         return QString();
     }
@@ -66,8 +60,7 @@ public:
     bool fUnexpected = false;
 
 protected:
-    virtual void Unexpected(const QString& aText)
-    {
+    virtual void Unexpected(const QString& aText) {
         std::fprintf(stderr, "unexpected box: %s\n", aText.toUtf8().constData());
         fUnexpected = true;
     }
@@ -75,8 +68,7 @@ protected:
 
 // The window's control aName; a window without it ends the run.
 template <class T>
-T* Child(QWidget& aForm, const char* aName)
-{
+T* Child(QWidget& aForm, const char* aName) {
     T* child = aForm.findChild<T*>(QString::fromLatin1(aName));
     if (child == nullptr) {
         std::fprintf(stderr, "the window has no %s\n", aName);
@@ -88,19 +80,15 @@ T* Child(QWidget& aForm, const char* aName)
 // Runs the window's events until aDone holds (looked at every kLookMs,
 // never by sleeping on the window's thread) or aTimeoutMs has passed; no
 // timeout when negative.
-inline bool Await(const std::function<bool()>& aDone, int aTimeoutMs)
-{
-    if (aDone())
-        return true;
+inline bool Await(const std::function<bool()>& aDone, int aTimeoutMs) {
+    if (aDone()) return true;
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (aDone())
-            loop.quit();
+        if (aDone()) loop.quit();
     });
     check.start(kLookMs);
-    if (aTimeoutMs >= 0)
-        QTimer::singleShot(aTimeoutMs, &loop, &QEventLoop::quit);
+    if (aTimeoutMs >= 0) QTimer::singleShot(aTimeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     return aDone();
 }

@@ -18,6 +18,4 @@ void TCustomDeviceCommand::PrepareRequest() {}
 
 TCommandResult TCustomDeviceCommand::ParseResponse() { return crOK; }
 
-TCommandResult TCustomDeviceTransport::SendCommand(TCustomDeviceCommand& /*aCommand*/) {
-    return crNotImplemented;
-}
+TCommandResult TCustomDeviceTransport::SendCommand(TCustomDeviceCommand& /*aCommand*/) { return crNotImplemented; }

@@ -39,19 +39,18 @@ struct TDriverLibrary {
 
     static void LibraryEntryPoint(TLibraryEvent aReason) {
         switch (aReason) {
-            case TLibraryEvent::leProcessAttach:
-                TDevice::Init();
-                LibraryDeviceObject = nullptr;
-                break;
-            case TLibraryEvent::leProcessDetach: {
-                TCustomInclinometerDevice* object = LibraryDeviceObject;
-                LibraryDeviceObject = nullptr;
-                delete object;
-                break;
-            }
-            case TLibraryEvent::leThreadAttach:
-            case TLibraryEvent::leThreadDetach:
-                break;
+        case TLibraryEvent::leProcessAttach:
+            TDevice::Init();
+            LibraryDeviceObject = nullptr;
+            break;
+        case TLibraryEvent::leProcessDetach: {
+            TCustomInclinometerDevice* object = LibraryDeviceObject;
+            LibraryDeviceObject = nullptr;
+            delete object;
+            break;
+        }
+        case TLibraryEvent::leThreadAttach:
+        case TLibraryEvent::leThreadDetach: break;
         }
     }
 
@@ -71,31 +70,23 @@ struct TDriverLibrary {
 
 #if defined(_WIN32)
 #include <windows.h>
-#define TARVEL_DRIVER_ENTRY(TDevice)                                                     \
-    BOOL WINAPI DllMain(HINSTANCE, DWORD aReason, LPVOID) {                              \
-        switch (aReason) {                                                               \
-            case DLL_PROCESS_ATTACH:                                                     \
-                TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leProcessAttach); \
-                break;                                                                   \
-            case DLL_PROCESS_DETACH:                                                     \
-                TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leProcessDetach); \
-                break;                                                                   \
-            case DLL_THREAD_ATTACH:                                                      \
-                TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leThreadAttach); \
-                break;                                                                   \
-            case DLL_THREAD_DETACH:                                                      \
-                TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leThreadDetach); \
-                break;                                                                   \
-        }                                                                                \
-        return TRUE;                                                                     \
+#define TARVEL_DRIVER_ENTRY(TDevice)                                                                                \
+    BOOL WINAPI DllMain(HINSTANCE, DWORD aReason, LPVOID) {                                                         \
+        switch (aReason) {                                                                                          \
+        case DLL_PROCESS_ATTACH: TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leProcessAttach); break; \
+        case DLL_PROCESS_DETACH: TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leProcessDetach); break; \
+        case DLL_THREAD_ATTACH: TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leThreadAttach); break;   \
+        case DLL_THREAD_DETACH: TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leThreadDetach); break;   \
+        }                                                                                                           \
+        return TRUE;                                                                                                \
     }
 #else
-#define TARVEL_DRIVER_ENTRY(TDevice)                                                     \
-    __attribute__((constructor)) static void TarvelDriverLoaded() {                      \
-        TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leProcessAttach);      \
-    }                                                                                    \
-    __attribute__((destructor)) static void TarvelDriverUnloaded() {                     \
-        TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leProcessDetach);      \
+#define TARVEL_DRIVER_ENTRY(TDevice)                                                \
+    __attribute__((constructor)) static void TarvelDriverLoaded() {                 \
+        TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leProcessAttach); \
+    }                                                                               \
+    __attribute__((destructor)) static void TarvelDriverUnloaded() {                \
+        TDriverLibrary<TDevice>::LibraryEntryPoint(TLibraryEvent::leProcessDetach); \
     }
 #endif
 
@@ -105,15 +96,11 @@ struct TDriverLibrary {
 #if defined(TARVEL_DRIVER_OBJECTS)
 #define TARVEL_DEFINE_DRIVER_LIBRARY(TDevice)
 #else
-#define TARVEL_DEFINE_DRIVER_LIBRARY(TDevice)                                            \
-    TARVEL_DRIVER_EXPORT std::int32_t GetDeviceKind() {                                  \
-        return static_cast<std::int32_t>(DeviceKind);                                    \
-    }                                                                                    \
-    TARVEL_DRIVER_EXPORT TCustomInclinometerDevice* GetDeviceObject() {                  \
-        return TDriverLibrary<TDevice>::GetDeviceObject();                               \
-    }                                                                                    \
-    TARVEL_DRIVER_EXPORT std::int32_t FreeDeviceObject() {                               \
-        return TDriverLibrary<TDevice>::FreeDeviceObject();                              \
-    }                                                                                    \
+#define TARVEL_DEFINE_DRIVER_LIBRARY(TDevice)                                                                    \
+    TARVEL_DRIVER_EXPORT std::int32_t GetDeviceKind() { return static_cast<std::int32_t>(DeviceKind); }          \
+    TARVEL_DRIVER_EXPORT TCustomInclinometerDevice* GetDeviceObject() {                                          \
+        return TDriverLibrary<TDevice>::GetDeviceObject();                                                       \
+    }                                                                                                            \
+    TARVEL_DRIVER_EXPORT std::int32_t FreeDeviceObject() { return TDriverLibrary<TDevice>::FreeDeviceObject(); } \
     TARVEL_DRIVER_ENTRY(TDevice)
 #endif

@@ -29,8 +29,7 @@ class TFuzzedLine final : public TCustomDeviceTransport {
 public:
     TFuzzedLine(const std::uint8_t* aData, std::size_t aSize) : fData(aData), fSize(aSize) {}
 
-    TCommandResult SendCommand(TCustomDeviceCommand& aCommand) override
-    {
+    TCommandResult SendCommand(TCustomDeviceCommand& aCommand) override {
         const auto result = TCommandResult(Take() & 0x07);
         std::size_t length = Take();
         length = std::min(length, fSize - fAt);
@@ -38,8 +37,7 @@ public:
         // is a read past the buffer.
         TDataStream& response = aCommand.Response();
         response.SetSize(std::int32_t(length));
-        if (length > 0)
-            std::memcpy(response.Memory(), fData + fAt, length);
+        if (length > 0) std::memcpy(response.Memory(), fData + fAt, length);
         fAt += length;
         return result;
     }
@@ -52,25 +50,18 @@ private:
     std::size_t fAt = 0;
 };
 
-void Check(bool aHolds)
-{
-    if (!aHolds)
-        std::abort();
+void Check(bool aHolds) {
+    if (!aHolds) std::abort();
 }
 
-void CheckResult(TCommandResult aResult)
-{
-    Check(aResult < kCommandResultCount);
-}
+void CheckResult(TCommandResult aResult) { Check(aResult < kCommandResultCount); }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
     static const bool initialised = (TFamilyDevice::Init(), true);
     (void)initialised;
-    if (aSize < 2)
-        return 0;
+    if (aSize < 2) return 0;
     const std::uint8_t operation = aData[0] % 11, address = aData[1];
     TFuzzedLine line(aData + 2, aSize - 2);
     TFamilyDevice device;
@@ -83,44 +74,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
     switch (operation) {
     case 0:
         result = device.GetSensorAngleX(address, first);
-        if (result == crOK)
-            Check(std::isfinite(first));
+        if (result == crOK) Check(std::isfinite(first));
         break;
     case 1:
         result = device.GetSensorAngleY(address, first);
-        if (result == crOK)
-            Check(std::isfinite(first));
+        if (result == crOK) Check(std::isfinite(first));
         break;
     case 2:
         // Temperatures are IEEE numbers on the wire: any value may come.
         result = device.GetSensorTemperature(address, first, second);
         break;
-    case 3:
-        result = device.GetSensorAddress(address, byte);
-        break;
-    case 4:
-        result = device.SetSensorAddress(address, std::uint8_t(address + 1));
-        break;
+    case 3: result = device.GetSensorAddress(address, byte); break;
+    case 4: result = device.SetSensorAddress(address, std::uint8_t(address + 1)); break;
     case 5:
         result = device.GetSensorZeroMode(address, mode);
-        if (result == crOK)
-            Check(mode == szmAbsolute || mode == szmRelative);
+        if (result == crOK) Check(mode == szmAbsolute || mode == szmRelative);
         break;
-    case 6:
-        result = device.SetSensorZeroMode(address, address & 1 ? szmRelative : szmAbsolute);
-        break;
-    case 7:
-        result = device.SetSensorBaudRate(address, 9600);
-        break;
-    case 8:
-        result = device.SetSensorFilterConstant(address, address);
-        break;
-    case 9:
-        result = device.SaveSensorSettings(address);
-        break;
-    default:
-        result = device.RestoreSensorFactorySettings(address);
-        break;
+    case 6: result = device.SetSensorZeroMode(address, address & 1 ? szmRelative : szmAbsolute); break;
+    case 7: result = device.SetSensorBaudRate(address, 9600); break;
+    case 8: result = device.SetSensorFilterConstant(address, address); break;
+    case 9: result = device.SaveSensorSettings(address); break;
+    default: result = device.RestoreSensorFactorySettings(address); break;
     }
     CheckResult(result);
     return 0;

@@ -19,16 +19,13 @@
 
 namespace {
 
-void Check(bool aHolds)
-{
-    if (!aHolds)
-        std::abort();
+void Check(bool aHolds) {
+    if (!aHolds) std::abort();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
     using namespace std::chrono_literals;
     linesim::TRequestFramer framer;
     linesim::TRequestFramer::TClock::time_point now{};
@@ -40,19 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
         const std::uint8_t control = aData[at++];
         const std::size_t length = std::min<std::size_t>(control & 0x1F, aSize - at);
         now += 20ms * ((control >> 5) & 0x03);
-        if (control & 0x80)
-            baudRate = baudRate == 9600 ? 115200 : 9600;
+        if (control & 0x80) baudRate = baudRate == 9600 ? 115200 : 9600;
         const std::span<const std::uint8_t> chunk(aData + at, length);
         at += length;
         fed.insert(fed.end(), chunk.begin(), chunk.end());
         for (const linesim::TRequest& request : framer.Feed(chunk, baudRate, now)) {
             Check(!request.fFrame.empty());
-            Check(std::search(fed.begin(), fed.end(), request.fFrame.begin(), request.fFrame.end()) !=
-                  fed.end());
+            Check(std::search(fed.begin(), fed.end(), request.fFrame.begin(), request.fFrame.end()) != fed.end());
             linesim::TRequestFramer alone;
             const auto again = alone.Feed(request.fFrame, 9600, {});
-            Check(again.size() == 1 && again[0].fFrame == request.fFrame &&
-                  again[0].fCommand == request.fCommand && again[0].fAddress == request.fAddress);
+            Check(again.size() == 1 && again[0].fFrame == request.fFrame && again[0].fCommand == request.fCommand &&
+                  again[0].fAddress == request.fAddress);
             framed += request.fFrame.size();
         }
         Check(framed + framer.DiscardedBytes() + framer.PendingBytes() == fed.size());

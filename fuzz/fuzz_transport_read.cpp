@@ -223,8 +223,7 @@ TOutcome ModelFast(const TInput& aInput, TModel& aModel) {
         if (aModel.fLastEnd) {
             // The guard: two characters at the line speed, or one answer
             // wait after a failed exchange.
-            TMicroseconds quiet =
-                (kExchangeGuardCharacters * 10 * 1'000'000 + aInput.fBaudRate - 1) / aInput.fBaudRate;
+            TMicroseconds quiet = (kExchangeGuardCharacters * 10 * 1'000'000 + aInput.fBaudRate - 1) / aInput.fBaudRate;
             if (aModel.fLastEnd->second && aInput.fLateAnswerWait) quiet = std::max(quiet, waitMs * kMs);
             aModel.fNow = std::max(aModel.fNow, aModel.fLastEnd->first + quiet);
         }
@@ -309,7 +308,8 @@ void Run(const TInput& aInput, bool aFast) {
         check(Micros(line.Elapsed()) == model.fNow, "the exchange ended at another time");
         check(line.Taken() == model.fNext, "the exchange took another number of the device's bytes");
         check(line.Closed() == model.fLost, "the port was lost, or not lost, against the script");
-        check(line.Writes().size() == writes + (expected.fWroteAt ? 1 : 0), "the request went out a wrong number of times");
+        check(line.Writes().size() == writes + (expected.fWroteAt ? 1 : 0),
+              "the request went out a wrong number of times");
         if (expected.fWroteAt) {
             check(line.Writes().back().fBytes == aInput.fRequest, "the request went out changed");
             check(Micros(line.Writes().back().fAt) == *expected.fWroteAt, "the request went out at another time");

@@ -33,8 +33,7 @@ constexpr int kSensors = 8;
 constexpr int kDay = 24 * 3600;
 constexpr double kStart = 1.8e12;
 
-TPollReading Reading(int aSensor, int aSecond)
-{
+TPollReading Reading(int aSensor, int aSecond) {
     TPollReading r;
     r.fSensor.fDeviceName = "Датчик";
     r.fSensor.fAddress = std::uint8_t(aSensor + 1);
@@ -50,41 +49,32 @@ TPollReading Reading(int aSensor, int aSecond)
 
 // Nanoseconds per append of aCount readings to a store that already holds
 // aHeld.
-double NsPerAppend(std::size_t aHeld, std::size_t aCount)
-{
+double NsPerAppend(std::size_t aHeld, std::size_t aCount) {
     TReadingSeries series;
-    for (std::size_t i = 0; i < aHeld; ++i)
-        series.Append({double(i), 0.1, 0.2, 20});
+    for (std::size_t i = 0; i < aHeld; ++i) series.Append({double(i), 0.1, 0.2, 20});
     const auto start = TClock::now();
-    for (std::size_t i = 0; i < aCount; ++i)
-        series.Append({double(aHeld + i), 0.1 * double(i & 7), 0.2, 20});
+    for (std::size_t i = 0; i < aCount; ++i) series.Append({double(aHeld + i), 0.1 * double(i & 7), 0.2, 20});
     const double ns = MsSince(start) * 1e6 / double(aCount);
-    if (series.Size() != aHeld + aCount)
-        std::abort();
+    if (series.Size() != aHeld + aCount) std::abort();
     return ns;
 }
 
 // This process's resident memory (VmRSS), in kB.
-long RssKb()
-{
+long RssKb() {
     std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return 0;
+    if (status == nullptr) return 0;
     char line[256];
     long kb = 0;
     while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
-            break;
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
     std::fclose(status);
     return kb;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int repaints = argc > 1 ? std::atoi(argv[1]) : 50;
 
@@ -98,13 +88,12 @@ int main(int argc, char** argv)
             chart.AddReading(Reading(sensor, second), kStart + second * 1000.0);
     const double fillMs = MsSince(start);
     std::size_t points = 0;
-    for (int i = 0; i < kSensors; ++i)
-        points += chart.SeriesOf(i)->Size();
-    std::printf("readings held: %zu (%d sensors x %d s), handed to the window in %.0f ms (%.0f ns each)\n",
-                points, kSensors, kDay, fillMs, fillMs * 1e6 / double(points));
+    for (int i = 0; i < kSensors; ++i) points += chart.SeriesOf(i)->Size();
+    std::printf("readings held: %zu (%d sensors x %d s), handed to the window in %.0f ms (%.0f ns each)\n", points,
+                kSensors, kDay, fillMs, fillMs * 1e6 / double(points));
     const long rssGrowth = RssKb() - rssBefore;
-    std::printf("resident memory of the day's readings: %ld kB (%.1f bytes a reading, %zu bytes stored)\n",
-                rssGrowth, double(rssGrowth) * 1024.0 / double(points), sizeof(TReadingPoint));
+    std::printf("resident memory of the day's readings: %ld kB (%.1f bytes a reading, %zu bytes stored)\n", rssGrowth,
+                double(rssGrowth) * 1024.0 / double(points), sizeof(TReadingPoint));
 
     QChartView* view = chart.ChartView();
     view->resize(1200, 600);
@@ -131,11 +120,10 @@ int main(int argc, char** argv)
     const auto report = [](const char* aWhat, std::vector<double> aTimes) {
         std::sort(aTimes.begin(), aTimes.end());
         double sum = 0;
-        for (double t : aTimes)
-            sum += t;
+        for (double t : aTimes) sum += t;
         std::printf("%s: mean %.2f ms, median %.2f ms, p90 %.2f ms, max %.2f ms over %zu\n", aWhat,
-                    sum / double(aTimes.size()), aTimes[aTimes.size() / 2],
-                    aTimes[aTimes.size() * 9 / 10], aTimes.back(), aTimes.size());
+                    sum / double(aTimes.size()), aTimes[aTimes.size() / 2], aTimes[aTimes.size() * 9 / 10],
+                    aTimes.back(), aTimes.size());
     };
     // The store's part alone: the four reduced series and the four
     // statistics of one sensor's day, in the one pass a repaint makes.
@@ -149,15 +137,13 @@ int main(int argc, char** argv)
         for (int channel = 0; channel < rcCount; ++channel)
             n += summary.fReduced[channel].size() + summary.fStatistics[channel].fCount;
         storeTimes.push_back(MsSince(start));
-        if (n == 0)
-            std::abort();
+        if (n == 0) std::abort();
     }
     report("repaint of 24 h (reduce + render 1200x600)", times);
     report("  the same in the thread's CPU time", cpuTimes);
     report("  of which the store's part (4 reduced series, 4 statistics)", storeTimes);
     report("  of which the reduced series and axes", reduceTimes);
-    if (argc > 2)
-        image.save(QString::fromLocal8Bit(argv[2]));
+    if (argc > 2) image.save(QString::fromLocal8Bit(argv[2]));
 
     const double few = NsPerAppend(10'000, 100'000);
     const double many = NsPerAppend(700'000, 100'000);

@@ -54,11 +54,11 @@ constexpr const char* kFolder = TARVEL_BENCH_DRIVER_FOLDER;
 constexpr const char* kLineProgram = TARVEL_BENCH_LINESIM;
 constexpr double kTurnaroundMs = 5.0;
 constexpr double kBitsPerByte = 10.0;
-constexpr std::int32_t kOpenTimeoutMs = 1000;     // what the window opens with
-constexpr std::int32_t kClassicDelayMs = 500;     // the window's defaults
+constexpr std::int32_t kOpenTimeoutMs = 1000;  // what the window opens with
+constexpr std::int32_t kClassicDelayMs = 500;  // the window's defaults
 constexpr std::uint32_t kClassicTimeoutMs = 150;
-constexpr std::int32_t kFastWaitMs = 20;          // the fast scan's answer wait
-constexpr std::int32_t kFastCycleWaitMs = 500;    // the delay field's default, as a fast answer wait
+constexpr std::int32_t kFastWaitMs = 20;        // the fast scan's answer wait
+constexpr std::int32_t kFastCycleWaitMs = 500;  // the delay field's default, as a fast answer wait
 constexpr int kBetweenCyclesMs = 20;
 constexpr std::uint8_t kRT40Address = 100;
 constexpr std::uint8_t kZLTAddress = 200;
@@ -114,7 +114,7 @@ public:
         ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         if (::posix_spawn(&fPid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) fPid = -1;
         ::posix_spawn_file_actions_destroy(&actions);
-        struct stat info{};
+        struct stat info {};
         for (int i = 0; i < 500 && fPid > 0 && ::lstat(fLink.c_str(), &info) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -125,7 +125,7 @@ public:
         ::waitpid(fPid, &status, 0);
     }
     bool Running() const {
-        struct stat info{};
+        struct stat info {};
         return fPid > 0 && ::lstat(fLink.c_str(), &info) == 0;
     }
     const std::string& Path() const { return fLink; }
@@ -200,10 +200,12 @@ const char* ModeName(bool aFast) { return aFast ? "fast" : "classic"; }
 // --- cycle -------------------------------------------------------------------
 
 bool RunCycles(int aCycles) {
-    std::printf("One poll cycle (X, Y, temperatures) from its start to its report on the engine's thread, %d ms\n"
-                "after the one before; sensor turnaround %.0f ms\n",
-                kBetweenCyclesMs, kTurnaroundMs);
-    std::printf("| speed | family | classic median | fast median | fast p90 | classic / fast | floor 3 x (wire + turnaround) | fast / floor |\n");
+    std::printf(
+        "One poll cycle (X, Y, temperatures) from its start to its report on the engine's thread, %d ms\n"
+        "after the one before; sensor turnaround %.0f ms\n",
+        kBetweenCyclesMs, kTurnaroundMs);
+    std::printf(
+        "| speed | family | classic median | fast median | fast p90 | classic / fast | floor 3 x (wire + turnaround) | fast / floor |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     bool ok = true;
     for (const std::uint32_t baudRate : {115200u, 9600u}) {
@@ -293,15 +295,15 @@ bool RunScan(unsigned aClassicTill) {
     const double classicProbes = 2.0 * aClassicTill;  // nobody answers below 100
     const double classicMs = classicPartMs / classicProbes * kWholeProbes;
 
-    std::printf("Search 1 ... 255, both drivers, 115200 bit/s, RT40 at %d and ZLT at %d\n", kRT40Address,
-                kZLTAddress);
+    std::printf("Search 1 ... 255, both drivers, 115200 bit/s, RT40 at %d and ZLT at %d\n", kRT40Address, kZLTAddress);
     std::printf("| mode | settings | wall time | per probe | found |\n|---|---|---|---|---|\n");
     std::printf("| fast | answer wait %d ms, timeout %d ms | %.2f s | %.2f ms | %s |\n", kFastWaitMs, kFastWaitMs,
                 fastMs / 1000.0, fastMs / kWholeProbes, foundBoth ? "both" : "NOT BOTH");
-    std::printf("| classic | delay %d ms, timeout %u ms (1 ... %u measured: %.2f s, %.0f probes) | %.1f s "
-                "(extrapolated) | %.1f ms | - |\n",
-                kClassicDelayMs, kClassicTimeoutMs, aClassicTill, classicPartMs / 1000.0, classicProbes,
-                classicMs / 1000.0, classicPartMs / classicProbes);
+    std::printf(
+        "| classic | delay %d ms, timeout %u ms (1 ... %u measured: %.2f s, %.0f probes) | %.1f s "
+        "(extrapolated) | %.1f ms | - |\n",
+        kClassicDelayMs, kClassicTimeoutMs, aClassicTill, classicPartMs / 1000.0, classicProbes, classicMs / 1000.0,
+        classicPartMs / classicProbes);
     std::printf("classic / fast: %.1f\n", classicMs / fastMs);
     return foundBoth;
 }
@@ -316,7 +318,8 @@ bool RunCpu(int aSeconds) {
         return false;
     }
     std::printf("Polling both sensors in turn, back to back, %d s each mode, 115200 bit/s\n", aSeconds);
-    std::printf("| mode | cycles | cycles/s | mean cycle | CPU of this process | of one core |\n|---|---|---|---|---|---|\n");
+    std::printf(
+        "| mode | cycles | cycles/s | mean cycle | CPU of this process | of one core |\n|---|---|---|---|---|---|\n");
     bool ok = true;
     for (const bool fast : {false, true}) {
         TBenchLine bench(line, kBaudRate, fast, fast ? kFastCycleWaitMs : kClassicDelayMs);

@@ -48,16 +48,12 @@ namespace {
 
 using bench_clock::TClock;
 
-double SecondsSince(TClock::time_point aStart)
-{
-    return std::chrono::duration<double>(TClock::now() - aStart).count();
-}
+double SecondsSince(TClock::time_point aStart) { return std::chrono::duration<double>(TClock::now() - aStart).count(); }
 
 // CPU time (user and system) of this process, or of its waited-for
 // children, in seconds: on a shared machine the wall time also counts the
 // waits for a core.
-double CpuSeconds(int aWho)
-{
+double CpuSeconds(int aWho) {
     rusage usage{};
     getrusage(aWho, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -65,14 +61,12 @@ double CpuSeconds(int aWho)
 }
 
 // A field of /proc/self/status in kB ("VmHWM", "VmRSS").
-long StatusKb(const char* aField)
-{
+long StatusKb(const char* aField) {
     std::ifstream status("/proc/self/status");
     std::string line;
     const std::string prefix = std::string(aField) + ":";
     while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::atol(line.c_str() + prefix.size());
+        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
     return -1;
 }
 
@@ -80,16 +74,12 @@ long StatusKb(const char* aField)
 using bench_clock::MsSince;
 using bench_clock::ThreadCpuMs;
 
-double Median(std::vector<double> aValues)
-{
+double Median(std::vector<double> aValues) {
     std::sort(aValues.begin(), aValues.end());
     return aValues[aValues.size() / 2];
 }
 
-double Max(const std::vector<double>& aValues)
-{
-    return *std::max_element(aValues.begin(), aValues.end());
-}
+double Max(const std::vector<double>& aValues) { return *std::max_element(aValues.begin(), aValues.end()); }
 
 // The chart window (offscreen) showing aStore, zoomed a wheel step (0.8) at a
 // time about the middle of the chart from the whole recording down to one
@@ -99,10 +89,8 @@ double Max(const std::vector<double>& aValues)
 // five times (zoomed back out untimed between runs): the best of five and
 // the first run, in wall and in the thread's CPU time. Returns the max of
 // the steps' best of five (wall), or -1.
-double RunWindow(const TRecordingStore& aStore, const char* aProgram)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+double RunWindow(const TRecordingStore& aStore, const char* aProgram) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
     char* argv[] = {const_cast<char*>(aProgram), nullptr};
     QApplication application(argc, argv);
@@ -128,8 +116,7 @@ double RunWindow(const TRecordingStore& aStore, const char* aProgram)
     const double showingCpu = ThreadCpuMs() - cpuStart;
     QApplication::processEvents();
     const TTimeSpan whole = chart.VisibleSpan();
-    if (chart.RecordingShown() != &aStore || chart.DrawnPoints(rcX).isEmpty())
-        return -1;
+    if (chart.RecordingShown() != &aStore || chart.DrawnPoints(rcX).isEmpty()) return -1;
 
     std::vector<double> best, bestCpu, bestRedraw, first, firstCpu, pending;
     double width = whole.fTill - whole.fFrom;
@@ -139,8 +126,7 @@ double RunWindow(const TRecordingStore& aStore, const char* aProgram)
         const double factor = next / width;
         double stepBest = INFINITY, stepCpu = INFINITY, stepRedraw = INFINITY;
         for (int run = 0; run < 5; ++run) {
-            if (run > 0 && !atWhole)
-                chart.ZoomTime(1 / factor, 0.5);  // back, untimed
+            if (run > 0 && !atWhole) chart.ZoomTime(1 / factor, 0.5);  // back, untimed
             QApplication::processEvents();
             start = TClock::now();
             cpuStart = ThreadCpuMs();
@@ -169,26 +155,26 @@ double RunWindow(const TRecordingStore& aStore, const char* aProgram)
             stepCpu = std::min(stepCpu, cpu);
         }
         const TTimeSpan span = chart.VisibleSpan();
-        if (std::fabs((span.fTill - span.fFrom) - next) > 1.0)
-            return -1;  // the window did not zoom as asked
+        if (std::fabs((span.fTill - span.fFrom) - next) > 1.0) return -1;  // the window did not zoom as asked
         best.push_back(stepBest);
         bestCpu.push_back(stepCpu);
         bestRedraw.push_back(stepRedraw);
         width = next;
-        if (width <= 60e3)
-            break;
+        if (width <= 60e3) break;
     }
-    std::printf("the chart window offscreen: showing the recording (the first sensor, whole) and its first "
-                "paint: %.1f ms (CPU %.1f ms)\n",
-                showing, showingCpu);
-    std::printf("zoom of the window from %.1f days to 1 min in %zu wheel steps, ZoomTime and the chart view "
-                "rendered 1200x600: best of 5 a step: first (whole) %.2f ms, median %.2f ms, max %.2f ms "
-                "(thread CPU: median %.2f ms, max %.2f ms; of which ZoomTime's drawing: median %.2f ms, "
-                "max %.2f ms); each step's first run: median %.2f ms, max %.2f ms (thread CPU: median %.2f ms, "
-                "max %.2f ms); %zu points drawn of X\n",
-                (whole.fTill - whole.fFrom) / 86400e3, best.size(), best.front(), Median(best), Max(best),
-                Median(bestCpu), Max(bestCpu), Median(bestRedraw), Max(bestRedraw), Median(first), Max(first),
-                Median(firstCpu), Max(firstCpu), points);
+    std::printf(
+        "the chart window offscreen: showing the recording (the first sensor, whole) and its first "
+        "paint: %.1f ms (CPU %.1f ms)\n",
+        showing, showingCpu);
+    std::printf(
+        "zoom of the window from %.1f days to 1 min in %zu wheel steps, ZoomTime and the chart view "
+        "rendered 1200x600: best of 5 a step: first (whole) %.2f ms, median %.2f ms, max %.2f ms "
+        "(thread CPU: median %.2f ms, max %.2f ms; of which ZoomTime's drawing: median %.2f ms, "
+        "max %.2f ms); each step's first run: median %.2f ms, max %.2f ms (thread CPU: median %.2f ms, "
+        "max %.2f ms); %zu points drawn of X\n",
+        (whole.fTill - whole.fFrom) / 86400e3, best.size(), best.front(), Median(best), Max(best), Median(bestCpu),
+        Max(bestCpu), Median(bestRedraw), Max(bestRedraw), Median(first), Max(first), Median(firstCpu), Max(firstCpu),
+        points);
     std::printf("  the window's own events after a step (untimed above): median %.2f ms, max %.2f ms\n",
                 Median(pending), Max(pending));
     std::printf("@window-max %.6f\n@window-first-max %.6f\n", Max(best), Max(first));
@@ -197,8 +183,7 @@ double RunWindow(const TRecordingStore& aStore, const char* aProgram)
 #endif
 
 // The child: opens the file into the store and zooms.
-int RunChild(const std::string& aPath, const char* aProgram)
-{
+int RunChild(const std::string& aPath, const char* aProgram) {
     const long hwmBefore = StatusKb("VmHWM");
     TRecordingStore store;
     std::atomic<bool> cancel{false};
@@ -216,11 +201,12 @@ int RunChild(const std::string& aPath, const char* aProgram)
     std::printf("open into the store: %.2f s (CPU %.2f s), %llu rows, %llu skipped, %zu sensors\n", opening, openingCpu,
                 static_cast<unsigned long long>(result.fRows), static_cast<unsigned long long>(result.fSkipped),
                 store.Keys().size());
-    std::printf("memory: peak resident %ld kB before, %ld kB after: %.1f bytes a reading "
-                "(the store's own count: %.1f bytes a reading)\n",
-                hwmBefore, hwmAfter, double(hwmAfter - hwmBefore) * 1024.0 / readings,
-                double(store.MemoryBytes()) / readings);
-    std::printf("@cpu %.3f\n@opening %.3f\n@bytes %.2f\n", openingCpu, opening, double(hwmAfter - hwmBefore) * 1024.0 / readings);
+    std::printf(
+        "memory: peak resident %ld kB before, %ld kB after: %.1f bytes a reading "
+        "(the store's own count: %.1f bytes a reading)\n",
+        hwmBefore, hwmAfter, double(hwmAfter - hwmBefore) * 1024.0 / readings, double(store.MemoryBytes()) / readings);
+    std::printf("@cpu %.3f\n@opening %.3f\n@bytes %.2f\n", openingCpu, opening,
+                double(hwmAfter - hwmBefore) * 1024.0 / readings);
 
     // The first sensor, as the chart shows it: the whole recording, then a
     // wheel step (0.8) at a time about its middle down to one minute; each
@@ -271,11 +257,12 @@ int RunChild(const std::string& aPath, const char* aProgram)
     const double firstRunMax = *std::max_element(firstRuns.begin(), firstRuns.end());
     std::printf("statistics of the whole fortnight of a sensor (%zu readings, n=%zu): %.3f ms\n", series->Size(),
                 all.fCount, wholeStatistics * 1e3);
-    std::printf("zoom from %.1f days to 1 min in %zu wheel steps, Summarize over 1000 columns: "
-                "best of 5 a step: first (whole) %.3f ms, median %.3f ms, max %.3f ms; at 1 min %.3f ms "
-                "(median of 100); the max of each step's first run %.3f ms; %zu points\n",
-                (whole.fTill - whole.fFrom) / 86400e3, steps.size(), steps.front(), sorted[sorted.size() / 2],
-                sorted.back(), oneMinute, firstRunMax, points);
+    std::printf(
+        "zoom from %.1f days to 1 min in %zu wheel steps, Summarize over 1000 columns: "
+        "best of 5 a step: first (whole) %.3f ms, median %.3f ms, max %.3f ms; at 1 min %.3f ms "
+        "(median of 100); the max of each step's first run %.3f ms; %zu points\n",
+        (whole.fTill - whole.fFrom) / 86400e3, steps.size(), steps.front(), sorted[sorted.size() / 2], sorted.back(),
+        oneMinute, firstRunMax, points);
     std::printf("@zoom-max %.3f\n@zoom-minute %.3f\n", sorted.back(), oneMinute);
 #ifdef TARVEL_BENCH_CHART_WINDOW
     // The window last: the figures above are printed and its memory comes
@@ -293,10 +280,8 @@ int RunChild(const std::string& aPath, const char* aProgram)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
-        return RunChild(argv[2], argv[0]);
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv[2], argv[0]);
     TBenchFileOptions options;
     if (!ParseBenchFileOptions(argc, argv, "bench_chart_recording", "tarvel_bench_chart_recording.csv", options))
         return 2;
@@ -310,9 +295,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto bytes = std::filesystem::file_size(path);
-    std::printf("recording: %lld rows, %d sensors, %.1f MB, %s %.1f s: %s\n", rows, kBenchSensors,
-                double(bytes) / 1e6, written ? "written in" : "kept from an earlier run;", SecondsSince(start),
-                path.c_str());
+    std::printf("recording: %lld rows, %d sensors, %.1f MB, %s %.1f s: %s\n", rows, kBenchSensors, double(bytes) / 1e6,
+                written ? "written in" : "kept from an earlier run;", SecondsSince(start), path.c_str());
 
     const double wcCpu0 = CpuSeconds(RUSAGE_CHILDREN);
     const double wc1 = TimeWcL(path);
@@ -321,8 +305,7 @@ int main(int argc, char** argv)
     // resident memory is the store's and the reader's.
     std::fflush(stdout);
     int pipes[2];
-    if (pipe(pipes) != 0)
-        return 1;
+    if (pipe(pipes) != 0) return 1;
     const pid_t child = fork();
     if (child == 0) {
         dup2(pipes[1], STDOUT_FILENO);
@@ -334,8 +317,7 @@ int main(int argc, char** argv)
     close(pipes[1]);
     std::string output;
     char buffer[4096];
-    for (ssize_t got; (got = read(pipes[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, std::size_t(got));
+    for (ssize_t got; (got = read(pipes[0], buffer, sizeof buffer)) > 0;) output.append(buffer, std::size_t(got));
     close(pipes[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -372,23 +354,24 @@ int main(int argc, char** argv)
         else if (line.rfind("@window-first-max", 0) == 0)
             windowFirstMax = value;
     }
-    if (!keep)
-        std::filesystem::remove(path);
+    if (!keep) std::filesystem::remove(path);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || opening < 0) {
         std::fprintf(stderr, "the child failed\n");
         return 1;
     }
     std::printf("wc -l: %.2f s, %.2f s: opening / wc -l = %.1f (goal: 10 at most)\n", wc1, wc2,
                 wc > 0 ? opening / wc : 0.0);
-    std::printf("CPU time: opening %.2f s, wc -l %.2f s (the better run): opening / wc -l = %.1f\n", openingCpu,
-                wcCpu, wcCpu > 0 ? openingCpu / wcCpu : 0.0);
-    std::printf("goals: opening within 10x wc -l: %s; <= 32 bytes a reading: %s (%.1f); a zoomed repaint's "
-                "data under 16 ms: %s (max %.3f ms, at 1 min %.3f ms)\n",
-                wc > 0 && opening <= 10 * wc ? "met" : "missed", perReading <= 32 ? "met" : "missed", perReading,
-                zoomMax < 16 ? "met" : "missed", zoomMax, zoomMinute);
+    std::printf("CPU time: opening %.2f s, wc -l %.2f s (the better run): opening / wc -l = %.1f\n", openingCpu, wcCpu,
+                wcCpu > 0 ? openingCpu / wcCpu : 0.0);
+    std::printf(
+        "goals: opening within 10x wc -l: %s; <= 32 bytes a reading: %s (%.1f); a zoomed repaint's "
+        "data under 16 ms: %s (max %.3f ms, at 1 min %.3f ms)\n",
+        wc > 0 && opening <= 10 * wc ? "met" : "missed", perReading <= 32 ? "met" : "missed", perReading,
+        zoomMax < 16 ? "met" : "missed", zoomMax, zoomMinute);
     if (windowMax >= 0)
-        std::printf("goal: the window's repaint at a wheel step (ZoomTime and the chart view rendered) under "
-                    "16 ms: %s (max of the steps' best of 5 %.2f ms; max of their first runs %.2f ms)\n",
-                    windowMax < 16 ? "met" : "missed", windowMax, windowFirstMax);
+        std::printf(
+            "goal: the window's repaint at a wheel step (ZoomTime and the chart view rendered) under "
+            "16 ms: %s (max of the steps' best of 5 %.2f ms; max of their first runs %.2f ms)\n",
+            windowMax < 16 ? "met" : "missed", windowMax, windowFirstMax);
     return 0;
 }

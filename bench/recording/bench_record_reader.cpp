@@ -31,9 +31,7 @@ using TClock = std::chrono::steady_clock;
 
 constexpr int kSensors = kBenchSensors;
 
-double SecondsSince(TClock::time_point aStart) {
-    return std::chrono::duration<double>(TClock::now() - aStart).count();
-}
+double SecondsSince(TClock::time_point aStart) { return std::chrono::duration<double>(TClock::now() - aStart).count(); }
 
 // CPU time (user and system) of this process, and of its waited-for
 // children, in seconds: on a shared machine the wall time also counts the
@@ -55,8 +53,7 @@ long PeakMemoryKb() {
 
 int main(int argc, char** argv) {
     TBenchFileOptions options;
-    if (!ParseBenchFileOptions(argc, argv, "bench_record_reader", "tarvel_bench_recording.csv", options))
-        return 2;
+    if (!ParseBenchFileOptions(argc, argv, "bench_record_reader", "tarvel_bench_recording.csv", options)) return 2;
     const long long rows = options.fRows;
     const std::string path = options.fPath;
     const bool keep = options.fKeep, reuse = options.fReuse;
@@ -107,8 +104,7 @@ int main(int argc, char** argv) {
     std::printf("wc -l: %.2f s, %.2f s: reader / wc -l = %.1f\n", wc1, wc2, wc > 0 ? read / wc : 0.0);
     std::printf("CPU time: reader %.2f s, wc -l %.2f s (the better run): reader / wc -l = %.1f\n", readerCpu, wcCpu,
                 wcCpu > 0 ? readerCpu / wcCpu : 0.0);
-    std::printf("peak memory (ru_maxrss): %ld kB after writing, %ld kB after reading\n", memoryBefore,
-                PeakMemoryKb());
+    std::printf("peak memory (ru_maxrss): %ld kB after writing, %ld kB after reading\n", memoryBefore, PeakMemoryKb());
     if (!keep) std::filesystem::remove(path);
     return result.fRows == static_cast<unsigned long long>(rows) ? 0 : 1;
 }

@@ -62,10 +62,8 @@ double TimeWcL(const std::string& aPath) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-
 bool ParseBenchFileOptions(int argc, char** argv, const char* aProgram, const char* aDefaultName,
-                           TBenchFileOptions& aOptions)
-{
+                           TBenchFileOptions& aOptions) {
     aOptions.fPath = (std::filesystem::temp_directory_path() / aDefaultName).string();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -71,9 +71,7 @@ bool ParseOptions(int argc, char** argv, TOptions& aOptions) {
     return positional != 1 && aOptions.fFrom >= 1 && aOptions.fFrom <= aOptions.fTill;
 }
 
-double Ms(TClock::duration aDuration) {
-    return std::chrono::duration<double, std::milli>(aDuration).count();
-}
+double Ms(TClock::duration aDuration) { return std::chrono::duration<double, std::milli>(aDuration).count(); }
 
 // Counts what the engine reports and notes when the search finished.
 class TBenchListener final : public TLineListener {
@@ -146,9 +144,8 @@ int Run(const TOptions& aOptions) {
     const unsigned addresses = aOptions.fTill - aOptions.fFrom + 1;
     const unsigned probes = addresses * kDriverCount;
 
-    std::printf("search %u ... %u, %u drivers, %u probes, delay %d ms, timeout %u ms, %u bit/s\n",
-                aOptions.fFrom, aOptions.fTill, kDriverCount, probes, kDelayBeforeReadMs, kReadTimeoutMs,
-                aOptions.fBaudRate);
+    std::printf("search %u ... %u, %u drivers, %u probes, delay %d ms, timeout %u ms, %u bit/s\n", aOptions.fFrom,
+                aOptions.fTill, kDriverCount, probes, kDelayBeforeReadMs, kReadTimeoutMs, aOptions.fBaudRate);
     std::fflush(stdout);
 
     // The client's thread: how long does it go without serving its timer?
@@ -175,8 +172,8 @@ int Run(const TOptions& aOptions) {
     std::sort(gapsMs.begin(), gapsMs.end());
     const double gapMs = gapsMs.back();
     const double gap99Ms = gapsMs[gapsMs.size() * 99 / 100];
-    const auto longGaps = static_cast<std::size_t>(
-        gapsMs.end() - std::upper_bound(gapsMs.begin(), gapsMs.end(), kTickGapGoalMs));
+    const auto longGaps =
+        static_cast<std::size_t>(gapsMs.end() - std::upper_bound(gapsMs.begin(), gapsMs.end(), kTickGapGoalMs));
 
     std::size_t requests = 0;
     std::size_t requestBytes = 0;
@@ -201,9 +198,8 @@ int Run(const TOptions& aOptions) {
     const double bareRatio = wallMs / bareFloorMs;
 
     std::printf("wall time            %10.1f ms  (search posted to its end reported)\n", wallMs);
-    std::printf("floor                %10.1f ms  (%u x %d ms + wire time %.1f ms of %zu request bytes)\n",
-                floorMs, probes, kDelayBeforeReadMs + static_cast<std::int32_t>(kReadTimeoutMs),
-                wireMs, requestBytes);
+    std::printf("floor                %10.1f ms  (%u x %d ms + wire time %.1f ms of %zu request bytes)\n", floorMs,
+                probes, kDelayBeforeReadMs + static_cast<std::int32_t>(kReadTimeoutMs), wireMs, requestBytes);
     std::printf("wall / floor         %10.4f     (goal <= %.2f: %s)\n", ratio, kRatioGoal,
                 ratio <= kRatioGoal ? "met" : "missed");
     std::printf("wall / bare floor    %10.4f     (without the wire time, which a pseudo-terminal does not take)\n",
@@ -212,8 +208,8 @@ int Run(const TOptions& aOptions) {
     std::printf("longest timer gap    %10.1f ms  (timer every %lld ms; goal <= %.0f ms: %s)\n", gapMs,
                 static_cast<long long>(kTickInterval.count()), kTickGapGoalMs,
                 gapMs <= kTickGapGoalMs ? "met" : "missed");
-    std::printf("timer gaps           %10.1f ms at the 99th percentile; %zu of %zu over %.0f ms\n",
-                gap99Ms, longGaps, gapsMs.size(), kTickGapGoalMs);
+    std::printf("timer gaps           %10.1f ms at the 99th percentile; %zu of %zu over %.0f ms\n", gap99Ms, longGaps,
+                gapsMs.size(), kTickGapGoalMs);
     return 0;
 }
 

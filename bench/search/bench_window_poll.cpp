@@ -72,10 +72,7 @@ constexpr int kOpenWaitMs = 10000;
 constexpr int kSearchWaitMs = 600000;
 constexpr int kCycleWaitMs = 30000;
 
-double Ms(TClock::duration aDuration)
-{
-    return std::chrono::duration<double, std::milli>(aDuration).count();
-}
+double Ms(TClock::duration aDuration) { return std::chrono::duration<double, std::milli>(aDuration).count(); }
 
 // Times each event the application delivers on the main thread while a
 // measurement runs.
@@ -83,8 +80,7 @@ class TTimedApplication final : public QApplication {
 public:
     using QApplication::QApplication;
 
-    bool notify(QObject* aReceiver, QEvent* aEvent) override
-    {
+    bool notify(QObject* aReceiver, QEvent* aEvent) override {
         if (QThread::currentThread() != thread() || !fMeasuring || fDepth > 0)
             return QApplication::notify(aReceiver, aEvent);
         const QEvent::Type type = aEvent->type();
@@ -102,20 +98,17 @@ public:
         const double tookMs = Ms(TClock::now() - begin);
         --fDepth;
         ++fEvents;
-        if (tookMs > kStallGoalMs)
-            ++fLongEvents;
+        if (tookMs > kStallGoalMs) ++fLongEvents;
         if (tookMs > fLongestMs) {
             fLongestMs = tookMs;
             fLongestType = type;
             fLongestReceiver = QString::fromLatin1(receiverClass);
-            if (!receiverName.isEmpty())
-                fLongestReceiver += QStringLiteral(" ") + receiverName;
+            if (!receiverName.isEmpty()) fLongestReceiver += QStringLiteral(" ") + receiverName;
         }
         return result;
     }
 
-    void StartMeasuring()
-    {
+    void StartMeasuring() {
         fEvents = 0;
         fLongEvents = 0;
         fLongestMs = 0.0;
@@ -139,26 +132,22 @@ private:
 // The gaps between the ticks of a 10 ms timer on the window's thread.
 class TTicker {
 public:
-    TTicker()
-    {
+    TTicker() {
         fTimer.setTimerType(Qt::PreciseTimer);
         fTimer.setInterval(kTickIntervalMs);
         QObject::connect(&fTimer, &QTimer::timeout, [this] { Note(TClock::now()); });
     }
 
-    void Start()
-    {
+    void Start() {
         fGapsMs.clear();
         fLongestMs = 0.0;
         fStart = fLastTick = TClock::now();
         fTimer.start();
     }
     // The gap up to aEnd counts too.
-    void Stop(TClock::time_point aEnd)
-    {
+    void Stop(TClock::time_point aEnd) {
         fTimer.stop();
-        if (aEnd > fLastTick)
-            Note(aEnd);
+        if (aEnd > fLastTick) Note(aEnd);
         std::sort(fGapsMs.begin(), fGapsMs.end());
     }
 
@@ -167,14 +156,12 @@ public:
     double LongestEndedAt() const { return fLongestEndMs; }
     double Percentile99() const { return fGapsMs.empty() ? 0.0 : fGapsMs[fGapsMs.size() * 99 / 100]; }
     std::size_t Count() const { return fGapsMs.size(); }
-    std::size_t Over(double aMs) const
-    {
+    std::size_t Over(double aMs) const {
         return static_cast<std::size_t>(fGapsMs.end() - std::upper_bound(fGapsMs.begin(), fGapsMs.end(), aMs));
     }
 
 private:
-    void Note(TClock::time_point aNow)
-    {
+    void Note(TClock::time_point aNow) {
         const double gapMs = Ms(aNow - fLastTick);
         fGapsMs.push_back(gapMs);
         if (gapMs > fLongestMs) {
@@ -196,8 +183,7 @@ private:
 // box ends the run.
 class TBenchBoxes final : public window_bench::TExpectedBoxes {
 public:
-    void Information(QWidget*, const QString&, const QString&) override
-    {
+    void Information(QWidget*, const QString&, const QString&) override {
         fInformationAt = TClock::now();
         ++fInformations;
     }
@@ -206,20 +192,19 @@ public:
     int fInformations = 0;
 };
 
-void Settle()
-{
+void Settle() {
     QEventLoop loop;
     QTimer::singleShot(kSettleMs, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-void PrintStalls(const TTicker& aTicker, const TTimedApplication& aApp)
-{
+void PrintStalls(const TTicker& aTicker, const TTimedApplication& aApp) {
     const double gap = aTicker.Longest();
-    std::printf("longest timer gap    %10.1f ms  (timer every %d ms, ended %.0f ms in; %.1f ms at the 99th "
-                "percentile; %zu of %zu over %.0f ms)\n",
-                gap, kTickIntervalMs, aTicker.LongestEndedAt(), aTicker.Percentile99(), aTicker.Over(kStallGoalMs),
-                aTicker.Count(), kStallGoalMs);
+    std::printf(
+        "longest timer gap    %10.1f ms  (timer every %d ms, ended %.0f ms in; %.1f ms at the 99th "
+        "percentile; %zu of %zu over %.0f ms)\n",
+        gap, kTickIntervalMs, aTicker.LongestEndedAt(), aTicker.Percentile99(), aTicker.Over(kStallGoalMs),
+        aTicker.Count(), kStallGoalMs);
     std::printf("longest event        %10.1f ms  (%s to %s; %zu of %zu events over %.0f ms)\n", aApp.fLongestMs,
                 QMetaEnum::fromType<QEvent::Type>().valueToKey(aApp.fLongestType),
                 aApp.fLongestReceiver.toUtf8().constData(), aApp.fLongEvents, aApp.fEvents, kStallGoalMs);
@@ -234,8 +219,7 @@ struct TArguments {
     int fTill = 20;
 };
 
-bool ParseArguments(const QStringList& aArgs, TArguments& aArguments)
-{
+bool ParseArguments(const QStringList& aArgs, TArguments& aArguments) {
     bool haveCycles = false;
     for (qsizetype i = 0; i < aArgs.size(); ++i) {
         bool ok = false;
@@ -248,8 +232,7 @@ bool ParseArguments(const QStringList& aArgs, TArguments& aArguments)
             aArguments.fCycles = aArgs[i].toInt(&ok);
             haveCycles = true;
         }
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     // The range must hold both sensors: the list is filled by the search.
     return aArguments.fCycles >= 2 && aArguments.fFrom >= 1 && aArguments.fTill <= 255 &&
@@ -259,8 +242,7 @@ bool ParseArguments(const QStringList& aArgs, TArguments& aArguments)
 
 // The search through the window's start command, measured.
 bool Search(TTimedApplication& aApp, TFormMain& aForm, const TBenchBoxes& aBoxes, linesim::TLineSim& aLine,
-            const TArguments& aArguments)
-{
+            const TArguments& aArguments) {
     Child<QLineEdit>(aForm, "teAddressFrom")->setText(QString::number(aArguments.fFrom));
     Child<QLineEdit>(aForm, "teAddressTill")->setText(QString::number(aArguments.fTill));
     Child<QComboBox>(aForm, "cmbDriver")->setCurrentIndex(0);  // "Авто"
@@ -303,8 +285,7 @@ bool Search(TTimedApplication& aApp, TFormMain& aForm, const TBenchBoxes& aBoxes
 
 // Polling of the first sensor of the list for aArguments.fCycles cycles,
 // measured.
-bool Poll(TTimedApplication& aApp, TFormMain& aForm, const TBenchBoxes& aBoxes, const TArguments& aArguments)
-{
+bool Poll(TTimedApplication& aApp, TFormMain& aForm, const TBenchBoxes& aBoxes, const TArguments& aArguments) {
     auto* sensors = Child<QListWidget>(aForm, "lbDevices");
     sensors->setCurrentRow(0);
     auto* request = Child<QCheckBox>(aForm, "cbRequest");
@@ -330,17 +311,14 @@ bool Poll(TTimedApplication& aApp, TFormMain& aForm, const TBenchBoxes& aBoxes, 
         return false;
     }
     const QMetaObject::Connection onTimer = QObject::connect(pollTimer, &QTimer::timeout, [&] {
-        if (pollingOn && begins.size() == ends.size())
-            begins.push_back(TClock::now());
+        if (pollingOn && begins.size() == ends.size()) begins.push_back(TClock::now());
     });
     const QMetaObject::Connection onLog = QObject::connect(log, &QTextDocument::blockCountChanged, [&](int aBlocks) {
         // Every log line ends with a line break: the newest line is the
         // block before the last, empty one.
-        if (!pollingOn || aBlocks < 2)
-            return;
+        if (!pollingOn || aBlocks < 2) return;
         const QString line = log->findBlockByNumber(aBlocks - 2).text();
-        if (line.contains(QStringLiteral("Ошибка")))
-            ++failures;
+        if (line.contains(QStringLiteral("Ошибка"))) ++failures;
         if (line.contains(QStringLiteral("значения температур")) && ends.size() < begins.size())
             ends.push_back(TClock::now());
     });
@@ -349,7 +327,8 @@ bool Poll(TTimedApplication& aApp, TFormMain& aForm, const TBenchBoxes& aBoxes, 
     aApp.StartMeasuring();
     ticker.Start();
     pollingOn = true;
-    QMetaObject::invokeMethod(request, [request] { request->setChecked(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        request, [request] { request->setChecked(true); }, Qt::QueuedConnection);
     bool allEnded = true;
     for (int cycle = 0; cycle < aArguments.fCycles && allEnded; ++cycle)
         allEnded = Await([&] { return static_cast<int>(ends.size()) > cycle || aBoxes.fUnexpected; }, kCycleWaitMs) &&
@@ -376,16 +355,16 @@ bool Poll(TTimedApplication& aApp, TFormMain& aForm, const TBenchBoxes& aBoxes, 
             pauseMs += Ms(begins[i] - ends[i - 1]);
         }
         const double periods = static_cast<double>(cycles - 1);
-        std::printf("mean cycle period    %10.1f ms  (exchanges and pauses %.1f ms + between cycles %.1f ms; "
-                    "over %zu periods)\n",
-                    Ms(ends.back() - ends.front()) / periods, lineMs / periods, pauseMs / periods, cycles - 1);
+        std::printf(
+            "mean cycle period    %10.1f ms  (exchanges and pauses %.1f ms + between cycles %.1f ms; "
+            "over %zu periods)\n",
+            Ms(ends.back() - ends.front()) / periods, lineMs / periods, pauseMs / periods, cycles - 1);
     }
     PrintStalls(ticker, aApp);
     return allEnded && static_cast<int>(cycles) == aArguments.fCycles && failures == 0;
 }
 
-int Run(TTimedApplication& aApp, const TArguments& aArguments)
-{
+int Run(TTimedApplication& aApp, const TArguments& aArguments) {
     linesim::TLineSim line({{.fFamily = linesim::sfRT40, .fAddress = kRT40Address, .fBaudRate = kBaudRate},
                             {.fFamily = linesim::sfZLT, .fAddress = kZLTAddress, .fBaudRate = kBaudRate}});
     line.Start();
@@ -423,18 +402,15 @@ int Run(TTimedApplication& aApp, const TArguments& aArguments)
     // The window's first painting is measured by neither.
     Settle();
 
-    if (!Search(aApp, form, shown, line, aArguments))
-        return 2;
+    if (!Search(aApp, form, shown, line, aArguments)) return 2;
     Settle();
-    if (!Poll(aApp, form, shown, aArguments))
-        return 2;
+    if (!Poll(aApp, form, shown, aArguments)) return 2;
     return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const window_bench::TRunSettings settings;
     TTimedApplication app(argc, argv);
     settings.UseFor(app);

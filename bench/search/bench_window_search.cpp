@@ -49,8 +49,7 @@ class TTimingBoxes final : public window_bench::TExpectedBoxes {
 public:
     explicit TTimingBoxes(const QElapsedTimer& aClock) : fClock(aClock) {}
 
-    void Information(QWidget*, const QString&, const QString&) override
-    {
+    void Information(QWidget*, const QString&, const QString&) override {
         fEndedAtNs = fClock.nsecsElapsed();
         QCoreApplication::quit();
     }
@@ -58,8 +57,7 @@ public:
     qint64 fEndedAtNs = -1;
 
 private:
-    void Unexpected(const QString& aText) override
-    {
+    void Unexpected(const QString& aText) override {
         TExpectedBoxes::Unexpected(aText);
         QCoreApplication::exit(2);
     }
@@ -69,8 +67,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const window_bench::TRunSettings settings;
     QApplication app(argc, argv);
     settings.UseFor(app);
@@ -91,8 +88,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (from < 1 || till > 255 || from > till)
-        return 2;
+    if (from < 1 || till > 255 || from > till) return 2;
 
     linesim::TLineSim line({});  // nobody answers
     line.Start();
@@ -115,8 +111,7 @@ int main(int argc, char** argv)
         return 2;
     }
     auto* speeds = Child<QComboBox>(form, "cmbBaudRate");
-    if (speeds->findText(QString::number(baudRate)) < 0)
-        speeds->addItem(QString::number(baudRate));
+    if (speeds->findText(QString::number(baudRate)) < 0) speeds->addItem(QString::number(baudRate));
     speeds->setCurrentText(QString::number(baudRate));
     Child<QLineEdit>(form, "cedDelayPauseRead")->setText(QString::number(kDelayBeforeReadMs));
     Child<QLineEdit>(form, "teAddressFrom")->setText(QString::number(from));
@@ -128,13 +123,11 @@ int main(int argc, char** argv)
     {
         QEventLoop opening;
         QObject::connect(start, &QAction::changed, &opening, [&] {
-            if (start->isEnabled())
-                opening.quit();
+            if (start->isEnabled()) opening.quit();
         });
         QTimer::singleShot(kOpenWaitMs, &opening, &QEventLoop::quit);
         Child<QAction>(form, "acOpenPort")->trigger();
-        if (!start->isEnabled())
-            opening.exec();
+        if (!start->isEnabled()) opening.exec();
     }
     if (!start->isEnabled()) {
         std::fprintf(stderr, "the port %s did not open\n", port.toUtf8().constData());
@@ -170,8 +163,7 @@ int main(int argc, char** argv)
     start->trigger();
     const int result = app.exec();
     ticker.stop();
-    if (result != 0 || timing.fEndedAtNs < 0)
-        return 2;
+    if (result != 0 || timing.fEndedAtNs < 0) return 2;
     gapsNs.push_back(timing.fEndedAtNs - lastTickNs);
     std::sort(gapsNs.begin(), gapsNs.end());
 
@@ -182,8 +174,7 @@ int main(int argc, char** argv)
         requestBytes += record.fRequest.fFrame.size();
     }
     if (steps != addresses || requests != probes) {
-        std::fprintf(stderr, "the search did not run as asked: %u steps, %zu requests on the line\n", steps,
-                     requests);
+        std::fprintf(stderr, "the search did not run as asked: %u steps, %zu requests on the line\n", steps, requests);
         return 2;
     }
 

@@ -121,11 +121,11 @@ constexpr int kSearchTimeoutMs = 50;
 // The simulated line runs at this nice value when allowed (root), for the
 // same reason.
 constexpr int kLineNice = -10;
-constexpr int kSensorCount = 8;     // the first family at 1, 3, 5, 7; the second at 2, 4, 6, 8
-constexpr int kPhases = 50;         // clean and fault phases in turn, over the whole run
-constexpr int kCleanPerFault = 7;   // a clean phase's length in fault phases
+constexpr int kSensorCount = 8;    // the first family at 1, 3, 5, 7; the second at 2, 4, 6, 8
+constexpr int kPhases = 50;        // clean and fault phases in turn, over the whole run
+constexpr int kCleanPerFault = 7;  // a clean phase's length in fault phases
 constexpr int kMinPhaseCycles = 40;
-constexpr int kReportEvery = 4;     // phases between two lines of the memory figures
+constexpr int kReportEvery = 4;  // phases between two lines of the memory figures
 constexpr long kRssGoalKb = 1024;
 constexpr int kLookMs = 10;
 // Waits that end the run as failed: far beyond what each step should take.
@@ -162,8 +162,7 @@ const std::vector<std::vector<TInjected>> kFaultSets = {
     {{"rt40:5:split=temperature:15", 5, {rdT}, false}, {"rt40:7:bad-checksum=angle-x", 7, {rdX}, true}},
 };
 
-long RssKb(pid_t aPid)
-{
+long RssKb(pid_t aPid) {
     const std::string path = aPid == 0 ? std::string("/proc/self/statm") : "/proc/" + std::to_string(aPid) + "/statm";
     std::ifstream statm(path);
     long size = 0;
@@ -172,8 +171,7 @@ long RssKb(pid_t aPid)
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-double CpuSeconds()
-{
+double CpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -183,40 +181,34 @@ double CpuSeconds()
 // tarvel-linesim with the eight sensors and its control channel on pipes.
 class TLineProcess {
 public:
-    TLineProcess()
-    {
+    TLineProcess() {
         const std::string program = kLineProgram;
         std::vector<std::string> args = {program, "--control", "--turnaround", kTurnaroundMs};
         for (int address = 1; address <= kSensorCount; ++address)
             args.insert(args.end(), {"--sensor", std::string(address % 2 == 1 ? "rt40:" : "zlt:") +
                                                      std::to_string(address) + "@" + std::to_string(kBaudRate)});
         std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
+        for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         int out[2];
         int in[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0)
-            return;
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&fPid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            fPid = -1;
+        if (::posix_spawn(&fPid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) fPid = -1;
         ::posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         ::close(in[0]);
         fOut = out[0];
         fIn = in[1];
-        if (fPid > 0)
-            fPath = NextLine();
+        if (fPid > 0) fPath = NextLine();
         // Its main thread is the line's (the nice value is a thread's on Linux).
         fNiced = fPid > 0 && ::setpriority(PRIO_PROCESS, id_t(fPid), kLineNice) == 0;
     }
-    ~TLineProcess()
-    {
+    ~TLineProcess() {
         if (fPid > 0) {
             ::kill(fPid, SIGTERM);
             ::waitpid(fPid, nullptr, 0);
@@ -227,11 +219,9 @@ public:
 
     bool Running() const { return fPid > 0 && fPath.starts_with("/dev/"); }
     // How the line's process ended, or empty while it runs.
-    std::string Ended()
-    {
+    std::string Ended() {
         int status = 0;
-        if (fPid <= 0 || ::waitpid(fPid, &status, WNOHANG) != fPid)
-            return std::string();
+        if (fPid <= 0 || ::waitpid(fPid, &status, WNOHANG) != fPid) return std::string();
         fPid = -1;
         return WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                    : "exited with " + std::to_string(WEXITSTATUS(status));
@@ -241,29 +231,23 @@ public:
     bool Niced() const { return fNiced; }
 
     // A command of the control channel; whether the line answered "ok".
-    bool Control(const std::string& aCommand)
-    {
+    bool Control(const std::string& aCommand) {
         const std::string line = aCommand + "\n";
-        if (::write(fIn, line.data(), line.size()) != ssize_t(line.size()))
-            return false;
+        if (::write(fIn, line.data(), line.size()) != ssize_t(line.size())) return false;
         const std::string answer = NextLine();
-        if (answer != "ok")
-            std::fprintf(stderr, "the line refused \"%s\": %s\n", aCommand.c_str(), answer.c_str());
+        if (answer != "ok") std::fprintf(stderr, "the line refused \"%s\": %s\n", aCommand.c_str(), answer.c_str());
         return answer == "ok";
     }
 
 private:
-    std::string NextLine()
-    {
+    std::string NextLine() {
         std::string line;
         const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(kAnswerGoneMs);
         char c = 0;
         while (TClock::now() < deadline) {
             pollfd fd{fOut, POLLIN, 0};
-            if (::poll(&fd, 1, kLookMs) <= 0)
-                continue;
-            if (::read(fOut, &c, 1) != 1 || c == '\n')
-                break;
+            if (::poll(&fd, 1, kLookMs) <= 0) continue;
+            if (::read(fOut, &c, 1) != 1 || c == '\n') break;
             line += c;
         }
         return line;
@@ -300,8 +284,7 @@ public:
 // The log lines of a poll cycle, told apart by the window's own formats.
 class TLogReader {
 public:
-    TLogReader()
-    {
+    TLogReader() {
         using namespace line_messages;
         Add(kAngles, 2, {{rdX, true}, {rdY, true}});
         Add(kAngleX, 2, {{rdX, true}});
@@ -314,39 +297,33 @@ public:
 
     // What the log gained during one phase.
     struct TPhase {
-        std::map<int, int> fCycles;                                  // per address
-        std::map<std::pair<int, int>, int> fFailed;                  // per address and reading
-        std::map<int, int> fFailedCycles;                            // per address: cycles with a failure
-        std::map<std::pair<int, int>, QString> fFailedLine;          // the first failure's line of each
-        std::vector<QString> fOther;                                 // lines of no poll cycle
-        int Cycles() const
-        {
+        std::map<int, int> fCycles;                          // per address
+        std::map<std::pair<int, int>, int> fFailed;          // per address and reading
+        std::map<int, int> fFailedCycles;                    // per address: cycles with a failure
+        std::map<std::pair<int, int>, QString> fFailedLine;  // the first failure's line of each
+        std::vector<QString> fOther;                         // lines of no poll cycle
+        int Cycles() const {
             int cycles = 0;
-            for (const auto& [address, count] : fCycles)
-                cycles += count;
+            for (const auto& [address, count] : fCycles) cycles += count;
             return cycles;
         }
     };
 
-    void Read(const QString& aLine, TPhase& aPhase)
-    {
+    void Read(const QString& aLine, TPhase& aPhase) {
         for (const TPattern& pattern : fPatterns) {
             const QRegularExpressionMatch match = pattern.fExpression.match(aLine);
-            if (!match.hasMatch())
-                continue;
+            if (!match.hasMatch()) continue;
             const int address = match.captured(pattern.fAddressGroup).toInt();
             bool& failed = fCycleFailed[address];
             for (const auto& [reading, ok] : pattern.fReadings) {
                 if (!ok) {
-                    if (++aPhase.fFailed[{address, reading}] == 1)
-                        aPhase.fFailedLine[{address, reading}] = aLine;
+                    if (++aPhase.fFailed[{address, reading}] == 1) aPhase.fFailedLine[{address, reading}] = aLine;
                     failed = true;
                 }
             }
             if (pattern.fEndsCycle) {
                 ++aPhase.fCycles[address];
-                if (failed)
-                    ++aPhase.fFailedCycles[address];
+                if (failed) ++aPhase.fFailedCycles[address];
                 failed = false;
             }
             return;
@@ -364,15 +341,14 @@ private:
 
     // aFormat with %s, %d and %f as groups; the rest literal.
     void Add(const char* aFormat, int aAddressGroup, std::vector<std::pair<TReading, bool>> aReadings,
-             bool aEndsCycle = false)
-    {
+             bool aEndsCycle = false) {
         const QString format = QString::fromUtf8(aFormat);
         QString pattern = QStringLiteral("^");
         for (qsizetype i = 0; i < format.size(); ++i) {
             const QChar c = format[i];
             if (c == u'%' && i + 1 < format.size()) {
                 const QChar kind = format[++i];
-                pattern += kind == u'd' ? QStringLiteral("(\\d+)")
+                pattern += kind == u'd'   ? QStringLiteral("(\\d+)")
                            : kind == u'f' ? QStringLiteral("([^ /]+)")
                                           : QStringLiteral("(.*)");
             } else if (QStringLiteral("\\^$.|?*+()[]{}/").contains(c)) {
@@ -396,11 +372,9 @@ struct TArguments {
     long fLogLines = kLogLineLimit;
 };
 
-bool ParseArguments(const QStringList& aArgs, TArguments& aArguments)
-{
+bool ParseArguments(const QStringList& aArgs, TArguments& aArguments) {
     for (qsizetype i = 0; i < aArgs.size(); ++i) {
-        if (i + 1 >= aArgs.size())
-            return false;
+        if (i + 1 >= aArgs.size()) return false;
         bool ok = false;
         const long value = aArgs[i + 1].toLong(&ok);
         if (aArgs[i] == QStringLiteral("--cycles"))
@@ -411,8 +385,7 @@ bool ParseArguments(const QStringList& aArgs, TArguments& aArguments)
             aArguments.fLogLines = value;
         else
             return false;
-        if (!ok || value < 0)
-            return false;
+        if (!ok || value < 0) return false;
         ++i;
     }
     return aArguments.fCycles >= 2 * kSensorCount && aArguments.fLogLines >= 2 && aArguments.fLogLines <= kLogLineLimit;
@@ -420,8 +393,7 @@ bool ParseArguments(const QStringList& aArgs, TArguments& aArguments)
 
 // The window on the line: settings typed in, the port opened, the list
 // filled by a search. False (after saying why) when any step fails.
-bool Prepare(TSoakForm& aForm, const TSoakBoxes& aBoxes)
-{
+bool Prepare(TSoakForm& aForm, const TSoakBoxes& aBoxes) {
     if (Child<QComboBox>(aForm, "cmbDriver")->count() != 3) {
         std::fprintf(stderr, "the window did not load both drivers from %s\n", kFolder);
         return false;
@@ -464,10 +436,8 @@ struct TSample {
     bool fLogFull;
 };
 
-int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const TArguments& aArguments)
-{
-    if (!Prepare(aForm, aBoxes))
-        return 2;
+int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const TArguments& aArguments) {
+    if (!Prepare(aForm, aBoxes)) return 2;
     QCheckBox* pollAll = Child<QCheckBox>(aForm, "cbRequestAll");
     QTextDocument* log = Child<QPlainTextEdit>(aForm, "mmLog")->document();
     auto* pollTimer = aForm.findChild<QTimer*>(QStringLiteral("tmGetData"));
@@ -486,23 +456,21 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
     long rounds = 0;
     bool polling = false;
     QObject::connect(pollTimer, &QTimer::timeout, [&] {
-        if (polling)
-            ++rounds;
+        if (polling) ++rounds;
     });
 
     // Fault phases of an eighth of the run in all (a failed exchange costs
     // up to two answer waits), clean ones seven times as long between them.
-    const long faultCycles =
-        std::max<long>(kMinPhaseCycles, aArguments.fCycles / (kCleanPerFault + 1) / (kPhases / 2));
-    std::printf("soak: %d sensors (RT40 at 1, 3, 5, 7; ZLT at 2, 4, 6, 8), %u bit/s, turnaround %s ms (the line %s), "
-                "fast exchange (answer wait and read timeout %d ms), poll interval 0, \"Опрашивать все датчики\"\n"
-                "%ld poll cycles (one sensor's X, Y and temperatures: one PollCycleDone), clean phases of about %ld "
-                "cycles and fault phases of %ld in turn; the window's log keeps %ld lines\n",
-                kSensorCount, kBaudRate, kTurnaroundMs,
-                aLine.Niced() ? ("at nice " + std::to_string(kLineNice)).c_str()
-                              : "at its own nice value: no right to raise it",
-                kAnswerWaitMs,
-                aArguments.fCycles, kCleanPerFault * faultCycles, faultCycles, aArguments.fLogLines);
+    const long faultCycles = std::max<long>(kMinPhaseCycles, aArguments.fCycles / (kCleanPerFault + 1) / (kPhases / 2));
+    std::printf(
+        "soak: %d sensors (RT40 at 1, 3, 5, 7; ZLT at 2, 4, 6, 8), %u bit/s, turnaround %s ms (the line %s), "
+        "fast exchange (answer wait and read timeout %d ms), poll interval 0, \"Опрашивать все датчики\"\n"
+        "%ld poll cycles (one sensor's X, Y and temperatures: one PollCycleDone), clean phases of about %ld "
+        "cycles and fault phases of %ld in turn; the window's log keeps %ld lines\n",
+        kSensorCount, kBaudRate, kTurnaroundMs,
+        aLine.Niced() ? ("at nice " + std::to_string(kLineNice)).c_str()
+                      : "at its own nice value: no right to raise it",
+        kAnswerWaitMs, aArguments.fCycles, kCleanPerFault * faultCycles, faultCycles, aArguments.fLogLines);
     std::fflush(stdout);
 
     TLogReader reader;
@@ -511,9 +479,9 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
     std::map<int, int> lastTable = aForm.TableFailures();
     long faultWindows = 0;
     long faultedCycles = 0;
-    long injected = 0;         // exchanges a fault must make fail
-    long tolerated = 0;        // exchanges under a fault the window may cope with
-    long toleratedFailed = 0;  // of those, the ones that failed
+    long injected = 0;                                         // exchanges a fault must make fail
+    long tolerated = 0;                                        // exchanges under a fault the window may cope with
+    long toleratedFailed = 0;                                  // of those, the ones that failed
     std::map<std::string, std::pair<long, long>> toleratedBy;  // exchanges and failures per fault
     long failuresSeen = 0;
     long matched = 0;
@@ -530,12 +498,10 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
         const bool faulted = phase % 2 == 1;
         const std::vector<TInjected> none;
         const std::vector<TInjected>& faults = faulted ? kFaultSets[(phase / 2) % kFaultSets.size()] : none;
-        for (const TInjected& fault : faults)
-            ok = aLine.Control(std::string("fault ") + fault.fControl) && ok;
+        for (const TInjected& fault : faults) ok = aLine.Control(std::string("fault ") + fault.fControl) && ok;
         faultWindows += faulted ? 1 : 0;
 
-        const long want =
-            std::min(faulted ? faultCycles : kCleanPerFault * faultCycles, aArguments.fCycles - cycles);
+        const long want = std::min(faulted ? faultCycles : kCleanPerFault * faultCycles, aArguments.fCycles - cycles);
         // The log's new lines are read as they come (between the window's
         // events), so that a phase may log more than the log keeps.
         TLogReader::TPhase seen;
@@ -590,12 +556,10 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
                 std::fprintf(stderr, "  %s\n", log->findBlockByNumber(block).text().toUtf8().constData());
             ok = false;
         }
-        if (!faults.empty())
-            ok = aLine.Control("clear") && ok;
+        if (!faults.empty()) ok = aLine.Control("clear") && ok;
 
         // The rest of what the log gained in this phase.
-        if (!readNew())
-            return 2;
+        if (!readNew()) return 2;
         cycles += seen.Cycles();
         faultedCycles += faulted ? seen.Cycles() : 0;
         otherLines += long(seen.fOther.size());
@@ -618,7 +582,8 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
                 toleratedFailed += count;
             } else {
                 unexplained += count;
-                std::fprintf(stderr, "phase %d (%s, %ld cycles): %d failed %s readings of sensor #%d, which no fault "
+                std::fprintf(stderr,
+                             "phase %d (%s, %ld cycles): %d failed %s readings of sensor #%d, which no fault "
                              "hit; the first: %s\n",
                              phase, faulted ? "faulted" : "clean", long(seen.Cycles()), count,
                              kReadingNames[key.second], key.first, seen.fFailedLine[key].toUtf8().constData());
@@ -626,8 +591,7 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
         }
         for (const TInjected& fault : faults) {
             for (const TReading reading : fault.fHits) {
-                if (fault.fMustFail)
-                    continue;
+                if (fault.fMustFail) continue;
                 const std::pair<int, int> key{fault.fAddress, reading};
                 const int failed = seen.fFailed.count(key) > 0 ? seen.fFailed.at(key) : 0;
                 tolerated += seen.fCycles[fault.fAddress];
@@ -659,8 +623,8 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
         }
         lastTable = table;
 
-        samples.push_back({cycles, Seconds(TClock::now() - start), RssKb(0), RssKb(aLine.Pid()), logLines(),
-                           aForm.LogDropped() > 0});
+        samples.push_back(
+            {cycles, Seconds(TClock::now() - start), RssKb(0), RssKb(aLine.Pid()), logLines(), aForm.LogDropped() > 0});
         if ((phase + 1) % kReportEvery == 0) {
             std::printf("  %7ld cycles, %6.0f s: RSS %ld kB, line's RSS %ld kB, log %d lines\n", cycles,
                         samples.back().fSeconds, samples.back().fRssKb, samples.back().fLineRssKb,
@@ -676,21 +640,23 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
     const auto warm = std::find_if(samples.begin(), samples.end(), [&](const TSample& aSample) {
         return aSample.fCycles >= aArguments.fWarmUp && aSample.fLogFull;
     });
-    const auto atWarmUp = std::find_if(samples.begin(), samples.end(), [&](const TSample& aSample) {
-        return aSample.fCycles >= aArguments.fWarmUp;
-    });
-    std::printf("\ncycles               %ld in %.0f s (%.1f cycles/s, %.2f ms a cycle; CPU of this process %.0f s, "
-                "%.0f %% of one core)\n",
-                cycles, seconds, cycles / seconds, 1000.0 * seconds / cycles, cpu, 100.0 * cpu / seconds);
-    std::printf("fault windows        %ld (%zu fault sets in turn, %ld cycles under faults), exchanges a fault "
-                "must make fail %ld, exchanges under a fault that may be coped with %ld (%ld of them failed)\n",
-                faultWindows, kFaultSets.size(), faultedCycles, injected, tolerated, toleratedFailed);
+    const auto atWarmUp = std::find_if(samples.begin(), samples.end(),
+                                       [&](const TSample& aSample) { return aSample.fCycles >= aArguments.fWarmUp; });
+    std::printf(
+        "\ncycles               %ld in %.0f s (%.1f cycles/s, %.2f ms a cycle; CPU of this process %.0f s, "
+        "%.0f %% of one core)\n",
+        cycles, seconds, cycles / seconds, 1000.0 * seconds / cycles, cpu, 100.0 * cpu / seconds);
+    std::printf(
+        "fault windows        %ld (%zu fault sets in turn, %ld cycles under faults), exchanges a fault "
+        "must make fail %ld, exchanges under a fault that may be coped with %ld (%ld of them failed)\n",
+        faultWindows, kFaultSets.size(), faultedCycles, injected, tolerated, toleratedFailed);
     for (const auto& [fault, counts] : toleratedBy)
         std::printf("                     %s: %ld exchanges under it, %ld failed\n", fault.c_str(), counts.first,
                     counts.second);
-    std::printf("failed readings      %ld logged: %ld matched to a fault, %ld unexplained; %ld faulted readings that "
-                "did not fail; %ld table mismatches; %ld other lines\n",
-                failuresSeen, matched, unexplained, missed, tableMismatches, otherLines);
+    std::printf(
+        "failed readings      %ld logged: %ld matched to a fault, %ld unexplained; %ld faulted readings that "
+        "did not fail; %ld table mismatches; %ld other lines\n",
+        failuresSeen, matched, unexplained, missed, tableMismatches, otherLines);
     const bool failuresOk = unexplained == 0 && missed == 0 && tableMismatches == 0 && otherLines == 0 &&
                             matched == injected + toleratedFailed;
     std::printf("goal                 every failure caused by the line: %s\n", failuresOk ? "met" : "missed");
@@ -707,20 +673,23 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
         }
         const long growth = samples.back().fRssKb - warm->fRssKb;
         memoryOk = growth < kRssGoalKb;
-        std::printf("RSS                  %ld kB at the warm-up's end (%ld cycles, the log full), %ld kB at the "
-                    "end (%ld cycles): growth %ld kB over %ld cycles; between phases from then on %ld ... %ld kB "
-                    "(%zu samples)\n",
-                    warm->fRssKb, warm->fCycles, samples.back().fRssKb, samples.back().fCycles, growth,
-                    samples.back().fCycles - warm->fCycles, lowest, highest, std::size_t(samples.end() - warm));
-        std::printf("line's RSS           %ld kB at the warm-up's end, %ld kB at the end (tarvel-linesim, not "
-                    "counted)\n",
-                    warm->fLineRssKb, samples.back().fLineRssKb);
+        std::printf(
+            "RSS                  %ld kB at the warm-up's end (%ld cycles, the log full), %ld kB at the "
+            "end (%ld cycles): growth %ld kB over %ld cycles; between phases from then on %ld ... %ld kB "
+            "(%zu samples)\n",
+            warm->fRssKb, warm->fCycles, samples.back().fRssKb, samples.back().fCycles, growth,
+            samples.back().fCycles - warm->fCycles, lowest, highest, std::size_t(samples.end() - warm));
+        std::printf(
+            "line's RSS           %ld kB at the warm-up's end, %ld kB at the end (tarvel-linesim, not "
+            "counted)\n",
+            warm->fLineRssKb, samples.back().fLineRssKb);
         std::printf("goal                 under %ld kB of growth after the warm-up: %s\n", kRssGoalKb,
                     memoryOk ? "met" : "missed");
     } else {
-        std::printf("RSS                  %ld kB at the end; the run ended before the warm-up had (at least %ld "
-                    "cycles and the log full): no growth measured\n",
-                    samples.empty() ? 0L : samples.back().fRssKb, aArguments.fWarmUp);
+        std::printf(
+            "RSS                  %ld kB at the end; the run ended before the warm-up had (at least %ld "
+            "cycles and the log full): no growth measured\n",
+            samples.empty() ? 0L : samples.back().fRssKb, aArguments.fWarmUp);
         memoryOk = true;
     }
     const bool logOk = logLines() <= aArguments.fLogLines;
@@ -731,8 +700,7 @@ int Run(TSoakForm& aForm, const TSoakBoxes& aBoxes, TLineProcess& aLine, const T
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const window_bench::TRunSettings settings;
     QApplication app(argc, argv);
     // A line that has gone must not end the run before it has said so.

@@ -100,25 +100,24 @@ bool RunAtSpeed(std::uint32_t aBaudRate, int aHoldBackMs, int aExchanges, bool a
         const auto start = std::chrono::steady_clock::now();
         const TCommandResult result = transport.SendCommand(command);
         const double totalMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const double cpuMs = ThreadCpuMs() - cpuStart;
         if (result != crOK || command.Response().Size() != static_cast<std::int32_t>(kAnswerSize)) {
             ++failures;
-            std::fprintf(stderr, "exchange %d: result %d, %d bytes\n", i, result,
-                         command.Response().Size());
+            std::fprintf(stderr, "exchange %d: result %d, %d bytes\n", i, result, command.Response().Size());
             continue;
         }
         samples.push_back({totalMs, totalMs - floorMs, cpuMs});
         if (aVerbose)
-            std::printf("  #%-4d total %8.3f ms  above floor %7.3f ms  cpu %6.3f ms\n", i, totalMs,
-                        totalMs - floorMs, cpuMs);
+            std::printf("  #%-4d total %8.3f ms  above floor %7.3f ms  cpu %6.3f ms\n", i, totalMs, totalMs - floorMs,
+                        cpuMs);
     }
 
-    std::printf("%u bit/s, %s: %d exchanges, %d failed; delay %.0f ms, wire %.3f ms (%zu + %zu bytes), "
-                "floor %.3f ms\n",
-                aBaudRate, aHoldBackMs > 0 ? "answer paced into the read" : "answer queued in the delay",
-                aExchanges, failures, delayMs, wireMs, kRequest.size(), kAnswerSize, floorMs);
+    std::printf(
+        "%u bit/s, %s: %d exchanges, %d failed; delay %.0f ms, wire %.3f ms (%zu + %zu bytes), "
+        "floor %.3f ms\n",
+        aBaudRate, aHoldBackMs > 0 ? "answer paced into the read" : "answer queued in the delay", aExchanges, failures,
+        delayMs, wireMs, kRequest.size(), kAnswerSize, floorMs);
     if (samples.empty()) return false;
     PrintRow("total (ms)", samples, &TSample::fTotalMs);
     PrintRow("above floor (ms)", samples, &TSample::fAboveFloorMs);
@@ -139,13 +138,14 @@ int main(int argc, char** argv) {
     int exchanges = 50;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-v") == 0) verbose = true;
-        else exchanges = std::max(1, std::atoi(argv[i]));
+        if (std::strcmp(argv[i], "-v") == 0)
+            verbose = true;
+        else
+            exchanges = std::max(1, std::atoi(argv[i]));
     }
     bool ok = true;
     constexpr int kHoldBackMs = TComPortDeviceTransport::kMinDelayBeforeReadMs + 20;
     for (int holdBackMs : {0, kHoldBackMs})
-        for (std::uint32_t baudRate : {115200u, 9600u})
-            ok = RunAtSpeed(baudRate, holdBackMs, exchanges, verbose) && ok;
+        for (std::uint32_t baudRate : {115200u, 9600u}) ok = RunAtSpeed(baudRate, holdBackMs, exchanges, verbose) && ok;
     return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -30,8 +30,7 @@
 #if defined(TARVEL_LEAK_CHECK) && !defined(_MSC_VER)
 // The leak report at exit names our blocks, not the caches that the system's
 // font, display and bus libraries keep for the life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
-{
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
            "leak:libdbus-1.so\n"
            "leak:libX11.so\n"
@@ -49,27 +48,27 @@ struct TOptions {
 
 // Tarvel's command line; its texts (the help's) are in the language
 // installed when it is made. Gives the port's option and the language's.
-TOptions AddOptions(QCommandLineParser& aOptions)
-{
+TOptions AddOptions(QCommandLineParser& aOptions) {
     aOptions.setApplicationDescription(QCoreApplication::translate("main", "Настройка инклинометров на линии RS-485."));
     aOptions.addHelpOption();
     aOptions.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QCoreApplication::translate("main", "Выбрать порт PATH при запуске (добавить его в "
-                                                                      "список, если его там нет)."),
+                                  QCoreApplication::translate("main",
+                                                              "Выбрать порт PATH при запуске (добавить его в "
+                                                              "список, если его там нет)."),
                                   QStringLiteral("PATH"));
     aOptions.addOption(port);
     const QCommandLineOption language(
         QStringLiteral("lang"),
-        QCoreApplication::translate("main", "Язык окна: ru, en или system (язык системы); действует вместо "
-                                            "настройки Language."),
+        QCoreApplication::translate("main",
+                                    "Язык окна: ru, en или system (язык системы); действует вместо "
+                                    "настройки Language."),
         QStringLiteral("LANG"));
     aOptions.addOption(language);
     return {port, language};
 }
 
-QStringList Arguments(int argc, char* argv[])
-{
+QStringList Arguments(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
@@ -79,8 +78,7 @@ QStringList Arguments(int argc, char* argv[])
 // printed without a display (over ssh, or when the man pages are made). A
 // command line with anything wrong goes the usual way, where the window's
 // application reports it.
-bool AsksForTextOnly(int argc, char* argv[])
-{
+bool AsksForTextOnly(int argc, char* argv[]) {
     QCommandLineParser options;
     AddOptions(options);
     return options.parse(Arguments(argc, argv)) &&
@@ -90,8 +88,7 @@ bool AsksForTextOnly(int argc, char* argv[])
 
 // The --lang option's value, read before the catalogues are installed (the
 // help is in their language); empty when not given.
-QString LanguageOption(int argc, char* argv[])
-{
+QString LanguageOption(int argc, char* argv[]) {
     QCommandLineParser options;
     const TOptions known = AddOptions(options);
     options.parse(Arguments(argc, argv));
@@ -100,8 +97,7 @@ QString LanguageOption(int argc, char* argv[])
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
 #if defined(_MSC_VER) && defined(_DEBUG)
     // Report every heap block still allocated when the program ends.
     _CrtSetDbgFlag(_CrtSetDbgFlag(_CRTDBG_REPORT_FLAG) | _CRTDBG_LEAK_CHECK_DF);

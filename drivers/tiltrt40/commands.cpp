@@ -85,14 +85,9 @@ TCommandResult TGetSensorZeroModeCommand::ParseResponse() {
     if (inherited != crOK) return inherited;
     if (!AnswerHasData(wire::kStatusDataSize)) return crIncorrectAnswer;
     switch (AnswerByte(wire::kDataOffset)) {
-        case wire::kZeroModeAbsoluteRead:
-            fZeroMode = szmAbsolute;
-            return crOK;
-        case wire::kZeroModeRelativeRead:
-            fZeroMode = szmRelative;
-            return crOK;
-        default:
-            return crIncorrectAnswer;
+    case wire::kZeroModeAbsoluteRead: fZeroMode = szmAbsolute; return crOK;
+    case wire::kZeroModeRelativeRead: fZeroMode = szmRelative; return crOK;
+    default: return crIncorrectAnswer;
     }
 }
 

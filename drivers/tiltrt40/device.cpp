@@ -41,8 +41,7 @@ TCommandResult TTiltRT40::SetSensorAddress(std::uint8_t aAddress, std::uint8_t a
 
 TCommandResult TTiltRT40::GetSensorAddress(std::uint8_t aAddress, std::uint8_t& aCurrentAddress) {
     return Run<TGetSensorAddressCommand>(
-        [&](const TGetSensorAddressCommand& aCommand) { aCurrentAddress = aCommand.Address(); },
-        aAddress);
+        [&](const TGetSensorAddressCommand& aCommand) { aCurrentAddress = aCommand.Address(); }, aAddress);
 }
 
 TCommandResult TTiltRT40::SetSensorBaudRate(std::uint8_t aAddress, std::uint32_t aBaudRate) {
@@ -52,15 +51,13 @@ TCommandResult TTiltRT40::SetSensorBaudRate(std::uint8_t aAddress, std::uint32_t
 }
 
 TCommandResult TTiltRT40::GetSensorAngleX(std::uint8_t aAddress, double& aAngleX) {
-    return Run<TGetSensorAngleCommand>(
-        [&](const TGetSensorAngleCommand& aCommand) { aAngleX = aCommand.Angle(); }, aAddress,
-        wire::kGetAngleX);
+    return Run<TGetSensorAngleCommand>([&](const TGetSensorAngleCommand& aCommand) { aAngleX = aCommand.Angle(); },
+                                       aAddress, wire::kGetAngleX);
 }
 
 TCommandResult TTiltRT40::GetSensorAngleY(std::uint8_t aAddress, double& aAngleY) {
-    return Run<TGetSensorAngleCommand>(
-        [&](const TGetSensorAngleCommand& aCommand) { aAngleY = aCommand.Angle(); }, aAddress,
-        wire::kGetAngleY);
+    return Run<TGetSensorAngleCommand>([&](const TGetSensorAngleCommand& aCommand) { aAngleY = aCommand.Angle(); },
+                                       aAddress, wire::kGetAngleY);
 }
 
 TCommandResult TTiltRT40::SetSensorZeroMode(std::uint8_t aAddress, TSensorZeroMode aZeroMode) {
@@ -71,8 +68,7 @@ TCommandResult TTiltRT40::SetSensorZeroMode(std::uint8_t aAddress, TSensorZeroMo
 
 TCommandResult TTiltRT40::GetSensorZeroMode(std::uint8_t aAddress, TSensorZeroMode& aZeroMode) {
     return Run<TGetSensorZeroModeCommand>(
-        [&](const TGetSensorZeroModeCommand& aCommand) { aZeroMode = aCommand.ZeroMode(); },
-        aAddress);
+        [&](const TGetSensorZeroModeCommand& aCommand) { aZeroMode = aCommand.ZeroMode(); }, aAddress);
 }
 
 TCommandResult TTiltRT40::GetSensorTemperature(std::uint8_t aAddress, double& aTempX, double& aTempY) {

@@ -8,8 +8,7 @@ std::uint8_t Checksum(const std::uint8_t* aBytes, std::int32_t aCount) {
     return sum;
 }
 
-TCustomInclCommand::TCustomInclCommand(std::uint8_t aAddress, std::uint8_t aCommand,
-                                       std::uint8_t aStartByte)
+TCustomInclCommand::TCustomInclCommand(std::uint8_t aAddress, std::uint8_t aCommand, std::uint8_t aStartByte)
     : fStartByte(aStartByte), fAddress(aAddress), fCommand(aCommand) {
     // The transport reads start and length byte, then L - 1 more bytes.
     fReceiveLenPos = wire::kLengthOffset;
@@ -39,8 +38,7 @@ TCommandResult TCustomInclCommand::ParseResponse() {
     // Compared as integers: an answer longer than 256 bytes never matches.
     if (frame[wire::kLengthOffset] != size - 1) return crIncorrectAnswer;
     const std::int32_t checksumOffset = size - wire::kChecksumSize;
-    if (Checksum(frame + wire::kLengthOffset, checksumOffset - wire::kLengthOffset) !=
-        frame[checksumOffset])
+    if (Checksum(frame + wire::kLengthOffset, checksumOffset - wire::kLengthOffset) != frame[checksumOffset])
         return crIncorrectAnswer;
     return crOK;
 }

@@ -85,8 +85,7 @@ std::uint8_t Checksum(const std::uint8_t* aBytes, std::int32_t aCount);
 // before a subclass decodes anything from it.
 class TCustomInclCommand : public TCustomDeviceCommand {
 public:
-    TCustomInclCommand(std::uint8_t aAddress, std::uint8_t aCommand,
-                       std::uint8_t aStartByte = wire::kStartByte);
+    TCustomInclCommand(std::uint8_t aAddress, std::uint8_t aCommand, std::uint8_t aStartByte = wire::kStartByte);
 
     std::uint8_t Address() const { return fAddress; }
     std::uint8_t StartByte() const { return fStartByte; }

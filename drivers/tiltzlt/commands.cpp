@@ -14,8 +14,8 @@ constexpr double kExactPowersOfTen[] = {
 constexpr int kMaxExactPowerOfTen = 22;
 
 std::uint32_t ReadBigEndian32(const std::uint8_t* aBytes) {
-    return (std::uint32_t{aBytes[0]} << 24) | (std::uint32_t{aBytes[1]} << 16) |
-           (std::uint32_t{aBytes[2]} << 8) | std::uint32_t{aBytes[3]};
+    return (std::uint32_t{aBytes[0]} << 24) | (std::uint32_t{aBytes[1]} << 16) | (std::uint32_t{aBytes[2]} << 8) |
+           std::uint32_t{aBytes[3]};
 }
 
 }  // namespace
@@ -40,8 +40,7 @@ TSetSensorAddressCommand::TSetSensorAddressCommand(std::uint8_t aAddress, std::u
     fRequest.WriteByte(aNewAddress);
 }
 
-TGetSensorAddressCommand::TGetSensorAddressCommand(std::uint8_t aAddress)
-    : TCustomInclCommand(aAddress, kGetAddress) {}
+TGetSensorAddressCommand::TGetSensorAddressCommand(std::uint8_t aAddress) : TCustomInclCommand(aAddress, kGetAddress) {}
 
 TCommandResult TGetSensorAddressCommand::ParseResponse() {
     const TCommandResult result = TCustomInclCommand::ParseResponse();
@@ -63,14 +62,12 @@ TCommandResult TGetSensorAngleCommand::ParseResponse() {
     if (result != crOK) return result;
     if (!AnswerHasData(kAngleDataSize)) return crIncorrectAnswer;
     // Two's complement: the conversion of the raw bits is exact in C++20.
-    const auto mantissa =
-        static_cast<std::int32_t>(ReadBigEndian32(fResponse.Memory() + kAngleMantissaOffset));
+    const auto mantissa = static_cast<std::int32_t>(ReadBigEndian32(fResponse.Memory() + kAngleMantissaOffset));
     fAngle = DecodeAngle(mantissa, AnswerByte(kAngleScaleOffset));
     return crOK;
 }
 
-TSetSensorFilterConstantCommand::TSetSensorFilterConstantCommand(std::uint8_t aAddress,
-                                                                 std::uint8_t aFilterConstant)
+TSetSensorFilterConstantCommand::TSetSensorFilterConstantCommand(std::uint8_t aAddress, std::uint8_t aFilterConstant)
     : TCustomInclCommand(aAddress, kSetFilterConstant) {
     fRequest.WriteByte(aFilterConstant);
 }

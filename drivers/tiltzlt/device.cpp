@@ -59,8 +59,7 @@ TCommandResult TTiltZLT::GetSensorAngle(std::uint8_t aAddress, std::uint16_t aCo
 }
 
 TCommandResult TTiltZLT::SetSensorFilterConstant(std::uint8_t aAddress, std::uint8_t aFilterConstant) {
-    if (aFilterConstant < kMinFilterConstant || aFilterConstant > kMaxFilterConstant)
-        return crWrongParameter;
+    if (aFilterConstant < kMinFilterConstant || aFilterConstant > kMaxFilterConstant) return crWrongParameter;
     auto command = std::make_unique<TSetSensorFilterConstantCommand>(aAddress, aFilterConstant);
     return Execute(*command);
 }

@@ -30,7 +30,7 @@ TEST(DataStream, StartsEmpty) {
 TEST(DataStream, WriteByteGrowsByTheRule) {
     TDataStream s;
     // Byte number -> capacity after writing it.
-    const std::vector<std::pair<int, int>> steps = {{1, 11}, {11, 11}, {12, 26}, {26, 26},
+    const std::vector<std::pair<int, int>> steps = {{1, 11},  {11, 11}, {12, 26}, {26, 26},
                                                     {27, 46}, {47, 72}, {73, 107}};
     int written = 0;
     for (auto [upTo, capacity] : steps) {
@@ -42,8 +42,7 @@ TEST(DataStream, WriteByteGrowsByTheRule) {
         EXPECT_EQ(written, s.Size());
         EXPECT_EQ(written, s.Position());
     }
-    for (int i = 0; i < written; ++i)
-        ASSERT_EQ(static_cast<std::uint8_t>(i * 7 + 1), s.Memory()[i]) << "byte " << i;
+    for (int i = 0; i < written; ++i) ASSERT_EQ(static_cast<std::uint8_t>(i * 7 + 1), s.Memory()[i]) << "byte " << i;
 }
 
 TEST(DataStream, OverwriteInsideNeverReallocates) {

@@ -54,7 +54,10 @@ TEST_F(ItemsTest, AddAppendsInOrder) {
 }
 
 TEST_F(ItemsTest, DeleteFromEachPosition) {
-    struct Case { int remove; std::vector<int> left; };
+    struct Case {
+        int remove;
+        std::vector<int> left;
+    };
     for (const Case& c : {Case{1, {2, 3}}, Case{2, {1, 3}}, Case{3, {1, 2}}}) {
         gDestroyed.clear();
         TTestItems list;

@@ -29,16 +29,14 @@ protected:
     ~AddressE2ETest() override { QLocale::setDefault(QLocale::c()); }
 
     // RT40 at 3 and ZLT at 12, found and listed in that order.
-    void LineWithBothFamilies()
-    {
+    void LineWithBothFamilies() {
         StartLine({{sfRT40, 3}, {sfZLT, 12}});
         OpenWindowOnLine();
         AddFoundOnLine(3, deRT40);
         AddFoundOnLine(12, deZLT);
     }
 
-    void SetAddress(int aRow, const QString& aNewAddress)
-    {
+    void SetAddress(int aRow, const QString& aNewAddress) {
         Control<QListWidget>("lbDevices")->setCurrentRow(aRow);
         Control<QLineEdit>("teAddressNew")->setText(aNewAddress);
         ASSERT_TRUE(Action("acSetAddress")->isEnabled());
@@ -51,8 +49,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AddressE2ETest, BothFamiliesTakeTheirNewAddressesAndAnswerThere)
-{
+TEST_F(AddressE2ETest, BothFamiliesTakeTheirNewAddressesAndAnswerThere) {
     LineWithBothFamilies();
     const std::size_t rt40 = SimSensor(sfRT40, 3);
     const std::size_t zlt = SimSensor(sfZLT, 12);
@@ -103,21 +100,21 @@ TEST_F(AddressE2ETest, BothFamiliesTakeTheirNewAddressesAndAnswerThere)
     EXPECT_EQ(fLine->RequestCount({.fAddress = 20, .fCommand = scGetAngleX}), 1u);
 }
 
-TEST_F(AddressE2ETest, BoxesAnswersAndFailuresEachLeaveTheirTrace)
-{
-    const QString rangeBox = QStringLiteral("Некорректно указан адрес датчика.\rАдрес должен находиться в диапазоне от 0 до 255.");
+TEST_F(AddressE2ETest, BoxesAnswersAndFailuresEachLeaveTheirTrace) {
+    const QString rangeBox =
+        QStringLiteral("Некорректно указан адрес датчика.\rАдрес должен находиться в диапазоне от 0 до 255.");
     const QString zeroBox = QStringLiteral(
         "Датчик с адресом 0 будет работать некорреткно.\rВы действительно хотите присвоить датчику данный адрес?");
     const QString noAnswer = QStringLiteral("Нет ответа от устройства.");
     struct Case {
         const char* Name;
         const char* NewAddress;
-        std::optional<TFault> Fault;  // on the RT40 at 3
+        std::optional<TFault> Fault;                        // on the RT40 at 3
         std::optional<QMessageBox::StandardButton> Answer;  // to the address-0 question
-        QString Box;  // the warning or question shown, if any
+        QString Box;                                        // the warning or question shown, if any
         QStringList Lines;
         std::vector<QString> List;  // afterwards; the RT40's entry stays selected
-        int Working;  // the RT40's address on the line afterwards
+        int Working;                // the RT40's address on the line afterwards
         int Stored;
     };
     const QString rt40 = " - " + kRT40Name;
@@ -125,27 +122,50 @@ TEST_F(AddressE2ETest, BoxesAnswersAndFailuresEachLeaveTheirTrace)
     const Case cases[] = {
         {"256: refused before anything is sent", "256", {}, {}, rangeBox, {}, {"#3" + rt40, zlt}, 3, 3},
         {"0, answered No: nothing sent", "0", {}, QMessageBox::No, zeroBox, {}, {"#3" + rt40, zlt}, 3, 3},
-        {"0, answered Yes: sent", "0", {}, QMessageBox::Yes, zeroBox,
-         {"Для датчика #3 [" + kRT40Name + "] установлен новый адрес #0.", kSaved}, {"#0" + rt40, zlt}, 0, 0},
-        {"the change unanswered: the entry keeps its address, no save", "9",
-         TFault{.fKind = fkSilent, .fCommand = scSetAddress}, {}, {},
-         {"Ошибка установки для датчика #3 [" + kRT40Name + "] нового адреса 9. " + noAnswer}, {"#3" + rt40, zlt}, 3, 3},
-        {"the save unanswered: the entry follows the sensor", "9",
-         TFault{.fKind = fkSilent, .fCommand = scSaveSettings}, {}, {},
+        {"0, answered Yes: sent",
+         "0",
+         {},
+         QMessageBox::Yes,
+         zeroBox,
+         {"Для датчика #3 [" + kRT40Name + "] установлен новый адрес #0.", kSaved},
+         {"#0" + rt40, zlt},
+         0,
+         0},
+        {"the change unanswered: the entry keeps its address, no save",
+         "9",
+         TFault{.fKind = fkSilent, .fCommand = scSetAddress},
+         {},
+         {},
+         {"Ошибка установки для датчика #3 [" + kRT40Name + "] нового адреса 9. " + noAnswer},
+         {"#3" + rt40, zlt},
+         3,
+         3},
+        {"the save unanswered: the entry follows the sensor",
+         "9",
+         TFault{.fKind = fkSilent, .fCommand = scSaveSettings},
+         {},
+         {},
          {"Для датчика #3 [" + kRT40Name + "] установлен новый адрес #9.",
           "Ошибка сохранения настроек датчика #9 [" + kRT40Name + "]. " + noAnswer},
-         {"#9" + rt40, zlt}, 9, 3},
-        {"the address of another found sensor: both listed there", "12", {}, {}, {},
-         {"Для датчика #3 [" + kRT40Name + "] установлен новый адрес #12.", kSaved}, {"#12" + rt40, zlt}, 12, 12},
+         {"#9" + rt40, zlt},
+         9,
+         3},
+        {"the address of another found sensor: both listed there",
+         "12",
+         {},
+         {},
+         {},
+         {"Для датчика #3 [" + kRT40Name + "] установлен новый адрес #12.", kSaved},
+         {"#12" + rt40, zlt},
+         12,
+         12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         LineWithBothFamilies();
         const std::size_t sensor = SimSensor(sfRT40, 3);
-        if (c.Fault)
-            fLine->AddFault(sensor, *c.Fault);
-        if (c.Answer)
-            fBoxes->Answers.push_back(*c.Answer);
+        if (c.Fault) fLine->AddFault(sensor, *c.Fault);
+        if (c.Answer) fBoxes->Answers.push_back(*c.Answer);
 
         SetAddress(0, QString::fromUtf8(c.NewAddress));
         if (c.Box.isEmpty()) {

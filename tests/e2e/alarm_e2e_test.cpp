@@ -30,20 +30,17 @@ protected:
 
     // Runs aOpen, which should bring up the alarm dialog, and answers it with
     // aAnswer; a dialog aAnswer leaves open is cancelled. The dialog's title.
-    QString AnswerAlarmDialog(const std::function<void()>& aOpen, const std::function<void(QDialog&)>& aAnswer)
-    {
+    QString AnswerAlarmDialog(const std::function<void()>& aOpen, const std::function<void(QDialog&)>& aAnswer) {
         QString title;
         // Ends with this call: a dialog that never came leaves nothing behind.
         QTimer answer;
         answer.setSingleShot(true);
         QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* dialog = dynamic_cast<TAlarmDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr)
-                return;
+            if (dialog == nullptr) return;
             title = dialog->windowTitle();
             aAnswer(*dialog);
-            if (dialog->isVisible())
-                dialog->reject();
+            if (dialog->isVisible()) dialog->reject();
         });
         answer.start(0);
         aOpen();
@@ -51,28 +48,24 @@ protected:
     }
 
     template <class T>
-    static T* In(QDialog& aDialog, const char* aName)
-    {
+    static T* In(QDialog& aDialog, const char* aName) {
         T* child = aDialog.findChild<T*>(QString::fromLatin1(aName));
         EXPECT_NE(child, nullptr) << aName;
         return child;
     }
 
-    QTableWidgetItem* Cell(int aRow, int aColumn) const
-    {
+    QTableWidgetItem* Cell(int aRow, int aColumn) const {
         return Control<QTableWidget>("sgSensors")->item(aRow, aColumn);
     }
 
-    bool AwaitLogLine(const QString& aLine)
-    {
+    bool AwaitLogLine(const QString& aLine) {
         return QTest::qWaitFor([&] { return LogLines().contains(aLine); }, kAwaitMs);
     }
 };
 
 }  // namespace
 
-TEST_F(AlarmE2ETest, ATiltPastTheLimitMarksTheRowUntilItIsBackAndAcknowledged)
-{
+TEST_F(AlarmE2ETest, ATiltPastTheLimitMarksTheRowUntilItIsBackAndAcknowledged) {
     StartLine({{sfRT40, 3}, {sfZLT, 12}});
     fLine->Freeze(SimSensor(sfRT40, 3), {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.0, .fTempY = 22.0});
     fLine->Freeze(SimSensor(sfZLT, 12), {.fAngleX = 2.5, .fAngleY = -0.75, .fTempX = 19.0});
@@ -123,8 +116,7 @@ TEST_F(AlarmE2ETest, ATiltPastTheLimitMarksTheRowUntilItIsBackAndAcknowledged)
     EXPECT_EQ(setting->fX.fLimit, 1.0);
     EXPECT_EQ(setting->fX.fReference, 0.5);
     EXPECT_FALSE(setting->fY.fLimit);
-    EXPECT_EQ(QSettings(SettingsFile(), QSettings::IniFormat).value("Alarms/1/LimitX").toString(),
-              QStringLiteral("1"))
+    EXPECT_EQ(QSettings(SettingsFile(), QSettings::IniFormat).value("Alarms/1/LimitX").toString(), QStringLiteral("1"))
         << "stored when set";
 
     // Past the limit: the raise line right after the reading's own lines.
@@ -168,8 +160,7 @@ TEST_F(AlarmE2ETest, ATiltPastTheLimitMarksTheRowUntilItIsBackAndAcknowledged)
     EXPECT_EQ(fBoxes->Shown.size(), 1u);
 }
 
-TEST_F(AlarmE2ETest, TheDialogTakesTheUnitsShownAndRemovingTheAlarmStopsTheWatch)
-{
+TEST_F(AlarmE2ETest, TheDialogTakesTheUnitsShownAndRemovingTheAlarmStopsTheWatch) {
     StartLine({{sfRT40, 3}});
     OpenWindowOnLine();
     AddFoundOnLine(3, deRT40);

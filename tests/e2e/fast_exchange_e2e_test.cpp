@@ -26,22 +26,19 @@ const QString kZLTAt12 = "#12 [" + kZLTName + "]";
 
 class FastExchangeE2ETest : public TLineWindowTest {
 protected:
-    FastExchangeE2ETest()
-    {
+    FastExchangeE2ETest() {
         fFastExchange = true;
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     }
     ~FastExchangeE2ETest() override { QLocale::setDefault(QLocale::c()); }
 
-    void Select(int aRow)
-    {
+    void Select(int aRow) {
         Control<QListWidget>("lbDevices")->setCurrentRow(aRow);
         ASSERT_TRUE(AwaitLine());
         Action("acClearLog")->trigger();
     }
 
-    void Press(const char* aButton)
-    {
+    void Press(const char* aButton) {
         auto* button = Control<QPushButton>(aButton);
         ASSERT_TRUE(button->isEnabled()) << aButton;
         button->click();
@@ -51,8 +48,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FastExchangeE2ETest, BothFamiliesAreFoundPolledAndGivenNewAddresses)
-{
+TEST_F(FastExchangeE2ETest, BothFamiliesAreFoundPolledAndGivenNewAddresses) {
     StartLine({{sfRT40, 3}, {sfZLT, 12}});
     const std::size_t rt40 = SimSensor(sfRT40, 3);
     const std::size_t zlt = SimSensor(sfZLT, 12);
@@ -87,19 +83,17 @@ TEST_F(FastExchangeE2ETest, BothFamiliesAreFoundPolledAndGivenNewAddresses)
         Action("acSetAddress")->trigger();
         ASSERT_TRUE(AwaitLine());
         const QString name = row == 0 ? kRT40Name : kZLTName;
-        EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Для датчика #%1 [%2] установлен новый адрес #%3.")
-                                               .arg(from)
-                                               .arg(name)
-                                               .arg(to),
-                                           QStringLiteral("Настройки датчика сохранены")}));
+        EXPECT_EQ(
+            LogLines(),
+            QStringList({QStringLiteral("Для датчика #%1 [%2] установлен новый адрес #%3.").arg(from).arg(name).arg(to),
+                         QStringLiteral("Настройки датчика сохранены")}));
     }
     EXPECT_EQ(fLine->Sensor(rt40).fStored.fAddress, 9);
     EXPECT_EQ(fLine->Sensor(zlt).fStored.fAddress, 20);
     EXPECT_TRUE(fBoxes->Shown.size() == 1 && fBoxes->Shown[0].Kind == "Information") << "the search's box only";
 }
 
-TEST_F(FastExchangeE2ETest, EachFamilyTakesItsSettingsAndANewSpeed)
-{
+TEST_F(FastExchangeE2ETest, EachFamilyTakesItsSettingsAndANewSpeed) {
     StartLine({{sfRT40, 3}, {sfZLT, 12}});
     OpenWindowOnLine();
     AddFoundOnLine(3, deRT40);

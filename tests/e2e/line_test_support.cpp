@@ -7,30 +7,26 @@
 #include <QListWidget>
 #include <QTest>
 
-TLineWindowTest::~TLineWindowTest()
-{
+TLineWindowTest::~TLineWindowTest() {
     // The window lets go of the line before the line goes.
     DestroyForm();
 }
 
-std::string TLineWindowTest::DriverFolder() const
-{
+std::string TLineWindowTest::DriverFolder() const {
     const QByteArray folder = qgetenv("TARVEL_BIN_DIR");
     EXPECT_FALSE(folder.isEmpty()) << "TARVEL_BIN_DIR names the program's folder";
     return folder.toStdString() + "/";
 }
 
 void TLineWindowTest::StartLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
-                                const std::string& aLinkPath)
-{
+                                const std::string& aLinkPath) {
     DestroyForm();
     fLine.reset();
     PlugLine(aSensors, aLinkPath);
 }
 
 void TLineWindowTest::PlugLine(std::initializer_list<std::pair<linesim::TSensorFamily, std::uint8_t>> aSensors,
-                               const std::string& aLinkPath)
-{
+                               const std::string& aLinkPath) {
     std::vector<linesim::TSensorConfig> sensors;
     for (const auto& [family, address] : aSensors)
         sensors.push_back({.fFamily = family, .fAddress = address, .fBaudRate = kLineBaudRate});
@@ -39,8 +35,7 @@ void TLineWindowTest::PlugLine(std::initializer_list<std::pair<linesim::TSensorF
     fLine->Start();
 }
 
-void TLineWindowTest::OpenWindowOnLine()
-{
+void TLineWindowTest::OpenWindowOnLine() {
     const QString path = QString::fromStdString(fLinkPath.empty() ? fLine->ClientPath() : fLinkPath);
     ShowForm({}, path);
     auto* drivers = Control<QComboBox>("cmbDriver");
@@ -62,29 +57,25 @@ void TLineWindowTest::OpenWindowOnLine()
     Action("acClearLog")->trigger();
 }
 
-std::size_t TLineWindowTest::SimSensor(linesim::TSensorFamily aFamily, std::uint8_t aAddress) const
-{
+std::size_t TLineWindowTest::SimSensor(linesim::TSensorFamily aFamily, std::uint8_t aAddress) const {
     const std::optional<std::size_t> sensor = fLine->FindSensor(aFamily, aAddress);
     EXPECT_TRUE(sensor.has_value()) << "no simulated sensor at " << int(aAddress);
     return sensor.value_or(0);
 }
 
-void TLineWindowTest::AddFoundOnLine(std::uint8_t aAddress, TDriverEntry aEntry)
-{
+void TLineWindowTest::AddFoundOnLine(std::uint8_t aAddress, TDriverEntry aEntry) {
     ASSERT_TRUE(AwaitLine());
     fForm->fEngine->AddFoundSensor(aEntry - deRT40, aAddress);
     fForm->ShowSensors(fForm->fEngine->FoundSensors());
 }
 
-void TLineWindowTest::SetSearch(int aFrom, int aTill, TDriverEntry aEntry)
-{
+void TLineWindowTest::SetSearch(int aFrom, int aTill, TDriverEntry aEntry) {
     Control<QLineEdit>("teAddressFrom")->setText(QString::number(aFrom));
     Control<QLineEdit>("teAddressTill")->setText(QString::number(aTill));
     Control<QComboBox>("cmbDriver")->setCurrentIndex(aEntry);
 }
 
-bool TLineWindowTest::SearchThroughWindow(int aFrom, int aTill, TDriverEntry aEntry)
-{
+bool TLineWindowTest::SearchThroughWindow(int aFrom, int aTill, TDriverEntry aEntry) {
     SetSearch(aFrom, aTill, aEntry);
     const std::size_t boxes = fBoxes->Shown.size();
     EXPECT_TRUE(Action("acSearchStart")->isEnabled());
@@ -92,13 +83,11 @@ bool TLineWindowTest::SearchThroughWindow(int aFrom, int aTill, TDriverEntry aEn
     return AwaitBoxes(boxes + 1);
 }
 
-bool TLineWindowTest::AwaitBoxes(std::size_t aCount)
-{
+bool TLineWindowTest::AwaitBoxes(std::size_t aCount) {
     return QTest::qWaitFor([this, aCount] { return fBoxes->Shown.size() >= aCount; }, kAwaitMs);
 }
 
-QString TLineWindowTest::SelectedEntry() const
-{
+QString TLineWindowTest::SelectedEntry() const {
     const QList<QListWidgetItem*> selected = Control<QListWidget>("lbDevices")->selectedItems();
     return selected.isEmpty() ? QString() : selected.first()->text();
 }

@@ -28,8 +28,7 @@ protected:
     PollAllE2ETest() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
     ~PollAllE2ETest() override { QLocale::setDefault(QLocale::c()); }
 
-    QStringList Row(int aRow) const
-    {
+    QStringList Row(int aRow) const {
         auto* table = Control<QTableWidget>("sgSensors");
         QStringList cells;
         for (int column = 0; column < table->columnCount(); ++column)
@@ -40,8 +39,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PollAllE2ETest, EverySensorIsPolledInTurnAndASilentOneCountsItsFailures)
-{
+TEST_F(PollAllE2ETest, EverySensorIsPolledInTurnAndASilentOneCountsItsFailures) {
     StartLine({{sfRT40, 3}, {sfZLT, 12}, {sfRT40, 5}});
     fLine->Freeze(SimSensor(sfRT40, 3), {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.125, .fTempY = 23.5});
     fLine->Freeze(SimSensor(sfZLT, 12), {.fAngleX = 2.5, .fAngleY = -0.75, .fTempX = 19.0});
@@ -81,8 +79,8 @@ TEST_F(PollAllE2ETest, EverySensorIsPolledInTurnAndASilentOneCountsItsFailures)
     const QStringList lines = LogLines();
     const QString rt40 = "Датчик " + kRT40Name + " #3. Углы (X/Y): 0,50 / -1,25";
     const QString zlt = "Датчик " + kZLTName + " #12. Углы (X/Y): 2,50 / -0,75";
-    const QString silentX =
-        "Датчик " + kRT40Name + " #5. Ошибка определения угла по оси X. " + QString::fromUtf8(CommandResultText[crNoAnswer]);
+    const QString silentX = "Датчик " + kRT40Name + " #5. Ошибка определения угла по оси X. " +
+                            QString::fromUtf8(CommandResultText[crNoAnswer]);
     const int first = static_cast<int>(lines.indexOf(rt40));
     ASSERT_GE(first, 0);
     EXPECT_EQ(lines.mid(first, 5).value(2), zlt);
@@ -92,8 +90,7 @@ TEST_F(PollAllE2ETest, EverySensorIsPolledInTurnAndASilentOneCountsItsFailures)
     EXPECT_TRUE(fBoxes->Shown.empty());
 }
 
-TEST_F(PollAllE2ETest, RecordingKeepsARowOfEveryCycleInListOrderThroughTheRealDrivers)
-{
+TEST_F(PollAllE2ETest, RecordingKeepsARowOfEveryCycleInListOrderThroughTheRealDrivers) {
     StartLine({{sfRT40, 3}, {sfZLT, 12}, {sfRT40, 5}});
     fLine->Freeze(SimSensor(sfRT40, 3), {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.125, .fTempY = 23.5});
     fLine->Freeze(SimSensor(sfZLT, 12), {.fAngleX = 2.5, .fAngleY = -0.75, .fTempX = 19.0});
@@ -116,9 +113,10 @@ TEST_F(PollAllE2ETest, RecordingKeepsARowOfEveryCycleInListOrderThroughTheRealDr
 
     QFile recorded(file);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(recorded.readAll()).replace(
-        QRegularExpression(QStringLiteral(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})")),
-        QStringLiteral("TIME"));
+    const QString text =
+        QString::fromUtf8(recorded.readAll())
+            .replace(QRegularExpression(QStringLiteral(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})")),
+                     QStringLiteral("TIME"));
     QStringList rows = text.split(u'\n');
     ASSERT_EQ(rows.takeLast(), QString()) << "every row ends its line";
     ASSERT_EQ(rows.takeFirst(), QStringLiteral("time,address,driver,x,y,units,temp1,temp2,result"));
@@ -126,6 +124,5 @@ TEST_F(PollAllE2ETest, RecordingKeepsARowOfEveryCycleInListOrderThroughTheRealDr
                                "TIME,12," + kZLTName + ",2.5,-0.75,deg,19,19,ОК.",
                                "TIME,5," + kRT40Name + ",,,deg,,," + QString::fromUtf8(CommandResultText[crNoAnswer])};
     ASSERT_GE(rows.size(), 6);
-    for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], round[i % 3]) << "row " << i;
+    for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], round[i % 3]) << "row " << i;
 }

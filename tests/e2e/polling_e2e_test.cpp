@@ -22,8 +22,7 @@ protected:
 
     // The sensor at aAddress, found by the driver of aEntry, selected and
     // polling switched on.
-    void PollSensorAt(std::uint8_t aAddress, TDriverEntry aEntry)
-    {
+    void PollSensorAt(std::uint8_t aAddress, TDriverEntry aEntry) {
         AddFoundOnLine(aAddress, aEntry);
         Control<QListWidget>("lbDevices")->setCurrentRow(0);
         Control<QCheckBox>("cbRequest")->setChecked(true);
@@ -32,17 +31,13 @@ protected:
     // Waits until the log holds aCycles complete cycles (a cycle ends with
     // its temperature line). The window's thread runs a cycle in one go, so
     // no cycle is half done when this returns.
-    bool AwaitCycles(int aCycles)
-    {
+    bool AwaitCycles(int aCycles) {
         return QTest::qWaitFor(
-            [this, aCycles] {
-                return LogLines().filter(QStringLiteral("значения температур")).size() >= aCycles;
-            },
+            [this, aCycles] { return LogLines().filter(QStringLiteral("значения температур")).size() >= aCycles; },
             kAwaitMs);
     }
 
-    QStringList Fields() const
-    {
+    QStringList Fields() const {
         QStringList texts;
         for (const char* field : {"teAngleX", "teAngleY", "teTemp1", "teTemp2"})
             texts.push_back(Control<QLineEdit>(field)->text());
@@ -52,8 +47,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PollingE2ETest, TheTimerDrivesWholeCyclesInDegreesThenInSecondsOfArc)
-{
+TEST_F(PollingE2ETest, TheTimerDrivesWholeCyclesInDegreesThenInSecondsOfArc) {
     StartLine({{sfRT40, 3}});
     // 21.125 is exact in the sensor's single-precision float: a true half.
     fLine->Freeze(SimSensor(sfRT40, 3), {.fAngleX = 0.5, .fAngleY = -1.2345, .fTempX = 21.125, .fTempY = 23.5});
@@ -89,8 +83,7 @@ TEST_F(PollingE2ETest, TheTimerDrivesWholeCyclesInDegreesThenInSecondsOfArc)
     EXPECT_TRUE(fBoxes->Shown.empty());
 }
 
-TEST_F(PollingE2ETest, ASilencedYReadingGivesTheXLineThenTheYError)
-{
+TEST_F(PollingE2ETest, ASilencedYReadingGivesTheXLineThenTheYError) {
     StartLine({{sfZLT, 12}});
     const std::size_t sensor = SimSensor(sfZLT, 12);
     fLine->Freeze(sensor, {.fAngleX = 2.5, .fAngleY = -0.75, .fTempX = 21.4});

@@ -22,16 +22,13 @@ class PortLossE2ETest : public TLineWindowTest {
 protected:
     int Count(const QString& aPart) const { return LogLines().filter(aPart).size(); }
     int Cycles() const { return Count(QStringLiteral("значения температур")); }
-    bool AwaitLog(const QString& aPart, int aTimes = 1) const
-    {
+    bool AwaitLog(const QString& aPart, int aTimes = 1) const {
         return QTest::qWaitFor([&] { return Count(aPart) >= aTimes; }, kAwaitMs);
     }
-    static std::string LinkPath(const char* aName)
-    {
+    static std::string LinkPath(const char* aName) {
         return QDir::temp().filePath(QStringLiteral("tarvel-e2e-%1-%2").arg(::getpid()).arg(aName)).toStdString();
     }
-    void PollFast(std::uint8_t aAddress)
-    {
+    void PollFast(std::uint8_t aAddress) {
         AddFoundOnLine(aAddress, deRT40);
         Control<QListWidget>("lbDevices")->setCurrentRow(0);
         Control<QCheckBox>("cbRequest")->setChecked(true);
@@ -42,8 +39,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PortLossE2ETest, APulledAdapterClosesThePortStopsPollingAndKeepsTheRecording)
-{
+TEST_F(PortLossE2ETest, APulledAdapterClosesThePortStopsPollingAndKeepsTheRecording) {
     StartLine({{sfRT40, 3}});
     OpenWindowOnLine();
     const QString port = QString::fromStdString(fLine->ClientPath());
@@ -83,8 +79,7 @@ TEST_F(PortLossE2ETest, APulledAdapterClosesThePortStopsPollingAndKeepsTheRecord
     EXPECT_TRUE(rows.last().endsWith(QStringLiteral(",ОК."))) << rows.last().toStdString();
 }
 
-TEST_F(PortLossE2ETest, WithReopeningThePortComesBackAndPollingGoesOn)
-{
+TEST_F(PortLossE2ETest, WithReopeningThePortComesBackAndPollingGoesOn) {
     const std::string link = LinkPath("reopen");
     StartLine({{sfRT40, 3}}, link);
     OpenWindowOnLine();
@@ -95,8 +90,9 @@ TEST_F(PortLossE2ETest, WithReopeningThePortComesBackAndPollingGoesOn)
     fLine.reset();
     const QString port = QString::fromStdString(link);
     ASSERT_TRUE(AwaitLog(QStringLiteral("Связь с портом %1 потеряна").arg(port)));
-    ASSERT_TRUE(AwaitLog(QStringLiteral("Порт %1 будет открыт снова, как только устройство вернётся (%1); опрос продолжится.")
-                             .arg(port)));
+    ASSERT_TRUE(
+        AwaitLog(QStringLiteral("Порт %1 будет открыт снова, как только устройство вернётся (%1); опрос продолжится.")
+                     .arg(port)));
     const int before = Cycles();
 
     PlugLine({{sfRT40, 3}}, link);

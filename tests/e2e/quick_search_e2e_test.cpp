@@ -14,8 +14,7 @@ namespace {
 class QuickSearchE2ETest : public TLineWindowTest {
 protected:
     // One sensor of the second family at 17, the window open on it.
-    void SetUp() override
-    {
+    void SetUp() override {
         StartLine({{sfZLT, 17}});
         OpenWindowOnLine();
     }
@@ -23,8 +22,7 @@ protected:
 
 }  // namespace
 
-TEST_F(QuickSearchE2ETest, AutoAsksEachFamilyInTurnAndLeavesTheFoundSensorReadyForANewAddress)
-{
+TEST_F(QuickSearchE2ETest, AutoAsksEachFamilyInTurnAndLeavesTheFoundSensorReadyForANewAddress) {
     AddFoundOnLine(99, deRT40);  // from an earlier search: replaced
     Action("acQuickSearch")->trigger();
     ASSERT_TRUE(AwaitLine());
@@ -41,8 +39,7 @@ TEST_F(QuickSearchE2ETest, AutoAsksEachFamilyInTurnAndLeavesTheFoundSensorReadyF
     EXPECT_TRUE(fBoxes->Shown.empty());
 }
 
-TEST_F(QuickSearchE2ETest, MissesAndRefusalsLeaveTheirLinesOnly)
-{
+TEST_F(QuickSearchE2ETest, MissesAndRefusalsLeaveTheirLinesOnly) {
     struct Case {
         const char* Name;
         TDriverEntry Driver;
@@ -54,20 +51,33 @@ TEST_F(QuickSearchE2ETest, MissesAndRefusalsLeaveTheirLinesOnly)
     };
     const QString earlier = "#99 - " + kRT40Name;
     const Case cases[] = {
-        {"one driver, no answer: one request, one line", deRT40, "20", false,
-         {"Не удалось найти датчик с помощью драйвера " + kRT40Name + "."}, 1, {}},
-        {"nobody answers: a line per driver in load order", deAuto, "20", true,
+        {"one driver, no answer: one request, one line",
+         deRT40,
+         "20",
+         false,
+         {"Не удалось найти датчик с помощью драйвера " + kRT40Name + "."},
+         1,
+         {}},
+        {"nobody answers: a line per driver in load order",
+         deAuto,
+         "20",
+         true,
          {"Не удалось найти датчик с помощью драйвера " + kRT40Name + ".",
           "Не удалось найти датчик с помощью драйвера " + kZLTName + "."},
-         2, {}},
-        {"timeout 4: its line and nothing else", deZLT, "4", false,
-         {QStringLiteral("Таймаут должен быть в пределах от 5мс до 30000мс.")}, 0, {earlier}},
+         2,
+         {}},
+        {"timeout 4: its line and nothing else",
+         deZLT,
+         "4",
+         false,
+         {QStringLiteral("Таймаут должен быть в пределах от 5мс до 30000мс.")},
+         0,
+         {earlier}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         StartLine({{sfZLT, 17}});
-        if (c.SilenceTheSensor)
-            fLine->AddFault(SimSensor(sfZLT, 17), {.fKind = linesim::fkSilent});
+        if (c.SilenceTheSensor) fLine->AddFault(SimSensor(sfZLT, 17), {.fKind = linesim::fkSilent});
         OpenWindowOnLine();
         AddFoundOnLine(99, deRT40);
         Control<QComboBox>("cmbDriver")->setCurrentIndex(c.Driver);

@@ -22,31 +22,26 @@ const QString kEndOfSearch = QStringLiteral("Поиск датчиков по у
 class SearchE2ETest : public TLineWindowTest {
 protected:
     // RT40 at 3 and ZLT at 12, the window open on them.
-    void SetUp() override
-    {
+    void SetUp() override {
         StartLine({{sfRT40, 3}, {sfZLT, 12}});
         OpenWindowOnLine();
     }
 
-    QList<int> GaugeValues(const QSignalSpy& aSpy) const
-    {
+    QList<int> GaugeValues(const QSignalSpy& aSpy) const {
         QList<int> values;
-        for (const QList<QVariant>& step : aSpy)
-            values.push_back(step.at(0).toInt());
+        for (const QList<QVariant>& step : aSpy) values.push_back(step.at(0).toInt());
         return values;
     }
 
     // The highest address asked on the line, 0 for none.
-    int HighestAddressAsked() const
-    {
+    int HighestAddressAsked() const {
         int highest = 0;
         for (const linesim::TRequestRecord& record : fLine->Requests())
             highest = std::max(highest, int(record.fRequest.fAddress));
         return highest;
     }
 
-    std::size_t AddressRequests(linesim::TSensorFamily aFamily) const
-    {
+    std::size_t AddressRequests(linesim::TSensorFamily aFamily) const {
         return fLine->RequestCount({.fFamily = aFamily, .fCommand = scGetAddress});
     }
 
@@ -55,14 +50,12 @@ protected:
 
 }  // namespace
 
-TEST_F(SearchE2ETest, AutoFindsBothFamiliesInAddressOrderAndOneDriverOnlyItsOwn)
-{
+TEST_F(SearchE2ETest, AutoFindsBothFamiliesInAddressOrderAndOneDriverOnlyItsOwn) {
     QSignalSpy steps(Gauge(), &QProgressBar::valueChanged);
     ASSERT_TRUE(SearchThroughWindow(1, 20, deAuto));
 
     QList<int> oncePerAddress;
-    for (int i = 1; i <= 20; ++i)
-        oncePerAddress.push_back(i);
+    for (int i = 1; i <= 20; ++i) oncePerAddress.push_back(i);
     EXPECT_EQ(GaugeValues(steps), oncePerAddress + QList<int>{0});
     EXPECT_EQ(Gauge()->maximum(), 20);
     EXPECT_TRUE(Gauge()->isHidden());
@@ -92,14 +85,13 @@ TEST_F(SearchE2ETest, AutoFindsBothFamiliesInAddressOrderAndOneDriverOnlyItsOwn)
     EXPECT_EQ(fBoxes->Shown[1].Text, kEndOfSearch);
 }
 
-TEST_F(SearchE2ETest, StopEndsAfterTheProbeUnderWayAndKeepsWhatWasFound)
-{
+TEST_F(SearchE2ETest, StopEndsAfterTheProbeUnderWayAndKeepsWhatWasFound) {
     QSignalSpy steps(Gauge(), &QProgressBar::valueChanged);
     SetSearch(1, 30, deAuto);
     Action("acSearchStart")->trigger();
     // The second family's probe of 12 is under way: that is where to stop.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return fLine->RequestCount({.fFamily = sfZLT, .fAddress = 12}) > 0; },
-                                kAwaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return fLine->RequestCount({.fFamily = sfZLT, .fAddress = 12}) > 0; }, kAwaitMs));
     const int current = Gauge()->value();  // the address being probed (the range starts at 1)
     Action("acSearchStop")->trigger();
     EXPECT_FALSE(Action("acSearchStop")->isEnabled());
@@ -117,8 +109,7 @@ TEST_F(SearchE2ETest, StopEndsAfterTheProbeUnderWayAndKeepsWhatWasFound)
     EXPECT_TRUE(Action("acSearchStart")->isEnabled());
 }
 
-TEST_F(SearchE2ETest, ClosingThePortDuringASearchLetsItRunOutSafely)
-{
+TEST_F(SearchE2ETest, ClosingThePortDuringASearchLetsItRunOutSafely) {
     QSignalSpy steps(Gauge(), &QProgressBar::valueChanged);
     SetSearch(1, 20, deAuto);
     Action("acSearchStart")->trigger();
@@ -134,9 +125,10 @@ TEST_F(SearchE2ETest, ClosingThePortDuringASearchLetsItRunOutSafely)
     EXPECT_EQ(GaugeValues(steps).size(), 21) << "every address stepped, then the gauge put back";
     EXPECT_EQ(fBoxes->Shown[0].Text, kEndOfSearch);
     EXPECT_EQ(ListEntries(), std::vector<QString>{"#3 - " + kRT40Name});
-    EXPECT_EQ(LogLines(),
-              QStringList({"Найден датчик с адресом 3. Тип: " + kRT40Name,
-                           QStringLiteral("Порт %1 успешно закрыт.").arg(QString::fromStdString(fLine->ClientPath()))}));
+    EXPECT_EQ(
+        LogLines(),
+        QStringList({"Найден датчик с адресом 3. Тип: " + kRT40Name,
+                     QStringLiteral("Порт %1 успешно закрыт.").arg(QString::fromStdString(fLine->ClientPath()))}));
     EXPECT_TRUE(Action("acOpenPort")->isEnabled());
     EXPECT_FALSE(Action("acSearchStart")->isEnabled());
 }
@@ -144,8 +136,7 @@ TEST_F(SearchE2ETest, ClosingThePortDuringASearchLetsItRunOutSafely)
 // The program's own road: the close is asked for while a probe is under way,
 // the window closes once the line reports it is idle, which ends the event
 // loop; the window then goes without waiting for any more events.
-TEST_F(SearchE2ETest, CloseDuringASearchClosesAfterTheWorkerWithoutItsBoxAndFreesIt)
-{
+TEST_F(SearchE2ETest, CloseDuringASearchClosesAfterTheWorkerWithoutItsBoxAndFreesIt) {
     SetSearch(1, 30, deAuto);
     Action("acSearchStart")->trigger();
     ASSERT_TRUE(fForm->Searching());
@@ -155,8 +146,7 @@ TEST_F(SearchE2ETest, CloseDuringASearchClosesAfterTheWorkerWithoutItsBoxAndFree
     QTimer asker;
     asker.setInterval(5);
     QObject::connect(&asker, &QTimer::timeout, [&] {
-        if (fLine->RequestCount({.fAddress = 4}) == 0)
-            return;
+        if (fLine->RequestCount({.fAddress = 4}) == 0) return;
         asker.stop();
         probeAtClose = Control<QProgressBar>("pbSearch")->value();
         refused = !fForm->close();

@@ -24,10 +24,7 @@ using linesim::sfZLT;
 
 namespace {
 
-QString ResultOf(TCommandResult aResult)
-{
-    return QString::fromUtf8(CommandResultText[aResult]);
-}
+QString ResultOf(TCommandResult aResult) { return QString::fromUtf8(CommandResultText[aResult]); }
 
 const QString kRT40At3 = "#3 [" + kRT40Name + "]";
 const QString kZLTAt12 = "#12 [" + kZLTName + "]";
@@ -35,8 +32,7 @@ const QString kZLTAt12 = "#12 [" + kZLTName + "]";
 class SettingsE2ETest : public TLineWindowTest {
 protected:
     // RT40 at 3 and ZLT at 12, listed in that order, the settings area on.
-    void LineWithBothFamilies()
-    {
+    void LineWithBothFamilies() {
         StartLine({{sfRT40, 3}, {sfZLT, 12}});
         OpenWindowOnLine();
         AddFoundOnLine(3, deRT40);
@@ -47,16 +43,14 @@ protected:
 
     // Selects the list's row (its zero mode is read, where it has one) and
     // clears the log.
-    void Select(int aRow)
-    {
+    void Select(int aRow) {
         Control<QListWidget>("lbDevices")->setCurrentRow(aRow);
         ASSERT_TRUE(AwaitLine());
         Action("acClearLog")->trigger();
     }
 
     // Presses an enabled button and waits for the line.
-    void Press(const char* aButton)
-    {
+    void Press(const char* aButton) {
         auto* button = Control<QPushButton>(aButton);
         ASSERT_TRUE(button->isEnabled()) << aButton;
         button->click();
@@ -66,8 +60,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SettingsE2ETest, EachFamilyTakesItsSettingsAndWhatItLacksTurnsUnavailableWithOneLine)
-{
+TEST_F(SettingsE2ETest, EachFamilyTakesItsSettingsAndWhatItLacksTurnsUnavailableWithOneLine) {
     LineWithBothFamilies();
     const std::size_t rt40 = SimSensor(sfRT40, 3);
     const std::size_t zlt = SimSensor(sfZLT, 12);
@@ -91,23 +84,50 @@ TEST_F(SettingsE2ETest, EachFamilyTakesItsSettingsAndWhatItLacksTurnsUnavailable
     auto* speed = Control<QComboBox>("cmbSensorBaudRate");
     const QString wrong = ResultOf(crWrongParameter);
     const Step steps[] = {
-        {"RT40 takes the relative zero and reads it back", 0, "btnSetZeroMode", [&] { zeroMode->setCurrentIndex(1); },
+        {"RT40 takes the relative zero and reads it back",
+         0,
+         "btnSetZeroMode",
+         [&] { zeroMode->setCurrentIndex(1); },
          {"Для датчика " + kRT40At3 + " установлен режим нуля \"Относительный\".",
           "Датчик " + kRT40At3 + " работает в режиме нуля \"Относительный\"."},
          2},
-        {"RT40 has no filter", 0, "btnSetFilter", [&] { filter->setValue(12); },
-         {"Датчик " + kRT40At3 + " не поддерживает операцию \"постоянная фильтра\"."}, 0},
+        {"RT40 has no filter",
+         0,
+         "btnSetFilter",
+         [&] { filter->setValue(12); },
+         {"Датчик " + kRT40At3 + " не поддерживает операцию \"постоянная фильтра\"."},
+         0},
         {"RT40 saves", 0, "btnSaveSettings", [] {}, {"Для датчика " + kRT40At3 + " настройки сохранены."}, 1},
-        {"ZLT takes a filter constant", 1, "btnSetFilter", [&] { filter->setValue(12); },
-         {"Для датчика " + kZLTAt12 + " установлена постоянная фильтра 12."}, 1},
-        {"ZLT refuses a filter beyond its range", 1, "btnSetFilter", [&] { filter->setValue(31); },
-         {"Ошибка установки для датчика " + kZLTAt12 + " постоянной фильтра 31. " + wrong}, 0},
-        {"ZLT refuses a speed it lacks", 1, "btnSetSensorBaudRate", [&] { speed->setCurrentText("115200"); },
-         {"Ошибка установки для датчика " + kZLTAt12 + " скорости 115200 бод. " + wrong}, 0},
-        {"ZLT stores by itself", 1, "btnSaveSettings", [] {},
-         {"Датчик " + kZLTAt12 + " сохраняет настройки сразу при их установке."}, 0},
-        {"ZLT has no factory settings", 1, "btnFactorySettings", [this] { fBoxes->Answers.push_back(QMessageBox::Yes); },
-         {"Датчик " + kZLTAt12 + " не поддерживает операцию \"заводские настройки\"."}, 0},
+        {"ZLT takes a filter constant",
+         1,
+         "btnSetFilter",
+         [&] { filter->setValue(12); },
+         {"Для датчика " + kZLTAt12 + " установлена постоянная фильтра 12."},
+         1},
+        {"ZLT refuses a filter beyond its range",
+         1,
+         "btnSetFilter",
+         [&] { filter->setValue(31); },
+         {"Ошибка установки для датчика " + kZLTAt12 + " постоянной фильтра 31. " + wrong},
+         0},
+        {"ZLT refuses a speed it lacks",
+         1,
+         "btnSetSensorBaudRate",
+         [&] { speed->setCurrentText("115200"); },
+         {"Ошибка установки для датчика " + kZLTAt12 + " скорости 115200 бод. " + wrong},
+         0},
+        {"ZLT stores by itself",
+         1,
+         "btnSaveSettings",
+         [] {},
+         {"Датчик " + kZLTAt12 + " сохраняет настройки сразу при их установке."},
+         0},
+        {"ZLT has no factory settings",
+         1,
+         "btnFactorySettings",
+         [this] { fBoxes->Answers.push_back(QMessageBox::Yes); },
+         {"Датчик " + kZLTAt12 + " не поддерживает операцию \"заводские настройки\"."},
+         0},
     };
     int selected = 0;
     for (const Step& step : steps) {
@@ -135,10 +155,10 @@ TEST_F(SettingsE2ETest, EachFamilyTakesItsSettingsAndWhatItLacksTurnsUnavailable
         bool Enabled;
     };
     const Availability availability[] = {
-        {1, "btnSetZeroMode", false}, {1, "cmbZeroMode", false},    {1, "btnSaveSettings", false},
-        {1, "btnFactorySettings", false}, {1, "btnSetFilter", true}, {1, "btnSetSensorBaudRate", true},
-        {0, "btnSetFilter", false},   {0, "seFilter", false},       {0, "btnSetZeroMode", true},
-        {0, "btnSaveSettings", true}, {0, "btnFactorySettings", true},
+        {1, "btnSetZeroMode", false},     {1, "cmbZeroMode", false},       {1, "btnSaveSettings", false},
+        {1, "btnFactorySettings", false}, {1, "btnSetFilter", true},       {1, "btnSetSensorBaudRate", true},
+        {0, "btnSetFilter", false},       {0, "seFilter", false},          {0, "btnSetZeroMode", true},
+        {0, "btnSaveSettings", true},     {0, "btnFactorySettings", true},
     };
     for (const Availability& a : availability) {
         Select(a.Row);
@@ -153,8 +173,7 @@ TEST_F(SettingsE2ETest, EachFamilyTakesItsSettingsAndWhatItLacksTurnsUnavailable
     EXPECT_TRUE(fBoxes->Shown.size() == 1 && fBoxes->Shown[0].Kind == "Question") << "the factory settings' question";
 }
 
-TEST_F(SettingsE2ETest, ASilentSensorGivesErrorLinesAndKeepsItsControls)
-{
+TEST_F(SettingsE2ETest, ASilentSensorGivesErrorLinesAndKeepsItsControls) {
     LineWithBothFamilies();
     const std::size_t rt40 = SimSensor(sfRT40, 3);
     fLine->AddFault(rt40, {.fKind = fkSilent, .fCommand = scGetZeroMode});
@@ -174,8 +193,7 @@ TEST_F(SettingsE2ETest, ASilentSensorGivesErrorLinesAndKeepsItsControls)
     EXPECT_TRUE(fBoxes->Shown.empty());
 }
 
-TEST_F(SettingsE2ETest, ANewSpeedOffersTheReopenAndTheSensorAnswersThere)
-{
+TEST_F(SettingsE2ETest, ANewSpeedOffersTheReopenAndTheSensorAnswersThere) {
     LineWithBothFamilies();
     const std::size_t rt40 = SimSensor(sfRT40, 3);
     const std::size_t zlt = SimSensor(sfZLT, 12);
@@ -212,14 +230,12 @@ TEST_F(SettingsE2ETest, ANewSpeedOffersTheReopenAndTheSensorAnswersThere)
     fBoxes->Answers.push_back(QMessageBox::Yes);
     Control<QComboBox>("cmbSensorBaudRate")->setCurrentText("4800");
     Press("btnSetSensorBaudRate");
-    EXPECT_EQ(LogLines().value(3),
-              "Датчик " + kRT40At3 + " не отвечает на скорости 4800 бод. " + ResultOf(crNoAnswer));
+    EXPECT_EQ(LogLines().value(3), "Датчик " + kRT40At3 + " не отвечает на скорости 4800 бод. " + ResultOf(crNoAnswer));
     EXPECT_EQ(fForm->Transport().BaudRate(), 4800u);
     EXPECT_EQ(fLine->RequestCount({.fCommand = scSetBaudRate}), 3u);
 }
 
-TEST_F(SettingsE2ETest, FactorySettingsAskFirstThenDropTheSensorAndAskForANewSearch)
-{
+TEST_F(SettingsE2ETest, FactorySettingsAskFirstThenDropTheSensorAndAskForANewSearch) {
     LineWithBothFamilies();
     const std::size_t rt40 = SimSensor(sfRT40, 3);
     Select(0);

@@ -20,18 +20,16 @@ namespace {
 
 namespace lm = line_messages;
 
-QString Line(const char* aFormat, std::initializer_list<TLineArg> aArgs)
-{
+QString Line(const char* aFormat, std::initializer_list<TLineArg> aArgs) {
     return QString::fromStdString(FormatLine(aFormat, aArgs));
 }
 
 class SpeedSearchE2ETest : public TLineWindowTest {
 protected:
-    void SetUp() override
-    {
-        fLine = std::make_unique<linesim::TLineSim>(std::vector<linesim::TSensorConfig>{
-            {.fFamily = sfZLT, .fAddress = 2, .fBaudRate = 19200},
-            {.fFamily = sfRT40, .fAddress = 1, .fBaudRate = 38400}});
+    void SetUp() override {
+        fLine = std::make_unique<linesim::TLineSim>(
+            std::vector<linesim::TSensorConfig>{{.fFamily = sfZLT, .fAddress = 2, .fBaudRate = 19200},
+                                                {.fFamily = sfRT40, .fAddress = 1, .fBaudRate = 38400}});
         fLine->Start();
         OpenWindowOnLine();
         auto* allSpeeds = Control<QCheckBox>("cbAllSpeeds");
@@ -41,19 +39,16 @@ protected:
     }
 
     // The log: each speed in turn with what aAtSpeed says of it, then the end.
-    QStringList Log(const std::function<QStringList(std::uint32_t)>& aAtSpeed) const
-    {
+    QStringList Log(const std::function<QStringList(std::uint32_t)>& aAtSpeed) const {
         QStringList lines;
-        for (const std::uint32_t speed : kLineBaudRates)
-            lines << Line(lm::kSweepSpeed, {speed}) << aAtSpeed(speed);
-        const std::string found = "19200 бод (#2 " + kZLTName.toStdString() + "), 38400 бод (#1 " +
-                                  kRT40Name.toStdString() + ")";
+        for (const std::uint32_t speed : kLineBaudRates) lines << Line(lm::kSweepSpeed, {speed}) << aAtSpeed(speed);
+        const std::string found =
+            "19200 бод (#2 " + kZLTName.toStdString() + "), 38400 бод (#1 " + kRT40Name.toStdString() + ")";
         return lines << Line(lm::kSweepManySpeeds, {found, 19200});
     }
 
     // The port, the speed box and the line's own found sensors are at 19200.
-    void ExpectLeftAtTheZLTsSpeed()
-    {
+    void ExpectLeftAtTheZLTsSpeed() {
         EXPECT_EQ(Control<QComboBox>("cmbBaudRate")->currentText(), QStringLiteral("19200"));
         EXPECT_TRUE(fForm->Transport().PortOpened());
         EXPECT_EQ(fForm->Transport().BaudRate(), 19200u);
@@ -68,14 +63,11 @@ protected:
 
 }  // namespace
 
-TEST_F(SpeedSearchE2ETest, RangeSearchFindsEachSensorAtItsSpeedAndLeavesThePortAtTheFirst)
-{
+TEST_F(SpeedSearchE2ETest, RangeSearchFindsEachSensorAtItsSpeedAndLeavesThePortAtTheFirst) {
     ASSERT_TRUE(SearchThroughWindow(1, 3, deAuto));
     EXPECT_EQ(LogLines(), Log([](std::uint32_t aSpeed) {
-                  if (aSpeed == 19200)
-                      return QStringList{Line(lm::kSweepFound, {2, 19200, kZLTName.toStdString()})};
-                  if (aSpeed == 38400)
-                      return QStringList{Line(lm::kSweepFound, {1, 38400, kRT40Name.toStdString()})};
+                  if (aSpeed == 19200) return QStringList{Line(lm::kSweepFound, {2, 19200, kZLTName.toStdString()})};
+                  if (aSpeed == 38400) return QStringList{Line(lm::kSweepFound, {1, 38400, kRT40Name.toStdString()})};
                   return QStringList{};
               }));
     // One box at the end, and one bar over every speed's addresses.
@@ -87,8 +79,7 @@ TEST_F(SpeedSearchE2ETest, RangeSearchFindsEachSensorAtItsSpeedAndLeavesThePortA
     EXPECT_TRUE(Action("acSearchStart")->isEnabled());
 }
 
-TEST_F(SpeedSearchE2ETest, QuickSearchAsksAddressZeroAtEverySpeed)
-{
+TEST_F(SpeedSearchE2ETest, QuickSearchAsksAddressZeroAtEverySpeed) {
     Action("acQuickSearch")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([this] { return fForm->focusWidget() == Control<QWidget>("teAddressNew"); }, kAwaitMs));
     const QString missRT40 = Line(lm::kQuickNotFound, {kRT40Name.toStdString()});
@@ -96,8 +87,7 @@ TEST_F(SpeedSearchE2ETest, QuickSearchAsksAddressZeroAtEverySpeed)
     EXPECT_EQ(LogLines(), Log([&](std::uint32_t aSpeed) {
                   if (aSpeed == 19200)
                       return QStringList{missRT40, Line(lm::kSweepFound, {2, 19200, kZLTName.toStdString()})};
-                  if (aSpeed == 38400)
-                      return QStringList{Line(lm::kSweepFound, {1, 38400, kRT40Name.toStdString()})};
+                  if (aSpeed == 38400) return QStringList{Line(lm::kSweepFound, {1, 38400, kRT40Name.toStdString()})};
                   return QStringList{missRT40, missZLT};
               }));
     EXPECT_EQ(SelectedEntry(), "#2 - " + kZLTName);
@@ -105,8 +95,7 @@ TEST_F(SpeedSearchE2ETest, QuickSearchAsksAddressZeroAtEverySpeed)
     ExpectLeftAtTheZLTsSpeed();
 }
 
-TEST_F(SpeedSearchE2ETest, StopInMidSearchSearchesNoFurtherSpeedAndGoesBackToTheSpeedItBeganAt)
-{
+TEST_F(SpeedSearchE2ETest, StopInMidSearchSearchesNoFurtherSpeedAndGoesBackToTheSpeedItBeganAt) {
     // A silent address costs both drivers' waits: the search at the first
     // speed takes a minute.
     SetSearch(1, 255, deAuto);

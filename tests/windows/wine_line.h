@@ -46,7 +46,7 @@ struct TSpeedSensor {
     std::uint8_t fAddress;
 };
 inline constexpr TSpeedSensor kSpeedSensors[] = {
-    {2400, false, 20},  {4800, false, 21}, {9600, false, 22},     {11400, true, 23},
+    {2400, false, 20},  {4800, false, 21}, {9600, false, 22},           {11400, true, 23},
     {19200, false, 24}, {38400, true, 25}, {115200, false, kAnswering},
 };
 // The speed without a standard rate, which Wine cannot give a pseudo-terminal.

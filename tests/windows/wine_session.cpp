@@ -85,12 +85,8 @@ TWineSession::~TWineSession() {
 }
 
 std::vector<std::string> TWineSession::Environment(const std::vector<std::string>& aExtra) const {
-    std::vector<std::string> own = {"WINEPREFIX=" + fPrefix.string(),
-                                    "WINEDEBUG=-all",
-                                    kDllOverrides,
-                                    "HOME=" + (fFolder / "home").string(),
-                                    "DISPLAY=",
-                                    "WAYLAND_DISPLAY="};
+    std::vector<std::string> own = {"WINEPREFIX=" + fPrefix.string(),      "WINEDEBUG=-all", kDllOverrides,
+                                    "HOME=" + (fFolder / "home").string(), "DISPLAY=",       "WAYLAND_DISPLAY="};
     own.insert(own.end(), aExtra.begin(), aExtra.end());
     return own;
 }
@@ -125,8 +121,7 @@ TCliResult TWineSession::Run(const fs::path& aProgram, const std::vector<std::st
     RemoveMachinePorts();
     std::vector<std::string> args = {aProgram.string()};
     args.insert(args.end(), aArgs.begin(), aArgs.end());
-    return TCliProcess({.fArgs = args, .fProgram = TARVEL_WINE64, .fEnvironment = Environment(aEnvironment)})
-        .Finish();
+    return TCliProcess({.fArgs = args, .fProgram = TARVEL_WINE64, .fEnvironment = Environment(aEnvironment)}).Finish();
 }
 
 void TWineSession::RemoveMachinePorts() const {

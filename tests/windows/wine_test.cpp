@@ -51,8 +51,7 @@ private:
     std::unique_ptr<TWineSession> fSession;
 };
 
-[[maybe_unused]] ::testing::Environment* const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TWineEnvironment);
+[[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TWineEnvironment);
 
 // How many tests of the Windows program passed: it must have run some, and
 // failed none.
@@ -93,8 +92,9 @@ TEST_F(WindowsBuildUnderWine, ComPortOnTheSimulatedLine) {
         sensors.push_back({.fFamily = sfRT40, .fAddress = address, .fBaudRate = kBaudRate});
     for (const TSpeedSensor& sensor : kSpeedSensors) {
         if (sensor.fAddress == kAnswering) continue;
-        sensors.push_back(
-            {.fFamily = sensor.fSecondFamily ? sfZLT : sfRT40, .fAddress = sensor.fAddress, .fBaudRate = sensor.fBaudRate});
+        sensors.push_back({.fFamily = sensor.fSecondFamily ? sfZLT : sfRT40,
+                           .fAddress = sensor.fAddress,
+                           .fBaudRate = sensor.fBaudRate});
     }
     fLine = std::make_unique<linesim::TLineSim>(sensors);
     for (std::size_t i = 0; i < fLine->SensorCount(); ++i)
@@ -136,7 +136,8 @@ TEST_F(WindowsBuildUnderWine, ComPortOnTheSimulatedLine) {
 // times made alike.
 std::string Comparable(std::string aText, const std::string& aPort) {
     aText = std::regex_replace(aText, std::regex("\r\n"), "\n");
-    aText = std::regex_replace(aText, std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})"), "TIME");
+    aText =
+        std::regex_replace(aText, std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})"), "TIME");
     for (std::size_t at = aText.find(aPort); at != std::string::npos; at = aText.find(aPort, at))
         aText.replace(at, aPort.size(), "PORT");
     return aText;
@@ -144,16 +145,17 @@ std::string Comparable(std::string aText, const std::string& aPort) {
 
 TEST_F(WindowsBuildUnderWine, CliScanAndReadPrintWhatTheLinuxProgramPrints) {
     constexpr std::uint32_t kBaudRate = 115200;
-    fLine = std::make_unique<linesim::TLineSim>(std::vector<linesim::TSensorConfig>{
-        {.fFamily = sfRT40, .fAddress = 1, .fBaudRate = kBaudRate}, {.fFamily = sfZLT, .fAddress = 2, .fBaudRate = kBaudRate}});
+    fLine = std::make_unique<linesim::TLineSim>(
+        std::vector<linesim::TSensorConfig>{{.fFamily = sfRT40, .fAddress = 1, .fBaudRate = kBaudRate},
+                                            {.fFamily = sfZLT, .fAddress = 2, .fBaudRate = kBaudRate}});
     fLine->Freeze(Sim(sfRT40, 1), {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.5, .fTempY = 22.5});
     fLine->Freeze(Sim(sfZLT, 2), {.fAngleX = 1.0, .fAngleY = 2.0, .fTempX = 20.0});
     fLine->Start();
     const TWineComPort port(*gSession, 201, fLine->ClientPath());
 
     // The log in the same language on both, whatever Wine's display language.
-    const std::vector<std::string> line = {"--baud",    std::to_string(kBaudRate), "--delay", "100", "--timeout", "200",
-                                           "--lang", "ru"};
+    const std::vector<std::string> line = {
+        "--baud", std::to_string(kBaudRate), "--delay", "100", "--timeout", "200", "--lang", "ru"};
     const std::vector<std::vector<std::string>> commands = {
         {"scan", "--to", "3"},
         {"read", "--all", "--from", "1", "--to", "2", "--count", "2", "--interval", "0", "--format", "csv"},
@@ -221,9 +223,9 @@ TEST_F(WindowsBuildUnderWine, ZipUnpackedIntoAnEmptyFolderScansTheLine) {
     const fs::path unpacked = folder.Path() / TARVEL_WINDOWS_ZIP_FOLDER;
     std::set<std::string> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(unpacked)) files.insert(entry.path().filename());
-    EXPECT_EQ((std::set<std::string>{"LICENSE.txt", "Lib_TiltRT40.dll", "Lib_TiltZLT.dll", "README.txt",
-                                     "tarvel-cli.exe"}),
-              files);
+    EXPECT_EQ(
+        (std::set<std::string>{"LICENSE.txt", "Lib_TiltRT40.dll", "Lib_TiltZLT.dll", "README.txt", "tarvel-cli.exe"}),
+        files);
 
     for (const char* text : {"README.txt", "LICENSE.txt"}) {
         SCOPED_TRACE(text);
@@ -232,20 +234,22 @@ TEST_F(WindowsBuildUnderWine, ZipUnpackedIntoAnEmptyFolderScansTheLine) {
         EXPECT_EQ(std::string::npos, std::regex_replace(content, std::regex("\r\n"), "").find_first_of("\r\n"))
             << "a line end that is not CRLF";
     }
-    EXPECT_EQ(FileText(TARVEL_LICENSE), std::regex_replace(FileText(unpacked / "LICENSE.txt"), std::regex("\r\n"), "\n"));
+    EXPECT_EQ(FileText(TARVEL_LICENSE),
+              std::regex_replace(FileText(unpacked / "LICENSE.txt"), std::regex("\r\n"), "\n"));
 
     const TCliResult version = gSession->Run(unpacked / "tarvel-cli.exe", {"--version"});
     EXPECT_EQ(0, version.fExit) << version.fErr;
     EXPECT_EQ("tarvel-cli " TARVEL_VERSION "\n", std::regex_replace(version.fOut, std::regex("\r\n"), "\n"));
 
     constexpr std::uint32_t kBaudRate = 115200;
-    fLine = std::make_unique<linesim::TLineSim>(std::vector<linesim::TSensorConfig>{
-        {.fFamily = sfRT40, .fAddress = 1, .fBaudRate = kBaudRate}, {.fFamily = sfZLT, .fAddress = 2, .fBaudRate = kBaudRate}});
+    fLine = std::make_unique<linesim::TLineSim>(
+        std::vector<linesim::TSensorConfig>{{.fFamily = sfRT40, .fAddress = 1, .fBaudRate = kBaudRate},
+                                            {.fFamily = sfZLT, .fAddress = 2, .fBaudRate = kBaudRate}});
     fLine->Start();
     const TWineComPort port(*gSession, 202, fLine->ClientPath());
-    const TCliResult scan =
-        gSession->Run(unpacked / "tarvel-cli.exe", {"scan", "--port", port.Name(), "--to", "2", "--format", "csv", "--baud",
-                                                    std::to_string(kBaudRate), "--delay", "100", "--timeout", "200"});
+    const TCliResult scan = gSession->Run(unpacked / "tarvel-cli.exe",
+                                          {"scan", "--port", port.Name(), "--to", "2", "--format", "csv", "--baud",
+                                           std::to_string(kBaudRate), "--delay", "100", "--timeout", "200"});
     EXPECT_EQ(0, scan.fExit) << scan.fErr;
     EXPECT_EQ("address,driver\n1,Инклинометр цифровой ВЕКТ РТ40\n2,Инклинометр цифровой ВЕКТ. ЗЛТ\n",
               std::regex_replace(scan.fOut, std::regex("\r\n"), "\n"))
@@ -282,7 +286,8 @@ TEST_F(WindowsBuildUnderWine, CliLogSpeaksTheDisplayLanguage) {
         EXPECT_EQ(run.fErr.substr(0, run.fErr.find_first_of("\r\n")),
                   FormatLine(LineText(line_messages::kDriverAdded, c.fExpected), {rt40}));
         // A refusal while the options are read, before any run.
-        const TCliResult refused = gSession->Run(kWindowsBin / "tarvel-cli.exe", {"find", "--timeout", "4"}, environment);
+        const TCliResult refused =
+            gSession->Run(kWindowsBin / "tarvel-cli.exe", {"find", "--timeout", "4"}, environment);
         EXPECT_EQ(2, refused.fExit);
         EXPECT_EQ(refused.fErr.substr(0, refused.fErr.find_first_of("\r\n")),
                   "tarvel-cli: " + std::string(LineText(line_messages::kTimeoutOutOfRange, c.fExpected)));

@@ -67,9 +67,8 @@ bool TRequestFilter::Matches(const TRequest& aRequest) const {
 }
 
 TLineSim::TLineSim(const std::vector<TSensorConfig>& aSensors, const TLineOptions& aOptions)
-    : fPort(aOptions.fDevicePath.empty()
-                ? TLinePort::OpenPseudoTerminal()
-                : TLinePort::OpenDevice(aOptions.fDevicePath, aOptions.fDeviceBaudRate)),
+    : fPort(aOptions.fDevicePath.empty() ? TLinePort::OpenPseudoTerminal()
+                                         : TLinePort::OpenDevice(aOptions.fDevicePath, aOptions.fDeviceBaudRate)),
       fStartTime(TClock::now()),
       fFramer(std::make_unique<TRequestFramer>()),
       fTimeline(std::make_unique<TWireTimeline>()) {
@@ -176,8 +175,7 @@ void TLineSim::ReadRequests(TClock::time_point aNow) {
             // them is heard when the last of them has crossed.
             fRequestWireEnd = std::max(aNow, fRequestWireEnd) + std::int64_t(size) * ByteTime(baudRate);
             const std::uint64_t discardedBefore = fFramer->DiscardedBytes();
-            for (const TRequest& request :
-                 fFramer->Feed(std::span(buffer, std::size_t(size)), baudRate, aNow)) {
+            for (const TRequest& request : fFramer->Feed(std::span(buffer, std::size_t(size)), baudRate, aNow)) {
                 Dispatch(request, baudRate, aNow, fRequestWireEnd);
             }
             if (fFramer->DiscardedBytes() != discardedBefore) {
@@ -319,14 +317,10 @@ std::optional<std::size_t> TLineSim::FindSensor(TSensorFamily aFamily, std::uint
 TSensorState TLineSim::Sensor(std::size_t aSensor) const {
     std::lock_guard lock(fLock);
     const TSlot& slot = SlotAt(aSensor);
-    return {slot.fSensor.Family(),
-            slot.fSensor.Working(),
-            slot.fSensor.Stored(),
-            slot.fSensor.Values(SecondsAt(TClock::now())),
-            slot.fSensor.Frozen(),
-            slot.fHeard,
-            slot.fAnswered,
-            slot.fFaults,
+    return {slot.fSensor.Family(), slot.fSensor.Working(),
+            slot.fSensor.Stored(), slot.fSensor.Values(SecondsAt(TClock::now())),
+            slot.fSensor.Frozen(), slot.fHeard,
+            slot.fAnswered,        slot.fFaults,
             slot.fTurnaround};
 }
 
@@ -376,8 +370,8 @@ std::vector<TRequestRecord> TLineSim::Requests() const {
 }
 
 std::size_t TLineSim::CountLocked(const TRequestFilter& aFilter) const {
-    return static_cast<std::size_t>(std::ranges::count_if(
-        fLog, [&](const TRequestRecord& aRecord) { return aFilter.Matches(aRecord.fRequest); }));
+    return static_cast<std::size_t>(
+        std::ranges::count_if(fLog, [&](const TRequestRecord& aRecord) { return aFilter.Matches(aRecord.fRequest); }));
 }
 
 std::size_t TLineSim::RequestCount(const TRequestFilter& aFilter) const {

@@ -145,8 +145,7 @@ public:
     // How many logged requests match, whether or not a sensor heard them.
     std::size_t RequestCount(const TRequestFilter& aFilter = {}) const;
     // Waits until at least aCount logged requests match.
-    bool WaitForRequests(std::size_t aCount, const TRequestFilter& aFilter,
-                         std::chrono::milliseconds aTimeout) const;
+    bool WaitForRequests(std::size_t aCount, const TRequestFilter& aFilter, std::chrono::milliseconds aTimeout) const;
     // Waits until no answer waits to go out (requests not yet read off the
     // line do not count).
     bool WaitIdle(std::chrono::milliseconds aTimeout) const;
@@ -194,9 +193,9 @@ private:
     // The line's thread only.
     std::unique_ptr<TRequestFramer> fFramer;
     std::unique_ptr<TWireTimeline> fTimeline;
-    TBytes fUnwritten;  // due bytes the port did not take yet
+    TBytes fUnwritten;                     // due bytes the port did not take yet
     TClock::time_point fRequestWireEnd{};  // when the client's bytes so far have crossed the wire
-    bool fClientAbsent = true;  // a new line has no client yet
+    bool fClientAbsent = true;             // a new line has no client yet
 };
 
 }  // namespace linesim

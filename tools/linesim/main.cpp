@@ -32,9 +32,8 @@ void AddFaults(linesim::TLineSim& aLine, const std::vector<linesim::TSensorFault
         try {
             linesim::AddSensorFault(aLine, fault);
         } catch (const std::invalid_argument&) {
-            throw std::invalid_argument("--fault names no sensor: " +
-                                        std::string(linesim::FamilyName(fault.fFamily)) + ":" +
-                                        std::to_string(fault.fAddress));
+            throw std::invalid_argument("--fault names no sensor: " + std::string(linesim::FamilyName(fault.fFamily)) +
+                                        ":" + std::to_string(fault.fAddress));
         }
     }
 }
@@ -97,9 +96,9 @@ int main(int argc, char** argv) {
         std::cout << line.ClientPath() << std::endl;
         for (std::size_t i = 0; i < line.SensorCount(); ++i) {
             const linesim::TSensorState sensor = line.Sensor(i);
-            std::cerr << "sensor " << linesim::FamilyName(sensor.fFamily) << ":"
-                      << int(sensor.fWorking.fAddress) << " at " << sensor.fWorking.fBaudRate
-                      << " bit/s, turnaround " << sensor.fTurnaround.count() / 1000.0 << " ms\n";
+            std::cerr << "sensor " << linesim::FamilyName(sensor.fFamily) << ":" << int(sensor.fWorking.fAddress)
+                      << " at " << sensor.fWorking.fBaudRate << " bit/s, turnaround "
+                      << sensor.fTurnaround.count() / 1000.0 << " ms\n";
         }
         std::atomic<bool> stopping{false};
         std::thread control;

@@ -15,8 +15,8 @@ TParseResult ParseAt(std::span<const std::uint8_t> aBytes, TRequest& aRequest) {
 
 }  // namespace
 
-std::vector<TRequest> TRequestFramer::Feed(std::span<const std::uint8_t> aBytes,
-                                           std::uint32_t aBaudRate, TClock::time_point aNow) {
+std::vector<TRequest> TRequestFramer::Feed(std::span<const std::uint8_t> aBytes, std::uint32_t aBaudRate,
+                                           TClock::time_point aNow) {
     Expire(aNow);
     if (aBaudRate != fBaudRate) Reset();
     fBaudRate = aBaudRate;

@@ -26,8 +26,7 @@ public:
 
     // Adds bytes that arrived at aNow while the client's line ran at
     // aBaudRate, and returns the requests they completed, in order.
-    std::vector<TRequest> Feed(std::span<const std::uint8_t> aBytes, std::uint32_t aBaudRate,
-                               TClock::time_point aNow);
+    std::vector<TRequest> Feed(std::span<const std::uint8_t> aBytes, std::uint32_t aBaudRate, TClock::time_point aNow);
     // Drops waiting bytes whose gap has run out by aNow.
     void Expire(TClock::time_point aNow);
     // When waiting bytes will run out, if any wait.

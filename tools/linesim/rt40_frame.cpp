@@ -30,9 +30,7 @@ constexpr TCommandEntry kCommands[] = {
 
 constexpr std::uint32_t kBaudRates[] = {2400, 4800, 9600, 19200, 115200};
 
-std::uint8_t PackedDecimal(unsigned aValue) {
-    return static_cast<std::uint8_t>(((aValue / 10) << 4) | (aValue % 10));
-}
+std::uint8_t PackedDecimal(unsigned aValue) { return static_cast<std::uint8_t>(((aValue / 10) << 4) | (aValue % 10)); }
 
 }  // namespace
 
@@ -46,9 +44,7 @@ TBytes BuildFrame(std::uint8_t aStartByte, std::uint8_t aAddress, std::uint8_t a
     return frame;
 }
 
-bool IsStartByte(std::uint8_t aByte) {
-    return aByte == kStartByte || aByte == kTemperatureStartByte;
-}
+bool IsStartByte(std::uint8_t aByte) { return aByte == kStartByte || aByte == kTemperatureStartByte; }
 
 TParseResult ParseRequest(std::span<const std::uint8_t> aBytes, TRequest& aRequest) {
     if (aBytes.empty() || !IsStartByte(aBytes[0])) return TParseResult::Invalid();
@@ -67,8 +63,7 @@ TParseResult ParseRequest(std::span<const std::uint8_t> aBytes, TRequest& aReque
     aRequest.fData.assign(frame.begin() + 4, frame.end() - 1);
     aRequest.fFrame.assign(frame.begin(), frame.end());
     for (const TCommandEntry& entry : kCommands) {
-        if (entry.fStartByte == frame[0] && entry.fCode == frame[3] &&
-            entry.fDataSize == aRequest.fData.size()) {
+        if (entry.fStartByte == frame[0] && entry.fCode == frame[3] && entry.fDataSize == aRequest.fData.size()) {
             aRequest.fCommand = entry.fCommand;
         }
     }
@@ -79,9 +74,8 @@ std::array<std::uint8_t, 4> EncodeAngle(double aDegrees) {
     const bool negative = aDegrees < 0.0;
     const double magnitude = std::fmin(std::fabs(aDegrees), kMaxAngle);
     const auto units = static_cast<unsigned>(std::llround(magnitude * 10000.0));
-    return {units == 0 || !negative ? kPositiveMarker : kNegativeMarker,
-            PackedDecimal(units / 10000), PackedDecimal(units / 100 % 100),
-            PackedDecimal(units % 100)};
+    return {units == 0 || !negative ? kPositiveMarker : kNegativeMarker, PackedDecimal(units / 10000),
+            PackedDecimal(units / 100 % 100), PackedDecimal(units % 100)};
 }
 
 std::array<std::uint8_t, 4> EncodeTemperature(float aCelsius) {

@@ -14,15 +14,15 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Drift: a slow swing plus a faster, smaller tremor, all well inside what
 // both families can carry.
-constexpr double kMaxBaseTilt = 5.0;         // degrees
-constexpr double kSwingAmplitude = 0.05;     // degrees
-constexpr double kSwingPeriod = 60.0;        // seconds
-constexpr double kTremorAmplitude = 0.003;   // degrees
-constexpr double kTremorPeriod = 5.7;        // seconds
-constexpr double kRoomTemperature = 23.0;    // degrees Celsius, +-2 by drift key
+constexpr double kMaxBaseTilt = 5.0;        // degrees
+constexpr double kSwingAmplitude = 0.05;    // degrees
+constexpr double kSwingPeriod = 60.0;       // seconds
+constexpr double kTremorAmplitude = 0.003;  // degrees
+constexpr double kTremorPeriod = 5.7;       // seconds
+constexpr double kRoomTemperature = 23.0;   // degrees Celsius, +-2 by drift key
 constexpr double kTempAmplitude = 0.4;
 constexpr double kTempPeriod = 900.0;
-constexpr double kSecondTempOffset = 0.3;    // the Y axis element runs a little warmer
+constexpr double kSecondTempOffset = 0.3;  // the Y axis element runs a little warmer
 
 // splitmix64: a well-spread number from the drift key for each drift parameter.
 std::uint64_t Mix(std::uint64_t aValue) {
@@ -77,8 +77,8 @@ TSensorValues TSimSensor::Values(double aSeconds) const {
     if (fFrozen) return *fFrozen;
     const double temp =
         fDrift.fBaseTemp + kTempAmplitude * std::sin(kTwoPi * aSeconds / kTempPeriod + fDrift.fPhaseTemp);
-    return {Swing(fDrift.fBaseX, fDrift.fPhaseX, aSeconds), Swing(fDrift.fBaseY, fDrift.fPhaseY, aSeconds),
-            temp, temp + fDrift.fOffsetTempY};
+    return {Swing(fDrift.fBaseX, fDrift.fPhaseX, aSeconds), Swing(fDrift.fBaseY, fDrift.fPhaseY, aSeconds), temp,
+            temp + fDrift.fOffsetTempY};
 }
 
 void TSimSensor::SetValues(const TValueChange& aChange) {
@@ -122,11 +122,8 @@ std::optional<TBytes> TSimSensor::HandleRT40(const TRequest& aRequest, double aS
     };
 
     switch (aRequest.fCommand) {
-    case scGetAddress:
-        return answer({});
-    case scSetAddress:
-        fWorking.fAddress = aRequest.fData[0];
-        return status(true);
+    case scGetAddress: return answer({});
+    case scSetAddress: fWorking.fAddress = aRequest.fData[0]; return status(true);
     case scSetBaudRate: {
         const auto baudRate = BaudRateFromCode(aRequest.fData[0]);
         if (baudRate) fWorking.fBaudRate = *baudRate;
@@ -150,13 +147,10 @@ std::optional<TBytes> TSimSensor::HandleRT40(const TRequest& aRequest, double aS
         return status(mode == zmAbsolute || mode == zmRelative);
     }
     case scGetZeroMode: {
-        const std::uint8_t mode =
-            fWorking.fZeroMode == zmRelative ? kZeroModeRelative : kZeroModeAbsolute;
+        const std::uint8_t mode = fWorking.fZeroMode == zmRelative ? kZeroModeRelative : kZeroModeAbsolute;
         return answer(std::span(&mode, 1));
     }
-    case scSaveSettings:
-        fStored = fWorking;
-        return status(true);
+    case scSaveSettings: fStored = fWorking; return status(true);
     case scFactorySettings: {
         TSensorSettings factory;
         factory.fAddress = kFactoryAddress;
@@ -175,8 +169,7 @@ std::optional<TBytes> TSimSensor::HandleRT40(const TRequest& aRequest, double aS
         return answer(data);
     }
     case scSetFilterConstant:
-    case scUnknown:
-        break;
+    case scUnknown: break;
     }
     return std::nullopt;
 }
@@ -188,8 +181,7 @@ std::optional<TBytes> TSimSensor::HandleZLT(const TRequest& aRequest, double aSe
     };
 
     switch (aRequest.fCommand) {
-    case scGetAddress:
-        return answer({});
+    case scGetAddress: return answer({});
     case scSetAddress: {
         TBytes frame = answer({});
         fWorking.fAddress = aRequest.fData[0];
@@ -222,8 +214,7 @@ std::optional<TBytes> TSimSensor::HandleZLT(const TRequest& aRequest, double aSe
     case scGetZeroMode:
     case scSaveSettings:
     case scFactorySettings:
-    case scUnknown:
-        break;
+    case scUnknown: break;
     }
     return std::nullopt;
 }

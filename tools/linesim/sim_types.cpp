@@ -8,10 +8,10 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kFamilyNames = {"rt40", "zlt"};
 constexpr std::array<std::string_view, kSimCommandCount> kCommandNames = {
-    "address",  "set-address", "set-speed",   "angle-x", "angle-y", "set-zero-mode",
-    "zero-mode", "set-filter", "temperature", "save",    "factory", "unknown"};
-constexpr std::array<std::string_view, kFaultKindCount> kFaultNames = {
-    "silent", "delay", "late", "bad-checksum", "cut", "split", "stray"};
+    "address",   "set-address", "set-speed",   "angle-x", "angle-y", "set-zero-mode",
+    "zero-mode", "set-filter",  "temperature", "save",    "factory", "unknown"};
+constexpr std::array<std::string_view, kFaultKindCount> kFaultNames = {"silent", "delay", "late", "bad-checksum",
+                                                                       "cut",    "split", "stray"};
 
 template <typename TEnum, std::size_t N>
 std::optional<TEnum> FromName(const std::array<std::string_view, N>& aNames, std::string_view aName) {
@@ -35,8 +35,6 @@ std::optional<TSimCommand> CommandFromName(std::string_view aName) {
     return FromName<TSimCommand>(kCommandNames, aName);
 }
 
-std::optional<TFaultKind> FaultKindFromName(std::string_view aName) {
-    return FromName<TFaultKind>(kFaultNames, aName);
-}
+std::optional<TFaultKind> FaultKindFromName(std::string_view aName) { return FromName<TFaultKind>(kFaultNames, aName); }
 
 }  // namespace linesim

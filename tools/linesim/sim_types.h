@@ -30,9 +30,9 @@ enum TSimCommand : std::uint8_t {
     scGetZeroMode,        // first family only
     scSetFilterConstant,  // second family only
     scGetTemperature,
-    scSaveSettings,       // first family only
-    scFactorySettings,    // first family only
-    scUnknown,            // a well-formed frame with a code the family does not know
+    scSaveSettings,     // first family only
+    scFactorySettings,  // first family only
+    scUnknown,          // a well-formed frame with a code the family does not know
 };
 inline constexpr std::size_t kSimCommandCount = scUnknown + 1;
 
@@ -47,13 +47,13 @@ std::optional<TSimCommand> CommandFromName(std::string_view aName);
 // One request frame taken off the line.
 struct TRequest {
     TSensorFamily fFamily = sfRT40;
-    std::uint8_t fAddress = 0;     // destination; 0 reaches every sensor of the family
+    std::uint8_t fAddress = 0;  // destination; 0 reaches every sensor of the family
     TSimCommand fCommand = scUnknown;
-    std::uint16_t fCode = 0;       // the family's command code as sent
-    std::uint8_t fStartByte = 0;   // first family: 77 or 68; second family: A1
-    std::uint8_t fSource = 0;      // second family: the asker's address (AF); unused otherwise
-    TBytes fData{};                // data bytes between the code and the checksum
-    TBytes fFrame{};               // the whole frame as received
+    std::uint16_t fCode = 0;      // the family's command code as sent
+    std::uint8_t fStartByte = 0;  // first family: 77 or 68; second family: A1
+    std::uint8_t fSource = 0;     // second family: the asker's address (AF); unused otherwise
+    TBytes fData{};               // data bytes between the code and the checksum
+    TBytes fFrame{};              // the whole frame as received
 };
 
 // What a sensor measures. The second family reports one temperature: fTempX.
@@ -110,13 +110,13 @@ struct TSensorConfig {
 
 // Damage done to a sensor's answers, or to the requests that reach it.
 enum TFaultKind : std::uint8_t {
-    fkSilent = 0,    // the request never reaches the sensor: no action, no answer
-    fkDelay,         // the answer starts fValue ms late (default 100)
-    fkLate,          // the same, meant to outlast the reader: default 2000 ms
-    fkBadChecksum,   // the checksum byte is one too high
-    fkCut,           // only the first fValue bytes are sent (default: half)
-    fkSplit,         // a gap of fValue ms (default 80) after every fValue2 bytes (default: half)
-    fkStray,         // fValue stray bytes (default 3) go out right before the answer
+    fkSilent = 0,   // the request never reaches the sensor: no action, no answer
+    fkDelay,        // the answer starts fValue ms late (default 100)
+    fkLate,         // the same, meant to outlast the reader: default 2000 ms
+    fkBadChecksum,  // the checksum byte is one too high
+    fkCut,          // only the first fValue bytes are sent (default: half)
+    fkSplit,        // a gap of fValue ms (default 80) after every fValue2 bytes (default: half)
+    fkStray,        // fValue stray bytes (default 3) go out right before the answer
 };
 inline constexpr std::size_t kFaultKindCount = fkStray + 1;
 
@@ -128,10 +128,10 @@ std::optional<TFaultKind> FaultKindFromName(std::string_view aName);
 struct TFault {
     TFaultKind fKind = fkSilent;
     std::optional<TSimCommand> fCommand{};  // none: every command
-    int fValue = -1;                       // negative: the kind's default
-    int fValue2 = -1;                      // negative: the kind's default
-    int fTimes = -1;                       // how many answers it hits; negative: until cleared
-    int fAfter = 0;                        // how many of its requests it lets by before it hits
+    int fValue = -1;                        // negative: the kind's default
+    int fValue2 = -1;                       // negative: the kind's default
+    int fTimes = -1;                        // how many answers it hits; negative: until cleared
+    int fAfter = 0;                         // how many of its requests it lets by before it hits
 
     bool Matches(TSimCommand aCommand) const { return !fCommand || *fCommand == aCommand; }
 };
@@ -156,7 +156,7 @@ struct TSensorState {
 struct TRequestRecord {
     std::chrono::steady_clock::time_point fTime{};
     TRequest fRequest{};
-    std::uint32_t fLineBaudRate = 0;   // the client's speed when it arrived
+    std::uint32_t fLineBaudRate = 0;         // the client's speed when it arrived
     std::vector<std::size_t> fHeardBy{};     // sensor indices that understood it
     std::vector<std::size_t> fAnsweredBy{};  // sensor indices that answered it
 };

@@ -20,8 +20,7 @@ std::chrono::nanoseconds ByteTime(std::uint32_t aBaudRate) {
     return nanoseconds((std::uint64_t{kBitsPerByte} * 1'000'000'000ULL + baudRate - 1) / baudRate);
 }
 
-TTransmission Transmit(std::span<const std::uint8_t> aFrame, std::span<const TFault> aFaults,
-                       std::uint32_t aBaudRate) {
+TTransmission Transmit(std::span<const std::uint8_t> aFrame, std::span<const TFault> aFaults, std::uint32_t aBaudRate) {
     using namespace std::chrono;
     TBytes bytes(aFrame.begin(), aFrame.end());
     milliseconds delay{0};

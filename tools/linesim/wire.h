@@ -36,8 +36,7 @@ using TTransmission = std::vector<TWireByte>;
 // aBaudRate, in this order: bad checksum (last byte + 1), cut (first n bytes
 // kept), stray bytes in front, then the delays and split gaps. fkSilent is
 // not handled here: a silenced request never gets as far as an answer.
-TTransmission Transmit(std::span<const std::uint8_t> aFrame, std::span<const TFault> aFaults,
-                       std::uint32_t aBaudRate);
+TTransmission Transmit(std::span<const std::uint8_t> aFrame, std::span<const TFault> aFaults, std::uint32_t aBaudRate);
 
 // The bytes waiting to go out on the line, each at the time its stop bit
 // ends. Sensors that talk at the same time collide: a byte that overlaps in
@@ -49,8 +48,7 @@ class TWireTimeline {
 public:
     using TClock = std::chrono::steady_clock;
 
-    void Add(TClock::time_point aStart, const TTransmission& aTransmission,
-             std::chrono::nanoseconds aByteTime);
+    void Add(TClock::time_point aStart, const TTransmission& aTransmission, std::chrono::nanoseconds aByteTime);
     // Takes off, in order, the bytes whose time has come by aNow.
     TBytes TakeDue(TClock::time_point aNow);
     std::optional<TClock::time_point> NextDue() const;

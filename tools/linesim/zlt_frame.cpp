@@ -15,12 +15,9 @@ struct TCommandEntry {
 };
 
 constexpr TCommandEntry kCommands[] = {
-    {kCodeSetAddress, 1, scSetAddress},
-    {kCodeGetAddress, 0, scGetAddress},
-    {kCodeSetBaudRate, 1, scSetBaudRate},
-    {kCodeAngleX, 0, scGetAngleX},
-    {kCodeAngleY, 0, scGetAngleY},
-    {kCodeSetFilterConstant, 1, scSetFilterConstant},
+    {kCodeSetAddress, 1, scSetAddress},      {kCodeGetAddress, 0, scGetAddress},
+    {kCodeSetBaudRate, 1, scSetBaudRate},    {kCodeAngleX, 0, scGetAngleX},
+    {kCodeAngleY, 0, scGetAngleY},           {kCodeSetFilterConstant, 1, scSetFilterConstant},
     {kCodeTemperature, 0, scGetTemperature},
 };
 

@@ -18,8 +18,7 @@ int RunPortsCommand(const TCliOptions& aOptions, const TCliEnvironment& aEnviron
     std::vector<std::vector<TFieldValue>> rows;
     std::vector<TColumn> columns{{"port", 0}, {"description", 0}, {"manufacturer", 0}, {"serial", 0}, {"by_id", 0}};
     for (const TSerialPortInfo& port : ports) {
-        const std::string texts[] = {port.fPort, port.fDescription, port.fManufacturer, port.fSerialNumber,
-                                     port.fById};
+        const std::string texts[] = {port.fPort, port.fDescription, port.fManufacturer, port.fSerialNumber, port.fById};
         rows.emplace_back();
         for (std::size_t i = 0; i < columns.size(); ++i) {
             rows.back().push_back(i == 0 ? TFieldValue{texts[i]} : Value(texts[i]));

@@ -119,11 +119,16 @@ int RunStatsCommand(const TCliOptions& aOptions, const TCliEnvironment& aEnviron
         ReadRecording(path, [&collector](const TRecordRow& aRow) { return collector.Add(aRow); });
     switch (read.fFailure) {
     case rrfNone: break;
-    case rrfOpen: output.Log(FormatLine(text(lm::kRecordReadOpenFailed), {path, read.ErrorText()})); return kExitFileFailed;
-    case rrfOtherHeader: output.Log(FormatLine(text(lm::kRecordNotOurs), {path, RecordingHeader()})); return kExitFileFailed;
+    case rrfOpen:
+        output.Log(FormatLine(text(lm::kRecordReadOpenFailed), {path, read.ErrorText()}));
+        return kExitFileFailed;
+    case rrfOtherHeader:
+        output.Log(FormatLine(text(lm::kRecordNotOurs), {path, RecordingHeader()}));
+        return kExitFileFailed;
     case rrfRead: output.Log(FormatLine(text(lm::kRecordReadFailed), {path, read.ErrorText()})); return kExitFileFailed;
     }
-    if (read.fSkipped > 0) output.Log(FormatLine(text(lm::kRecordRowsSkipped), {static_cast<long long>(read.fSkipped)}));
+    if (read.fSkipped > 0)
+        output.Log(FormatLine(text(lm::kRecordRowsSkipped), {static_cast<long long>(read.fSkipped)}));
 
     const std::vector<TSensorSums> sensors = collector.Take();
     std::size_t driverWidth = 0;

@@ -25,7 +25,7 @@ std::uint32_t Hash(std::string_view aText) {
 
 // One quantity of a sensor, as Home Assistant shows it.
 struct TQuantity {
-    const char* fKey;   // the reading's JSON key, and the end of the ids
+    const char* fKey;  // the reading's JSON key, and the end of the ids
     const char* fName;
     bool fTemperature;
 };
@@ -76,10 +76,10 @@ std::vector<TMqttMessage> DiscoveryMessages(const TDiscoveryLine& aLine, const s
     for (const TFoundSensor& sensor : aSensors) {
         const std::string id = DiscoveryDeviceId(aLine, sensor);
         const std::string readings = aLine.fTopic + "/" + portLevel + "/" + std::to_string(sensor.fAddress);
-        const std::string device = "\"device\":{\"identifiers\":[" + JsonString(id) + "]," +
-                                   Field("name", sensor.fDeviceName + " #" + std::to_string(sensor.fAddress) + " (" +
-                                                     portLevel + ")") +
-                                   "," + Field("model", sensor.fDeviceName) + "}";
+        const std::string device =
+            "\"device\":{\"identifiers\":[" + JsonString(id) + "]," +
+            Field("name", sensor.fDeviceName + " #" + std::to_string(sensor.fAddress) + " (" + portLevel + ")") + "," +
+            Field("model", sensor.fDeviceName) + "}";
         const std::string availability = Field("availability_topic", status) + "," +
                                          Field("payload_available", "online") + "," +
                                          Field("payload_not_available", "offline");
@@ -88,12 +88,12 @@ std::vector<TMqttMessage> DiscoveryMessages(const TDiscoveryLine& aLine, const s
             std::string config = "{" + Field("name", quantity.fName) + "," +
                                  Field("unique_id", id + "_" + quantity.fKey) + "," + Field("state_topic", readings) +
                                  "," + Field("value_template", "{{ value_json." + std::string(quantity.fKey) + " }}") +
-                                 "," + Field("unit_of_measurement", unit) + "," +
-                                 Field("state_class", "measurement") + ",";
+                                 "," + Field("unit_of_measurement", unit) + "," + Field("state_class", "measurement") +
+                                 ",";
             if (quantity.fTemperature) config += Field("device_class", "temperature") + ",";
             config += availability + "," + device + "}";
-            messages.push_back({aLine.fDiscoveryPrefix + "/sensor/" + id + "/" + quantity.fKey + "/config",
-                                std::move(config), true});
+            messages.push_back(
+                {aLine.fDiscoveryPrefix + "/sensor/" + id + "/" + quantity.fKey + "/config", std::move(config), true});
         }
         std::string alarm;
         if (aLine.fAlarm) {

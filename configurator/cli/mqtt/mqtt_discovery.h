@@ -17,8 +17,8 @@ struct TDiscoveryLine {
     std::string fDiscoveryPrefix{};  // homeassistant
     std::string fTopic{};            // the readings' prefix, --topic
     std::string fPortName{};         // as given, /dev/ttyUSB0
-    bool fArcSeconds = false;      // the angles' units in the readings
-    bool fAlarm = false;           // limits are given: the alarm topic is there
+    bool fArcSeconds = false;        // the angles' units in the readings
+    bool fAlarm = false;             // limits are given: the alarm topic is there
 };
 
 // aText as an id for Home Assistant, [A-Za-z0-9_-] alone: each run of other

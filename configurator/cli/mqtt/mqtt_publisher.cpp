@@ -104,7 +104,8 @@ TCredentials CredentialsFromFile(const std::string& aPath) {
     credentials.fUser = text.substr(0, lineEnd);
     if (lineEnd != std::string::npos) {
         const std::size_t passwordEnd = text.find('\n', lineEnd + 1);
-        credentials.fPassword = text.substr(lineEnd + 1, passwordEnd == std::string::npos ? passwordEnd : passwordEnd - lineEnd - 1);
+        credentials.fPassword =
+            text.substr(lineEnd + 1, passwordEnd == std::string::npos ? passwordEnd : passwordEnd - lineEnd - 1);
         credentials.fHasPassword = passwordEnd != std::string::npos || !credentials.fPassword.empty();
     }
     // A file written on Windows.
@@ -133,9 +134,7 @@ TCredentials ReadCredentials(const TMqttOptions& aOptions) {
 }
 
 // "1 reading", "2 readings".
-std::string Readings(std::uint64_t aCount) {
-    return std::to_string(aCount) + (aCount == 1 ? " reading" : " readings");
-}
+std::string Readings(std::uint64_t aCount) { return std::to_string(aCount) + (aCount == 1 ? " reading" : " readings"); }
 
 std::string HostName() {
     char name[256] = {};
@@ -211,16 +210,16 @@ struct TMqttPublisher::TImpl {
     std::condition_variable fChanged;
     TMqttQueue fQueue;
     bool fConnected = false;
-    bool fOutageTold = false;    // the present outage was logged
-    bool fHandOffFailed = false; // a refused hand-off was noted
-    bool fStopping = false;      // no more attempts to connect
-    bool fQuit = false;          // the thread ends
+    bool fOutageTold = false;     // the present outage was logged
+    bool fHandOffFailed = false;  // a refused hand-off was noted
+    bool fStopping = false;       // no more attempts to connect
+    bool fQuit = false;           // the thread ends
     std::chrono::seconds fRetry = kFirstRetry;
     int fOfflineId = -1;
     std::vector<TMqttMessage> fAnnouncements;  // --mqtt-discovery
     bool fOfflineConfirmed = false;
     std::vector<std::pair<bool, std::string>> fSaid;  // (a log line?, text)
-    std::mutex fSinkLock;  // one Flush at a time, so the words keep their order
+    std::mutex fSinkLock;                             // one Flush at a time, so the words keep their order
 
     // The library's last error, for a note about a failed connection (its
     // log callback may run inside our calls, under fLock: a lock of its own).
@@ -273,8 +272,8 @@ TMqttPublisher::TImpl::TImpl(const TMqttOptions& aOptions, const std::string& aP
     fCredentials.fPassword.clear();
     if (rc == MOSQ_ERR_SUCCESS && fOptions.fTls) {
         const bool ownCa = !fOptions.fCaFile.empty();
-        rc = mosquitto_tls_set(fClient, ownCa ? fOptions.fCaFile.c_str() : nullptr, ownCa ? nullptr : kMqttSystemCaFolder,
-                               nullptr, nullptr, nullptr);
+        rc = mosquitto_tls_set(fClient, ownCa ? fOptions.fCaFile.c_str() : nullptr,
+                               ownCa ? nullptr : kMqttSystemCaFolder, nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             mosquitto_destroy(fClient);
             mosquitto_lib_cleanup();

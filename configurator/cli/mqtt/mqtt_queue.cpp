@@ -35,7 +35,8 @@ void TMqttQueue::Discard() {
 
 bool TMqttQueue::Done(int aId) {
     // Confirmations come in the order of sending as a rule: the front first.
-    const auto it = std::find_if(fHanded.begin(), fHanded.end(), [aId](const auto& aEntry) { return aEntry.first == aId; });
+    const auto it =
+        std::find_if(fHanded.begin(), fHanded.end(), [aId](const auto& aEntry) { return aEntry.first == aId; });
     if (it == fHanded.end()) return false;
     fHanded.erase(it);
     return true;

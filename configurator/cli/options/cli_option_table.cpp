@@ -9,10 +9,10 @@ namespace {
 std::string Number(std::int64_t aValue) { return std::to_string(aValue); }
 
 // The settings commands' columns and exit status.
-#define SETTING_COLUMNS \
+#define SETTING_COLUMNS                                                       \
     "Columns: address, driver, setting, value, result (the first failure's\n" \
     "text, or \"ОК.\").\n"
-#define SETTING_EXIT \
+#define SETTING_EXIT                                                      \
     "Exit status: 0 done; 1 no sensor at A, or it refused or lacks the\n" \
     "command; 2 wrong usage; 3 the port did not open; 130 stopped.\n"
 
@@ -116,9 +116,9 @@ constexpr TCommandInfo kCommands[] = {
      "from every sensor of theirs on the line at once; a family that keeps\n"
      "its settings only on save needs a save (at N) to keep it.\n",
      SETTING_COLUMNS "Value: the new speed.\n"
-     "Exit status: 0 set, and the sensor answers at N; 1 no sensor at A, it\n"
-     "refused or lacks the command, or it does not answer at N; 2 wrong\n"
-     "usage; 3 the port did not open (at the old speed or at N); 130 stopped.\n"},
+                     "Exit status: 0 set, and the sensor answers at N; 1 no sensor at A, it\n"
+                     "refused or lacks the command, or it does not answer at N; 2 wrong\n"
+                     "usage; 3 the port did not open (at the old speed or at N); 130 stopped.\n"},
     {ccSetFilter, "set-filter",
      "set-filter --port PATH --address A --value N\n"
      "           [--driver NAME|auto] [--baud N] [--timeout MS] [--delay MS]\n"
@@ -174,125 +174,129 @@ std::string SpeedsText(std::string_view aLastJoin, std::size_t aBreakAfter) {
 
 const std::vector<TOptionInfo>& Options() {
     static const std::vector<TOptionInfo> options = {
-    {"--port", "PATH", kLineCommands,
-     "the serial port: a device path (/dev/ttyUSB0,\n"
-     "/dev/serial/by-id/...) or COMn; required"},
-    {"--baud", "N", kLineCommands,
-     "line speed in bit/s: " + SpeedsText(" or ", 5) + " (default " + Number(kDefaultBaudRate) + ");\n"
-     "scan and find also take all: each of them in turn"},
-    {"--delay", "MS", kLineCommands,
-     "pause before each answer is read, " + Number(kDelayBeforeReadMinMs) + " ... " +
-         Number(kDelayBeforeReadMaxMs) + " ms;\nbelow " +
-         Number(TComPortDeviceTransport::kMinDelayBeforeReadMs) + " counts as " +
-         Number(TComPortDeviceTransport::kMinDelayBeforeReadMs) + " (default " + Number(kDefaultDelayBeforeReadMs) +
-         "); with --fast the\nlongest wait for an answer to begin, below " +
-         Number(TComPortDeviceTransport::kMinFastDelayBeforeReadMs) + " counts as " +
-         Number(TComPortDeviceTransport::kMinFastDelayBeforeReadMs)},
-    {"--fast", "", kLineCommands,
-     "the fast exchange: each answer is read the moment it\n"
-     "comes, with no pause before it (--delay is the longest\n"
-     "wait for it), and a poll cycle has no 50 ms pauses;\n"
-     "pending input is dropped before each request"},
-    {"--timeout", "MS", kLineCommands,
-     "read timeout, " + Number(kMinSearchTimeoutMs) + " ... " + Number(kMaxSearchTimeoutMs) + " ms (default " +
-         Number(kDefaultReadTimeoutMs) + ")"},
-    {"--driver", "NAME", kLineCommands,
-     "the driver to ask: its device name as the window shows\n"
-     "it, a unique part of its library's file name (rt40,\n"
-     "zlt), or auto: every driver in load order until one\n"
-     "answers (default auto)"},
-    {"--from", "A", Bit(ccScan) | Bit(ccRead), "first address, 1 ... " + Number(kMaxAddress) + " (default 1)"},
-    {"--to", "B", Bit(ccScan) | Bit(ccRead),
-     "last address, 1 ... " + Number(kMaxAddress) + ", not below A (default " + Number(kMaxAddress) + ")"},
-    {"--address", "A", kSensorCommands, "the sensor's address, 0 ... " + Number(kMaxAddress) + "; required"},
-    {"--all", "", Bit(ccRead),
-     "every sensor a scan of A ... B finds (--from, --to),\n"
-     "instead of --address"},
-    {"--reconnect", "", Bit(ccRead),
-     "when the port is lost (adapter pulled), wait for the\n"
-     "device to come back (by its /dev/serial/by-id name\n"
-     "where it has one), reopen it and go on reading;\n"
-     "without it a lost port ends the run with exit code 3"},
-    {"--new", "N", Bit(ccSetAddress), "the new address, 0 ... " + Number(kMaxAddress) + "; required (0 needs --yes)"},
-    {"--to", "N", Bit(ccSetSpeed),
-     "the new speed in bit/s: " + SpeedsText(" or ", 5) + " (each family takes its own); required"},
-    {"--value", "N", Bit(ccSetFilter),
-     "the filter constant, 0 ... " + Number(kMaxFilter) + " (the family takes its own\nrange); required"},
-    {"--yes", "", Bit(ccSetAddress),
-     "allow the new address 0, at which a sensor does not\n"
-     "work properly"},
-    {"--yes", "", Bit(ccFactoryReset), "confirm: the sensor loses its address and speed; required"},
-    {"--count", "N", Bit(ccRead),
-     "poll cycles to read (with --all: rounds, one cycle of\n"
-     "each sensor a round); 0 reads until Ctrl+C (default 1)"},
-    {"--interval", "MS", Bit(ccRead),
-     "pause from the end of one cycle (round) to the start of\nthe next, 0 ... " + Number(kMaxPollIntervalMs) +
-         " ms (default " + Number(kDefaultPollIntervalMs) + ")"},
-    {"--units", "U", Bit(ccRead),
-     "angles in deg (degrees) or arcsec (seconds of arc)\n"
-     "(default deg)"},
-    {"--output", "FILE", Bit(ccRead),
-     "also write the rows to FILE in CSV, each synced to the disk\n"
-     "as it comes; a file with the same header is appended to"},
-    {"--mqtt", "URL", Bit(ccRead),
-     "also publish each reading to the MQTT broker at URL:\n"
-     "mqtt://HOST[:PORT] (default port 1883) or\n"
-     "mqtts://HOST[:PORT] (TLS, 8883); a user and password\n"
-     "come from TARVEL_MQTT_USERNAME and TARVEL_MQTT_PASSWORD\n"
-     "or --mqtt-credentials, never from the command line"},
-    {"--topic", "PREFIX", Bit(ccRead),
-     "with --mqtt: each reading goes to PREFIX/PORT/ADDRESS\n"
-     "(PORT: the port's name, ttyUSB0, pts-3), the line's\n"
-     "status (online, offline; retained) to PREFIX/PORT/status\n"
-     "(default tarvel)"},
-    {"--qos", "Q", Bit(ccRead),
-     "with --mqtt: 1, each reading kept until the broker\n"
-     "confirms it, or 0, without confirmation (default 1)"},
-    {"--client-id", "ID", Bit(ccRead), "with --mqtt: the client's identifier\n(default tarvel-HOSTNAME-PORT)"},
-    {"--mqtt-queue", "N", Bit(ccRead),
-     "with --mqtt: readings kept while the broker is away,\n"
-     "10 ... 10000000; past it the oldest go (default 100000)"},
-    {"--mqtt-credentials", "FILE", Bit(ccRead),
-     "with --mqtt: the user name on the first line of FILE,\n"
-     "the password on the second; FILE readable by its\n"
-     "owner alone"},
-    {"--mqtt-cafile", "FILE", Bit(ccRead),
-     "with mqtts://: the CA certificates to check the broker\n"
-     "by (default: the system's, /etc/ssl/certs)"},
-    {"--mqtt-discovery", "[PREFIX]", Bit(ccRead),
-     "with --mqtt: announce each sensor read to Home Assistant\n"
-     "under PREFIX/sensor/... and PREFIX/binary_sensor/...\n"
-     "(retained), at each connection and whenever\n"
-     "PREFIX/status says online (default homeassistant)"},
-    {"--limit-x", "DEG", Bit(ccRead),
-     "alarm when angle X is more than DEG degrees from its\n"
-     "reference (whatever --units); adds the column alarm"},
-    {"--limit-y", "DEG", Bit(ccRead), "the same for angle Y"},
-    {"--hysteresis", "DEG", Bit(ccRead),
-     "with a limit: an alarm clears once the angle is back\n"
-     "more than DEG inside the limit, 0 ... below the limit\n"
-     "(default a tenth of each limit)"},
-    {"--reference", "X,Y", Bit(ccRead),
-     "with a limit: the angles, in degrees, the limits are\n"
-     "counted from (default 0,0)"},
-    {"--dwell", "N", Bit(ccRead),
-     "with a limit: readings in a row beyond the limit that\n"
-     "raise an alarm, and back inside that clear it,\n" +
-         Number(kMinAlarmRun) + " ... " + Number(kMaxAlarmRun) + " (default " + Number(kDefaultAlarmDwell) + ")"},
-    {"--no-answer", "N", Bit(ccRead),
-     "with a limit: failed poll cycles in a row that raise\n"
-     "the alarm NOANSWER, " + Number(kMinAlarmRun) + " ... " + Number(kMaxAlarmRun) + " (default " +
-         Number(kDefaultNoAnswerCycles) + ")"},
-    {"--from", "TIME", Bit(ccStats),
-     "only the rows from TIME on: ISO 8601 as in the file,\n"
-     "2026-12-16T05:33:12+03:00 (Z for UTC; seconds and their\n"
-     "fraction may be left out); without an offset, the\n"
-     "machine's local time (default: the first row)"},
-    {"--to", "TIME", Bit(ccStats), "only the rows up to TIME, included, as --from\n(default: the last row)"},
-    {"--address", "A", Bit(ccStats), "only the rows of the sensor at address A, 0 ... " + Number(kMaxAddress) + "\n(default: every sensor)"},
-    {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
-    {"--lang", "L", kEveryCommand, "ru or en: the language of the log on standard error\n(default system: the locale's; on Windows the\ndisplay language)"},
-    {"--help", "", kEveryCommand, "this text"},
+        {"--port", "PATH", kLineCommands,
+         "the serial port: a device path (/dev/ttyUSB0,\n"
+         "/dev/serial/by-id/...) or COMn; required"},
+        {"--baud", "N", kLineCommands,
+         "line speed in bit/s: " + SpeedsText(" or ", 5) + " (default " + Number(kDefaultBaudRate) +
+             ");\n"
+             "scan and find also take all: each of them in turn"},
+        {"--delay", "MS", kLineCommands,
+         "pause before each answer is read, " + Number(kDelayBeforeReadMinMs) + " ... " +
+             Number(kDelayBeforeReadMaxMs) + " ms;\nbelow " + Number(TComPortDeviceTransport::kMinDelayBeforeReadMs) +
+             " counts as " + Number(TComPortDeviceTransport::kMinDelayBeforeReadMs) + " (default " +
+             Number(kDefaultDelayBeforeReadMs) + "); with --fast the\nlongest wait for an answer to begin, below " +
+             Number(TComPortDeviceTransport::kMinFastDelayBeforeReadMs) + " counts as " +
+             Number(TComPortDeviceTransport::kMinFastDelayBeforeReadMs)},
+        {"--fast", "", kLineCommands,
+         "the fast exchange: each answer is read the moment it\n"
+         "comes, with no pause before it (--delay is the longest\n"
+         "wait for it), and a poll cycle has no 50 ms pauses;\n"
+         "pending input is dropped before each request"},
+        {"--timeout", "MS", kLineCommands,
+         "read timeout, " + Number(kMinSearchTimeoutMs) + " ... " + Number(kMaxSearchTimeoutMs) + " ms (default " +
+             Number(kDefaultReadTimeoutMs) + ")"},
+        {"--driver", "NAME", kLineCommands,
+         "the driver to ask: its device name as the window shows\n"
+         "it, a unique part of its library's file name (rt40,\n"
+         "zlt), or auto: every driver in load order until one\n"
+         "answers (default auto)"},
+        {"--from", "A", Bit(ccScan) | Bit(ccRead), "first address, 1 ... " + Number(kMaxAddress) + " (default 1)"},
+        {"--to", "B", Bit(ccScan) | Bit(ccRead),
+         "last address, 1 ... " + Number(kMaxAddress) + ", not below A (default " + Number(kMaxAddress) + ")"},
+        {"--address", "A", kSensorCommands, "the sensor's address, 0 ... " + Number(kMaxAddress) + "; required"},
+        {"--all", "", Bit(ccRead),
+         "every sensor a scan of A ... B finds (--from, --to),\n"
+         "instead of --address"},
+        {"--reconnect", "", Bit(ccRead),
+         "when the port is lost (adapter pulled), wait for the\n"
+         "device to come back (by its /dev/serial/by-id name\n"
+         "where it has one), reopen it and go on reading;\n"
+         "without it a lost port ends the run with exit code 3"},
+        {"--new", "N", Bit(ccSetAddress),
+         "the new address, 0 ... " + Number(kMaxAddress) + "; required (0 needs --yes)"},
+        {"--to", "N", Bit(ccSetSpeed),
+         "the new speed in bit/s: " + SpeedsText(" or ", 5) + " (each family takes its own); required"},
+        {"--value", "N", Bit(ccSetFilter),
+         "the filter constant, 0 ... " + Number(kMaxFilter) + " (the family takes its own\nrange); required"},
+        {"--yes", "", Bit(ccSetAddress),
+         "allow the new address 0, at which a sensor does not\n"
+         "work properly"},
+        {"--yes", "", Bit(ccFactoryReset), "confirm: the sensor loses its address and speed; required"},
+        {"--count", "N", Bit(ccRead),
+         "poll cycles to read (with --all: rounds, one cycle of\n"
+         "each sensor a round); 0 reads until Ctrl+C (default 1)"},
+        {"--interval", "MS", Bit(ccRead),
+         "pause from the end of one cycle (round) to the start of\nthe next, 0 ... " + Number(kMaxPollIntervalMs) +
+             " ms (default " + Number(kDefaultPollIntervalMs) + ")"},
+        {"--units", "U", Bit(ccRead),
+         "angles in deg (degrees) or arcsec (seconds of arc)\n"
+         "(default deg)"},
+        {"--output", "FILE", Bit(ccRead),
+         "also write the rows to FILE in CSV, each synced to the disk\n"
+         "as it comes; a file with the same header is appended to"},
+        {"--mqtt", "URL", Bit(ccRead),
+         "also publish each reading to the MQTT broker at URL:\n"
+         "mqtt://HOST[:PORT] (default port 1883) or\n"
+         "mqtts://HOST[:PORT] (TLS, 8883); a user and password\n"
+         "come from TARVEL_MQTT_USERNAME and TARVEL_MQTT_PASSWORD\n"
+         "or --mqtt-credentials, never from the command line"},
+        {"--topic", "PREFIX", Bit(ccRead),
+         "with --mqtt: each reading goes to PREFIX/PORT/ADDRESS\n"
+         "(PORT: the port's name, ttyUSB0, pts-3), the line's\n"
+         "status (online, offline; retained) to PREFIX/PORT/status\n"
+         "(default tarvel)"},
+        {"--qos", "Q", Bit(ccRead),
+         "with --mqtt: 1, each reading kept until the broker\n"
+         "confirms it, or 0, without confirmation (default 1)"},
+        {"--client-id", "ID", Bit(ccRead), "with --mqtt: the client's identifier\n(default tarvel-HOSTNAME-PORT)"},
+        {"--mqtt-queue", "N", Bit(ccRead),
+         "with --mqtt: readings kept while the broker is away,\n"
+         "10 ... 10000000; past it the oldest go (default 100000)"},
+        {"--mqtt-credentials", "FILE", Bit(ccRead),
+         "with --mqtt: the user name on the first line of FILE,\n"
+         "the password on the second; FILE readable by its\n"
+         "owner alone"},
+        {"--mqtt-cafile", "FILE", Bit(ccRead),
+         "with mqtts://: the CA certificates to check the broker\n"
+         "by (default: the system's, /etc/ssl/certs)"},
+        {"--mqtt-discovery", "[PREFIX]", Bit(ccRead),
+         "with --mqtt: announce each sensor read to Home Assistant\n"
+         "under PREFIX/sensor/... and PREFIX/binary_sensor/...\n"
+         "(retained), at each connection and whenever\n"
+         "PREFIX/status says online (default homeassistant)"},
+        {"--limit-x", "DEG", Bit(ccRead),
+         "alarm when angle X is more than DEG degrees from its\n"
+         "reference (whatever --units); adds the column alarm"},
+        {"--limit-y", "DEG", Bit(ccRead), "the same for angle Y"},
+        {"--hysteresis", "DEG", Bit(ccRead),
+         "with a limit: an alarm clears once the angle is back\n"
+         "more than DEG inside the limit, 0 ... below the limit\n"
+         "(default a tenth of each limit)"},
+        {"--reference", "X,Y", Bit(ccRead),
+         "with a limit: the angles, in degrees, the limits are\n"
+         "counted from (default 0,0)"},
+        {"--dwell", "N", Bit(ccRead),
+         "with a limit: readings in a row beyond the limit that\n"
+         "raise an alarm, and back inside that clear it,\n" +
+             Number(kMinAlarmRun) + " ... " + Number(kMaxAlarmRun) + " (default " + Number(kDefaultAlarmDwell) + ")"},
+        {"--no-answer", "N", Bit(ccRead),
+         "with a limit: failed poll cycles in a row that raise\n"
+         "the alarm NOANSWER, " +
+             Number(kMinAlarmRun) + " ... " + Number(kMaxAlarmRun) + " (default " + Number(kDefaultNoAnswerCycles) +
+             ")"},
+        {"--from", "TIME", Bit(ccStats),
+         "only the rows from TIME on: ISO 8601 as in the file,\n"
+         "2026-12-16T05:33:12+03:00 (Z for UTC; seconds and their\n"
+         "fraction may be left out); without an offset, the\n"
+         "machine's local time (default: the first row)"},
+        {"--to", "TIME", Bit(ccStats), "only the rows up to TIME, included, as --from\n(default: the last row)"},
+        {"--address", "A", Bit(ccStats),
+         "only the rows of the sensor at address A, 0 ... " + Number(kMaxAddress) + "\n(default: every sensor)"},
+        {"--format", "F", kEveryCommand, "text, csv or json: one object per line (default text)"},
+        {"--lang", "L", kEveryCommand,
+         "ru or en: the language of the log on standard error\n(default system: the locale's; on Windows the\ndisplay language)"},
+        {"--help", "", kEveryCommand, "this text"},
     };
     return options;
 }

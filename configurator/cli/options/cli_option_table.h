@@ -17,7 +17,8 @@
 constexpr unsigned Bit(TCliCommand aCommand) { return 1u << aCommand; }
 inline constexpr unsigned kSettingCommands =
     Bit(ccZeroMode) | Bit(ccSetSpeed) | Bit(ccSetFilter) | Bit(ccSave) | Bit(ccFactoryReset);
-inline constexpr unsigned kLineCommands = Bit(ccScan) | Bit(ccFind) | Bit(ccSetAddress) | Bit(ccRead) | kSettingCommands;
+inline constexpr unsigned kLineCommands =
+    Bit(ccScan) | Bit(ccFind) | Bit(ccSetAddress) | Bit(ccRead) | kSettingCommands;
 // The commands for one sensor at --address.
 inline constexpr unsigned kSensorCommands = Bit(ccSetAddress) | Bit(ccRead) | kSettingCommands;
 inline constexpr unsigned kEveryCommand = Bit(ccPorts) | kLineCommands | Bit(ccStats);

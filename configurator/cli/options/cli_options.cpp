@@ -22,10 +22,8 @@ std::int64_t WholeNumber(std::string_view aOption, std::string_view aText, std::
     std::int64_t value = 0;
     const char* const end = aText.data() + aText.size();
     const std::string_view digits = aText.starts_with('-') ? aText.substr(1) : aText;
-    const bool allDigits =
-        !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
-    if (!allDigits)
-        throw TUsageError(std::string(aOption) + ": " + Quoted(aText) + " is not a whole number", aCommand);
+    const bool allDigits = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!allDigits) throw TUsageError(std::string(aOption) + ": " + Quoted(aText) + " is not a whole number", aCommand);
     const auto [ptr, error] = std::from_chars(aText.data(), end, value);
     if (error != std::errc() || ptr != end || value < aMin || value > aMax) throw aOutOfRange;
     return value;
@@ -74,13 +72,13 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
     } else if (aName == "--baud") {
         aOptions.fBaudRate = BaudRate(aName, aValue, command);
     } else if (aName == "--delay") {
-        aOptions.fDelayMs = static_cast<std::int32_t>(
-            InRange(aName, aValue, kDelayBeforeReadMinMs, kDelayBeforeReadMaxMs, command));
+        aOptions.fDelayMs =
+            static_cast<std::int32_t>(InRange(aName, aValue, kDelayBeforeReadMinMs, kDelayBeforeReadMaxMs, command));
     } else if (aName == "--timeout") {
         // Out of range, the window's own words, in the log's language.
-        aOptions.fTimeoutMs = static_cast<std::int32_t>(
-            WholeNumber(aName, aValue, kMinSearchTimeoutMs, kMaxSearchTimeoutMs,
-                        TUsageError::OfLineText(line_messages::kTimeoutOutOfRange, command)));
+        aOptions.fTimeoutMs =
+            static_cast<std::int32_t>(WholeNumber(aName, aValue, kMinSearchTimeoutMs, kMaxSearchTimeoutMs,
+                                                  TUsageError::OfLineText(line_messages::kTimeoutOutOfRange, command)));
     } else if (aName == "--driver") {
         if (aValue.empty()) throw TUsageError("--driver: the driver's name is empty", command);
         aOptions.fDriver = std::string(aValue);
@@ -91,9 +89,9 @@ void TakeOption(TCliOptions& aOptions, std::string_view aName, std::string_view 
     } else if ((aName == "--from" || aName == "--to") && command == ccStats) {
         const std::optional<TRecordTime> time = ParseIsoTime(aValue, twoLocal);
         if (!time)
-            throw TUsageError(std::string(aName) + ": " + Quoted(aValue) +
-                                  " is not an ISO 8601 time (2026-12-16T05:33:12+03:00)",
-                              command);
+            throw TUsageError(
+                std::string(aName) + ": " + Quoted(aValue) + " is not an ISO 8601 time (2026-12-16T05:33:12+03:00)",
+                command);
         (aName == "--from" ? aOptions.fSince : aOptions.fUntil) = time;
     } else if (aName == "--from" || aName == "--to") {
         const auto address = static_cast<std::uint8_t>(
@@ -173,9 +171,9 @@ TCliOptions ParseCliArguments(std::span<const std::string_view> aArgs) {
     }
     const TCommandInfo* command = FindCommand(first);
     if (command == nullptr) {
-        throw TUsageError(first.starts_with('-') ? "a command comes first, not " + Quoted(first)
-                                                 : "unknown command " + Quoted(first),
-                          ccNone);
+        throw TUsageError(
+            first.starts_with('-') ? "a command comes first, not " + Quoted(first) : "unknown command " + Quoted(first),
+            ccNone);
     }
     options.fCommand = command->fCommand;
     const std::span<const std::string_view> rest = aArgs.subspan(1);
@@ -333,8 +331,8 @@ std::string HelpText(TCliCommand aCommand) {
         return text;
     }
     const TCommandInfo& info = InfoOf(aCommand);
-    std::string text = "Usage: tarvel-cli " + std::string(info.fSynopsis) + "\n\n" + std::string(info.fAbout) +
-                       "\nOptions:\n";
+    std::string text =
+        "Usage: tarvel-cli " + std::string(info.fSynopsis) + "\n\n" + std::string(info.fAbout) + "\nOptions:\n";
     constexpr std::size_t kHelpColumn = 20;
     for (const TOptionInfo& option : Options()) {
         if ((option.fCommands & Bit(aCommand)) == 0) continue;
@@ -361,13 +359,14 @@ std::string HelpText(TCliCommand aCommand) {
 std::string UsageErrorText(const TUsageError& aError, TUiLanguage aLanguage) {
     std::string text = "tarvel-cli: " + aError.Reason(aLanguage) + "\n";
     if (aError.Command() == ccNone) {
-        return text + "Usage: tarvel-cli COMMAND [options] (ports, scan, find, set-address, read,\n"
-                      "       zero-mode, set-speed, set-filter, save, factory-reset)\n"
-                      "Try 'tarvel-cli --help' for more.\n";
+        return text +
+               "Usage: tarvel-cli COMMAND [options] (ports, scan, find, set-address, read,\n"
+               "       zero-mode, set-speed, set-filter, save, factory-reset)\n"
+               "Try 'tarvel-cli --help' for more.\n";
     }
     const TCommandInfo& info = InfoOf(aError.Command());
-    return text + "Usage: tarvel-cli " + std::string(info.fSynopsis) + "\nTry 'tarvel-cli " +
-           std::string(info.fName) + " --help' for more.\n";
+    return text + "Usage: tarvel-cli " + std::string(info.fSynopsis) + "\nTry 'tarvel-cli " + std::string(info.fName) +
+           " --help' for more.\n";
 }
 
 std::string VersionText() { return "tarvel-cli " TARVEL_VERSION "\n"; }

@@ -45,7 +45,6 @@ enum TAngleUnits : std::uint8_t {
     auArcSeconds,
 };
 
-
 struct TCliOptions {
     TCliCommand fCommand = ccNone;
     bool fHelp = false;     // the command's help (the tool's with no command)
@@ -68,11 +67,11 @@ struct TCliOptions {
     std::uint32_t fCount = 1;  // 0: until stopped
     std::uint32_t fIntervalMs = kDefaultPollIntervalMs;
     TAngleUnits fUnits = auDegrees;
-    std::string fOutput;  // read: the CSV file the rows also go to; empty for none
-    bool fAll = false;  // read: every sensor a scan of --from ... --to finds
+    std::string fOutput;      // read: the CSV file the rows also go to; empty for none
+    bool fAll = false;        // read: every sensor a scan of --from ... --to finds
     bool fReconnect = false;  // read: reopen a lost port once its device is back
-    TMqttOptions fMqtt;  // read --mqtt: the broker the readings are also published to
-    TAlarmOptions fAlarms;  // read --limit-x, ...: the tilt alarm of every sensor read
+    TMqttOptions fMqtt;       // read --mqtt: the broker the readings are also published to
+    TAlarmOptions fAlarms;    // read --limit-x, ...: the tilt alarm of every sensor read
     TZeroModeChoice fZeroMode = zmcRead;
     std::uint32_t fNewBaudRate = 0;  // set-speed --to
     std::uint32_t fFilter = 0;       // set-filter --value
@@ -92,8 +91,7 @@ struct TCliOptions {
 // usage to show (ccNone: the tool's).
 class TUsageError : public std::runtime_error {
 public:
-    TUsageError(const std::string& aReason, TCliCommand aCommand)
-        : std::runtime_error(aReason), fCommand(aCommand) {}
+    TUsageError(const std::string& aReason, TCliCommand aCommand) : std::runtime_error(aReason), fCommand(aCommand) {}
     // A refusal in the window's words: aRussian is a text of line_messages.h
     // (no directives), which has its English there.
     static TUsageError OfLineText(const char* aRussian, TCliCommand aCommand);

@@ -11,8 +11,8 @@ namespace {
 constexpr std::size_t kMaxTopicPrefix = 60000;
 constexpr std::size_t kMaxClientId = 65535;
 
-constexpr std::string_view kMqttOptions[] = {"--mqtt",       "--topic",          "--qos",
-                                             "--client-id",  "--mqtt-queue",     "--mqtt-credentials",
+constexpr std::string_view kMqttOptions[] = {"--mqtt",        "--topic",         "--qos",
+                                             "--client-id",   "--mqtt-queue",    "--mqtt-credentials",
                                              "--mqtt-cafile", "--mqtt-discovery"};
 
 [[noreturn]] void Refuse(const std::string& aReason) { throw TUsageError(aReason, ccRead); }
@@ -29,7 +29,11 @@ bool HasControl(std::string_view aText) {
 bool IsUtf8(std::string_view aText) {
     for (std::size_t i = 0; i < aText.size();) {
         const auto lead = static_cast<unsigned char>(aText[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         if (length == 0 || (length == 2 && lead < 0xC2) || i + length > aText.size()) return false;
         for (std::size_t k = 1; k < length; ++k)
             if ((static_cast<unsigned char>(aText[i + k]) & 0xC0) != 0x80) return false;
@@ -57,12 +61,14 @@ void TakeUrl(TMqttOptions& aOptions, std::string_view aUrl) {
     }
     std::string_view rest = aUrl.substr(schemeEnd + 3);
     if (rest.find('@') != std::string_view::npos) {
-        Refuse("--mqtt: a user name or password does not go into the URL (nor anywhere on the command line, "
-               "where every user of the machine sees it): set " +
-               std::string(kMqttUserVariable) + " and " + kMqttPasswordVariable + ", or use --mqtt-credentials FILE");
+        Refuse(
+            "--mqtt: a user name or password does not go into the URL (nor anywhere on the command line, "
+            "where every user of the machine sees it): set " +
+            std::string(kMqttUserVariable) + " and " + kMqttPasswordVariable + ", or use --mqtt-credentials FILE");
     }
     if (rest.ends_with('/')) rest.remove_suffix(1);
-    const std::string_view host = rest.starts_with('[') ? rest.substr(0, rest.find(']') + 1) : rest.substr(0, rest.find(':'));
+    const std::string_view host =
+        rest.starts_with('[') ? rest.substr(0, rest.find(']') + 1) : rest.substr(0, rest.find(':'));
     std::string_view port = rest.substr(host.size());
     const bool bracketsOpen = host.starts_with('[') && !host.ends_with(']');
     if (host.empty() || host == "[]" || bracketsOpen || HasControl(host) ||
@@ -89,7 +95,8 @@ std::string TopicPrefix(std::string_view aOption, std::string_view aTopic) {
     const std::string option(aOption);
     if (aTopic.empty()) Refuse(option + ": the prefix is empty");
     if (aTopic.find_first_of("+#") != std::string_view::npos)
-        Refuse(option + ": " + Quoted(aTopic) + " holds an MQTT wildcard (+ or #), which no topic published to may hold");
+        Refuse(option + ": " + Quoted(aTopic) +
+               " holds an MQTT wildcard (+ or #), which no topic published to may hold");
     if (aTopic.starts_with('$'))
         Refuse(option + ": " + Quoted(aTopic) + " starts with $, which brokers keep for their own topics");
     if (HasControl(aTopic) || !IsUtf8(aTopic)) Refuse(option + ": the prefix holds a control character or is no UTF-8");
@@ -145,8 +152,7 @@ void CheckMqttOptions(const TMqttOptions& aOptions, const std::function<bool(std
             if (name != "--mqtt" && aGiven(name)) Refuse(std::string(name) + " needs --mqtt");
         return;
     }
-    if (!MqttBuiltIn())
-        Refuse("--mqtt: this tarvel-cli was built without MQTT (the build found no libmosquitto)");
+    if (!MqttBuiltIn()) Refuse("--mqtt: this tarvel-cli was built without MQTT (the build found no libmosquitto)");
     if (aGiven("--mqtt-cafile") && !aOptions.fTls) Refuse("--mqtt-cafile needs an mqtts:// URL");
 }
 

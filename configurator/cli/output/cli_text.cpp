@@ -19,8 +19,8 @@ void AppendUtf8(std::string& aText, char32_t aCode) {
 
 }  // namespace
 
-std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate,
-                                const TPortOpenError& aError, const TPortOpenFacts& aFacts) {
+std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate, const TPortOpenError& aError,
+                                const TPortOpenFacts& aFacts) {
     const std::vector<TPortHolder>& aHolders = aFacts.fHolders;
     const std::string& group = aError.fDeviceGroup;
     std::string text;
@@ -28,8 +28,8 @@ std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBau
     case pocMissing: text = "no such port: " + aPortName; break;
     case pocBusy:
         text = aPortName + " is busy: " +
-               (aHolders.empty() ? std::string("another program holds") : PortHoldersText(aHolders) + " hold" +
-                                                                              (aHolders.size() == 1 ? "s" : "")) +
+               (aHolders.empty() ? std::string("another program holds")
+                                 : PortHoldersText(aHolders) + " hold" + (aHolders.size() == 1 ? "s" : "")) +
                " it open";
         break;
     case pocNoPermission:
@@ -72,8 +72,8 @@ std::string FoldCase(std::string_view aText) {
             folded += static_cast<char>(byte - 'A' + 'a');
             continue;
         }
-        const bool twoBytes = (byte & 0xE0) == 0xC0 && i + 1 < aText.size() &&
-                              (static_cast<unsigned char>(aText[i + 1]) & 0xC0) == 0x80;
+        const bool twoBytes =
+            (byte & 0xE0) == 0xC0 && i + 1 < aText.size() && (static_cast<unsigned char>(aText[i + 1]) & 0xC0) == 0x80;
         if (!twoBytes) {
             folded += aText[i];
             continue;

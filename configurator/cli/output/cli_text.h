@@ -20,8 +20,8 @@
 // Why a port did not open, in one line, with what fixes it where we know:
 // the holders of a busy port, and for a refused user what the device's group
 // would do (as the log's line says it).
-std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate,
-                                const TPortOpenError& aError, const TPortOpenFacts& aFacts = {});
+std::string PortOpenFailureText(const std::string& aPortName, std::uint32_t aBaudRate, const TPortOpenError& aError,
+                                const TPortOpenFacts& aFacts = {});
 
 // The scan's progress on a terminal: "Поиск датчиков [#####.....] 37/255",
 // the bar aWidth characters wide and filled in proportion.

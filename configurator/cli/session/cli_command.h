@@ -40,10 +40,10 @@ inline constexpr int kExitAlarm = 7;
 inline constexpr int kExitStopped = 130;
 
 struct TCliEnvironment {
-    std::string fDriverFolder;    // where the driver libraries are (DriverFolder())
-    std::FILE* fOut = stdout;     // data
-    std::FILE* fErr = stderr;     // the log
-    bool fProgressBar = false;    // a scan draws its progress on fErr (a terminal)
+    std::string fDriverFolder;  // where the driver libraries are (DriverFolder())
+    std::FILE* fOut = stdout;   // data
+    std::FILE* fErr = stderr;   // the log
+    bool fProgressBar = false;  // a scan draws its progress on fErr (a terminal)
     std::function<bool()> fStopRequested;
     // Where --fast reads a USB adapter's latency timer (Linux sysfs; empty:
     // /sys/class/tty).

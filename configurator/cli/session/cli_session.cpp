@@ -108,8 +108,7 @@ bool TCliSession::OpenOutput() {
         header.pop_back();
         fOutput.Note(fOptions.fOutput + " holds another table: its first line is not \"" + header +
                      "\"; choose another file");
-    }
-    else
+    } else
         fOutput.Note("cannot write to " + fOptions.fOutput + ": " + fRecorder.ErrorText());
     return false;
 }
@@ -144,10 +143,8 @@ int TCliSession::RunCommand(std::int32_t aDriverIndex) {
     case ccSetAddress: {
         {
             std::lock_guard<std::mutex> guard(fLock);
-            fOutput.StartTable({{"address", kAddressWidth},
-                                {"new_address", 0},
-                                {"driver", DriverWidth()},
-                                {"result", 0}});
+            fOutput.StartTable(
+                {{"address", kAddressWidth}, {"new_address", 0}, {"driver", DriverWidth()}, {"result", 0}});
         }
         const std::optional<TFoundSensor> sensor = Locate(aDriverIndex);
         if (!sensor) return kExitSensorFailed;

@@ -114,9 +114,7 @@ private:
     // True, and remembered, when a stop was asked for.
     bool CheckStop();
     // A broker that refuses the connection ends the run as a stop does.
-    bool StopAsked() const {
-        return (fEnv.fStopRequested && fEnv.fStopRequested()) || (fMqtt && fMqtt->Refused());
-    }
+    bool StopAsked() const { return (fEnv.fStopRequested && fEnv.fStopRequested()) || (fMqtt && fMqtt->Refused()); }
     // The callers hold fLock.
     bool MayPoll() const { return fSession->May(laPoll, {.fSensorSelected = !fSession->Sensors().empty()}); }
     bool PortOpen() {
@@ -144,7 +142,7 @@ private:
     TCliAlarms fAlarms;          // read --limit-x, --limit-y
     bool fOutputFailed = false;  // a row did not reach it
     TCommandResult fChangeResult = crInternalError;
-    bool fFailed = false;  // a reading failed, or a driver threw
+    bool fFailed = false;                    // a reading failed, or a driver threw
     std::optional<TSensorSetting> fSetting;  // the last settings operation's report
     // Last: it reports through this session until it is gone.
     std::unique_ptr<TMqttPublisher> fMqtt;  // read --mqtt

@@ -43,15 +43,13 @@ std::int32_t ChooseDriver(std::string_view aQuery, const std::vector<std::string
     const std::string query = FoldCase(aQuery);
     if (query == "auto") return -1;
     // A driver linked into the program has no file: "" matches nothing.
-    const auto file = [&aFiles](std::size_t aIndex) {
-        return aIndex < aFiles.size() ? aFiles[aIndex] : std::string();
-    };
+    const auto file = [&aFiles](std::size_t aIndex) { return aIndex < aFiles.size() ? aFiles[aIndex] : std::string(); };
     std::vector<std::int32_t> found =
         Matching(aNames.size(), [&](std::size_t i) { return FoldCase(aNames[i]) == query; });
     if (found.empty()) {
         found = Matching(aNames.size(), [&](std::size_t i) {
-            return !file(i).empty() && (FoldCase(LibraryFileName(file(i))) == query ||
-                                        FoldCase(LibraryStem(file(i))) == query);
+            return !file(i).empty() &&
+                   (FoldCase(LibraryFileName(file(i))) == query || FoldCase(LibraryStem(file(i))) == query);
         });
     }
     if (found.empty()) {

@@ -20,8 +20,7 @@ std::vector<std::string> FindDriverFiles(const std::string& aFolder) {
     return files;
 }
 
-void DiscoverDrivers(TInclinometerDrivers& aDrivers, const std::string& aFolder,
-                     TCustomDeviceTransport* aTransport,
+void DiscoverDrivers(TInclinometerDrivers& aDrivers, const std::string& aFolder, TCustomDeviceTransport* aTransport,
                      const std::function<void(TInclinometerDriver&)>& aOnDriverAdded) {
     for (const std::string& file : FindDriverFiles(aFolder)) {
         TInclinometerDriver* driver = aDrivers.TryAddDriver(file, aTransport);

@@ -23,6 +23,5 @@ std::vector<std::string> FindDriverFiles(const std::string& aFolder);
 // kept, right after it is added. Refused files are passed over silently. The
 // list is not cleared first. An error raised by a library (TDriverLibraryError)
 // ends the scan; the drivers kept until then stay in the list.
-void DiscoverDrivers(TInclinometerDrivers& aDrivers, const std::string& aFolder,
-                     TCustomDeviceTransport* aTransport,
+void DiscoverDrivers(TInclinometerDrivers& aDrivers, const std::string& aFolder, TCustomDeviceTransport* aTransport,
                      const std::function<void(TInclinometerDriver&)>& aOnDriverAdded);

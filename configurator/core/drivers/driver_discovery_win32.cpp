@@ -37,8 +37,7 @@ bool HasLibrarySuffix(const wchar_t* aName) {
 
 bool IsDriverFile(const WIN32_FIND_DATAW& aData) {
     constexpr DWORD kSkipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    return (aData.dwFileAttributes & kSkipped) == 0 && !IsSymbolicLink(aData) &&
-           HasLibrarySuffix(aData.cFileName);
+    return (aData.dwFileAttributes & kSkipped) == 0 && !IsSymbolicLink(aData) && HasLibrarySuffix(aData.cFileName);
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ TLibHandle LoadDynamicLibrary(const std::string& aPath) {
     // A file that is no loadable library is passed over silently, without a
     // system error box in front of the operator.
     DWORD oldMode = 0;
-    const bool modeSet =
-        SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &oldMode) != FALSE;
+    const bool modeSet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &oldMode) != FALSE;
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, flags);
     if (modeSet) SetThreadErrorMode(oldMode, nullptr);
     return reinterpret_cast<TLibHandle>(module);

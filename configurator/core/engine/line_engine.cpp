@@ -72,8 +72,8 @@ void TLineEngine::RequireNoCommand(const char* aWhat) const {
         throw std::logic_error(std::string(aWhat) + " while a command is queued or under way");
 }
 
-std::vector<std::string> TLineEngine::LoadDrivers(
-    const std::string& aFolder, const std::function<void(const std::string&)>& aOnAdded) {
+std::vector<std::string> TLineEngine::LoadDrivers(const std::string& aFolder,
+                                                  const std::function<void(const std::string&)>& aOnAdded) {
     RequireNoCommand("LoadDrivers");
     fItems->Clear();
     fDrivers->Clear();
@@ -105,8 +105,7 @@ void TLineEngine::AddDriverObject(TCustomInclinometerDevice& aDevice) {
 TFoundSensor TLineEngine::AddFoundSensor(std::int32_t aDriverIndex, std::uint8_t aAddress) {
     RequireNoCommand("AddFoundSensor");
     const TInclinometerDriver* driver = aDriverIndex >= 0 ? DriverAt(aDriverIndex) : nullptr;
-    if (driver == nullptr)
-        throw std::out_of_range("AddFoundSensor: no driver " + std::to_string(aDriverIndex));
+    if (driver == nullptr) throw std::out_of_range("AddFoundSensor: no driver " + std::to_string(aDriverIndex));
     auto* item = new TInclinometerItem(aAddress, driver);
     fItems->Add(item);
     return SensorOf(*item);
@@ -143,8 +142,8 @@ TLineCommandId TLineEngine::Post(TCommand aCommand) {
     return id;
 }
 
-TLineCommandId TLineEngine::StartSearch(std::int32_t aDriverIndex, std::uint8_t aFrom,
-                                        std::uint8_t aTill, std::uint32_t aReadTimeoutMs) {
+TLineCommandId TLineEngine::StartSearch(std::int32_t aDriverIndex, std::uint8_t aFrom, std::uint8_t aTill,
+                                        std::uint32_t aReadTimeoutMs) {
     return Post({.fKind = lckSearch,
                  .fDriverIndex = aDriverIndex,
                  .fFrom = aFrom,
@@ -160,8 +159,7 @@ TLineCommandId TLineEngine::SetAddress(const TFoundSensor& aSensor, std::uint8_t
     return Post({.fKind = lckSetAddress, .fSensor = aSensor, .fNewAddress = aNewAddress});
 }
 
-TLineCommandId TLineEngine::SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind,
-                                          std::uint32_t aValue) {
+TLineCommandId TLineEngine::SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind, std::uint32_t aValue) {
     return Post({.fKind = lckSensorSetting, .fSensor = aSensor, .fSettingKind = aKind, .fSettingValue = aValue});
 }
 
@@ -305,14 +303,12 @@ bool TLineEngine::Cancelled(TLineCommandId aId) const { return aId < fCancelBefo
 
 bool TLineEngine::Pause(TLineCommandId aId, std::int32_t aMs) {
     std::unique_lock<std::mutex> guard(fLock);
-    return !fWake.wait_for(guard, std::chrono::milliseconds(aMs),
-                           [this, aId] { return Cancelled(aId); });
+    return !fWake.wait_for(guard, std::chrono::milliseconds(aMs), [this, aId] { return Cancelled(aId); });
 }
 
 TInclinometerDriver* TLineEngine::DriverAt(std::int32_t aDriverIndex) const {
     TInclinometerDriver* driver = fDrivers->GetFirst();
-    for (std::int32_t step = 0; step < aDriverIndex && driver != nullptr; ++step)
-        driver = driver->GetNext();
+    for (std::int32_t step = 0; step < aDriverIndex && driver != nullptr; ++step) driver = driver->GetNext();
     return driver;
 }
 
@@ -368,8 +364,7 @@ void TLineEngine::RunSearch(const TCommand& aCommand) {
 }
 
 TInclinometerItem* TLineEngine::ProbeAddress(const TCommand& aCommand, std::uint8_t aAddress) {
-    for (TInclinometerDriver* driver = DriverAt(aCommand.fDriverIndex); driver != nullptr;
-         driver = driver->GetNext()) {
+    for (TInclinometerDriver* driver = DriverAt(aCommand.fDriverIndex); driver != nullptr; driver = driver->GetNext()) {
         // No exchange starts while a close waits, and a close that came
         // during one is served before anything of it is reported.
         ServeCloseIfNext();
@@ -427,8 +422,7 @@ void TLineEngine::RunSetAddress(const TCommand& aCommand) {
     TAddressChange change;
     change.fSensor = aCommand.fSensor;
     change.fNewAddress = aCommand.fNewAddress;
-    TInclinometerItem* item =
-        fItems->FindByAdrAndDriverObject(aCommand.fSensor.fAddress, aCommand.fSensor.fDevice);
+    TInclinometerItem* item = fItems->FindByAdrAndDriverObject(aCommand.fSensor.fAddress, aCommand.fSensor.fDevice);
     if (item == nullptr) {
         change.fSensors = Snapshot();
         fListener.AddressChangeDone(change);

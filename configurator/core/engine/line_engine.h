@@ -64,8 +64,7 @@ public:
     // made for it) ended the command early. aMessage is the exception's
     // what(), empty when what was thrown is no std::exception. The engine
     // goes on with the next command.
-    virtual void CommandFailed(TLineCommandId aId, TLineCommandKind aKind,
-                               const std::string& aMessage);
+    virtual void CommandFailed(TLineCommandId aId, TLineCommandKind aKind, const std::string& aMessage);
     // Nothing is under way and nothing is queued: once after every run of
     // commands, also when CancelAll dropped them before they began. Not
     // reported once the engine is being destroyed.
@@ -133,9 +132,8 @@ public:
     // with each kept driver's device name right after it is added. Returns
     // the device names in load order. A TDriverLibraryError still leaves
     // here; the drivers kept until then stay.
-    std::vector<std::string> LoadDrivers(
-        const std::string& aFolder,
-        const std::function<void(const std::string& aDeviceName)>& aOnAdded = {});
+    std::vector<std::string> LoadDrivers(const std::string& aFolder,
+                                         const std::function<void(const std::string& aDeviceName)>& aOnAdded = {});
     // Appends a device object that no library holds (a driver linked into the
     // program); it gets the engine's transport. The caller keeps it alive
     // until the engine is gone.
@@ -173,18 +171,16 @@ public:
     // Sets the delay before read (TComPortDeviceTransport's rules), then
     // opens the port by name or by number with the total read timeout;
     // PortOpenDone tells how it went.
-    TLineCommandId OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
-                            std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs);
-    TLineCommandId OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
-                            std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs);
+    TLineCommandId OpenPort(const std::string& aPortName, std::uint32_t aBaudRate, std::int32_t aDelayBeforeReadMs,
+                            std::int32_t aReadTimeoutMs);
+    TLineCommandId OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aDelayBeforeReadMs,
+                            std::int32_t aReadTimeoutMs);
     // The same, opened as aOptions say (the fast exchange: see
     // TComPortDeviceTransport).
-    TLineCommandId OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
-                            std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
-                            const TPortOptions& aOptions);
-    TLineCommandId OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
-                            std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
-                            const TPortOptions& aOptions);
+    TLineCommandId OpenPort(const std::string& aPortName, std::uint32_t aBaudRate, std::int32_t aDelayBeforeReadMs,
+                            std::int32_t aReadTimeoutMs, const TPortOptions& aOptions);
+    TLineCommandId OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aDelayBeforeReadMs,
+                            std::int32_t aReadTimeoutMs, const TPortOptions& aOptions);
     // Closes the port; PortClosed follows (also when none was open). When a
     // range search is under way and this close is next in line, the search
     // serves it right after its exchange under way, and goes on: its later
@@ -238,8 +234,7 @@ public:
     // One of the sensor's own settings (TSensorSettingKind); SensorSettingDone
     // tells the result. The found sensor keeps its entry whatever the result
     // (after factory settings its address may no longer be the one listed).
-    TLineCommandId SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind,
-                                 std::uint32_t aValue = 0);
+    TLineCommandId SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind, std::uint32_t aValue = 0);
     // The found sensors become aSensors, in their order: sensors a client
     // kept from an earlier search (one made at another line speed since).
     // Each is served by the loaded driver whose device object it names; one
@@ -332,8 +327,8 @@ private:
     // Dropped by CancelAll, in posting order, until their ends are reported.
     std::deque<std::unique_ptr<TCommand>> fDropped;
     TLineCommandId fNextId = 1;
-    bool fRunning = false;    // a command is under way
-    bool fIdleOwed = false;   // commands were posted since the last LineIdle
+    bool fRunning = false;   // a command is under way
+    bool fIdleOwed = false;  // commands were posted since the last LineIdle
     bool fQuit = false;
     std::vector<std::string> fDriverNames;
     std::vector<std::string> fDriverFiles;

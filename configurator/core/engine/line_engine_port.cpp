@@ -19,8 +19,8 @@ TLineCommandId TLineEngine::OpenPort(const std::string& aPortName, std::uint32_t
     return OpenPort(aPortName, aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, TPortOptions{});
 }
 
-TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
-                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs) {
+TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aDelayBeforeReadMs,
+                                     std::int32_t aReadTimeoutMs) {
     return OpenPort(aPortNum, aBaudRate, aDelayBeforeReadMs, aReadTimeoutMs, TPortOptions{});
 }
 
@@ -35,9 +35,8 @@ TLineCommandId TLineEngine::OpenPort(const std::string& aPortName, std::uint32_t
                  .fPortOptions = aOptions});
 }
 
-TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
-                                     std::int32_t aDelayBeforeReadMs, std::int32_t aReadTimeoutMs,
-                                     const TPortOptions& aOptions) {
+TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aDelayBeforeReadMs,
+                                     std::int32_t aReadTimeoutMs, const TPortOptions& aOptions) {
     return Post({.fKind = lckOpenPort,
                  .fPort = TPortNaming{.fByNumber = true, .fNum = aPortNum},
                  .fBaudRate = aBaudRate,
@@ -46,9 +45,7 @@ TLineCommandId TLineEngine::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudR
                  .fPortOptions = aOptions});
 }
 
-TLineCommandId TLineEngine::ClosePort() {
-    return Post({.fKind = lckClosePort});
-}
+TLineCommandId TLineEngine::ClosePort() { return Post({.fKind = lckClosePort}); }
 
 TLineCommandId TLineEngine::ReopenPort(std::uint32_t aBaudRate, std::int32_t aReadTimeoutMs) {
     return Post({.fKind = lckReopenPort, .fBaudRate = aBaudRate, .fOpenReadTimeoutMs = aReadTimeoutMs});
@@ -77,8 +74,8 @@ void TLineEngine::OpenAndReport(const TPortNaming& aNaming, std::uint32_t aBaudR
         // The device's lasting name, where it has one: an adapter that comes
         // back after a loss may get another ttyUSB number.
         const std::string lasting = SerialPortLastingName(result.fPortName);
-        fLastOpening = TOpening{lasting.empty() ? result.fPortName : lasting, result.fBaudRate, aReadTimeoutMs,
-                                aOptions, aNaming};
+        fLastOpening =
+            TOpening{lasting.empty() ? result.fPortName : lasting, result.fBaudRate, aReadTimeoutMs, aOptions, aNaming};
         result.fLatencyTimer = fTransport->LatencyTimer();
     }
     fListener.PortOpenDone(result);
@@ -146,8 +143,7 @@ void TLineEngine::RunClosePort() {
 void TLineEngine::RunReopenPort(const TCommand& aCommand) {
     // Taken before the close: the port open now was opened as fLastOpening
     // says (a failed opening leaves it as it was).
-    const std::optional<TOpening> opened =
-        fTransport->PortOpened() ? fLastOpening : std::optional<TOpening>{};
+    const std::optional<TOpening> opened = fTransport->PortOpened() ? fLastOpening : std::optional<TOpening>{};
     RunClosePort();
     if (!opened) {
         // Nothing to open again, as with an empty port name.

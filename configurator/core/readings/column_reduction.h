@@ -24,10 +24,8 @@ struct TRunExtremes {
     std::size_t fMaxAt = 0;
 
     // The next reading of the run.
-    void Add(double aValue, std::size_t aIndex)
-    {
-        if (std::isnan(aValue))
-            return;
+    void Add(double aValue, std::size_t aIndex) {
+        if (std::isnan(aValue)) return;
         if (fCount++ == 0) {
             fMin = fMax = aValue;
             fMinAt = fMaxAt = aIndex;
@@ -49,10 +47,9 @@ using TReducedChannels = std::array<std::vector<TSamplePoint>, rcCount>;
 class TPixelColumns {
 public:
     TPixelColumns(const TTimeSpan& aSpan, int aColumns)
-        : fFrom(aSpan.fFrom), fColumns(std::max(aColumns, 1)),
-          fPerMs(aSpan.fTill > aSpan.fFrom ? fColumns / (aSpan.fTill - aSpan.fFrom) : 0.0)
-    {
-    }
+        : fFrom(aSpan.fFrom),
+          fColumns(std::max(aColumns, 1)),
+          fPerMs(aSpan.fTill > aSpan.fFrom ? fColumns / (aSpan.fTill - aSpan.fFrom) : 0.0) {}
     int Count() const { return fColumns; }
     int Of(double aTime) const { return std::clamp(int((aTime - fFrom) * fPerMs), 0, fColumns - 1); }
 
@@ -70,16 +67,15 @@ private:
 // order, once when they are the same reading. aTimeAt(i): the time of
 // reading i.
 template <class TTimeAt, class TExtremesOf>
-TReducedChannels ReduceToColumns(const TPixelColumns& aColumns, const TIndexRange& aRange,
-                                 const TTimeAt& aTimeAt, const TExtremesOf& aExtremesOf)
-{
+TReducedChannels ReduceToColumns(const TPixelColumns& aColumns, const TIndexRange& aRange, const TTimeAt& aTimeAt,
+                                 const TExtremesOf& aExtremesOf) {
     TReducedChannels reduced;
     for (std::size_t begin = aRange.fBegin; begin < aRange.fEnd;) {
         const int column = aColumns.Of(aTimeAt(begin));
         // The run's end: leaps that double, then halving, so that a column
         // of few readings costs few looks at their times.
-        std::size_t low = begin + 1;      // those before lie in the column
-        std::size_t high = aRange.fEnd;   // those from here on lie past it
+        std::size_t low = begin + 1;     // those before lie in the column
+        std::size_t high = aRange.fEnd;  // those from here on lie past it
         for (std::size_t step = 1; low < high; step *= 2) {
             const std::size_t probe = std::min(low + step - 1, high - 1);
             if (aColumns.Of(aTimeAt(probe)) > column) {
@@ -99,11 +95,9 @@ TReducedChannels ReduceToColumns(const TPixelColumns& aColumns, const TIndexRang
         aExtremesOf(begin, low, run);
         for (int c = 0; c < rcCount; ++c) {
             const TRunExtremes& e = run[c];
-            if (e.fCount == 0)
-                continue;
+            if (e.fCount == 0) continue;
             std::vector<TSamplePoint>& out = reduced[c];
-            if (out.empty())
-                out.reserve(std::min(aRange.Size(), 2 * std::size_t(aColumns.Count())));
+            if (out.empty()) out.reserve(std::min(aRange.Size(), 2 * std::size_t(aColumns.Count())));
             const bool minFirst = e.fMinAt <= e.fMaxAt;
             out.push_back({aTimeAt(minFirst ? e.fMinAt : e.fMaxAt), minFirst ? e.fMin : e.fMax});
             if (e.fMinAt != e.fMaxAt)

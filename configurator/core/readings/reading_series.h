@@ -45,8 +45,7 @@ struct TIndexRange {
 // times lie in aSpan, both ends included, found by halving; aTimeAt(i) is
 // the time of the i-th.
 template <class TTimeAt>
-TIndexRange SelectByTime(std::size_t aSize, const TTimeAt& aTimeAt, const TTimeSpan& aSpan)
-{
+TIndexRange SelectByTime(std::size_t aSize, const TTimeAt& aTimeAt, const TTimeSpan& aSpan) {
     const auto firstNotBefore = [&](double aTime, bool aAfter) {
         std::size_t low = 0, high = aSize;
         while (low < high) {
@@ -59,8 +58,7 @@ TIndexRange SelectByTime(std::size_t aSize, const TTimeAt& aTimeAt, const TTimeS
         }
         return low;
     };
-    if (aSpan.fTill < aSpan.fFrom)
-        return {0, 0};
+    if (aSpan.fTill < aSpan.fFrom) return {0, 0};
     const std::size_t begin = firstNotBefore(aSpan.fFrom, false);
     const std::size_t end = firstNotBefore(aSpan.fTill, true);
     return {begin, end > begin ? end : begin};
@@ -127,8 +125,7 @@ public:
     std::size_t Size() const { return fSize; }
     bool Empty() const override { return fSize == 0; }
     TTimeSpan TimeRange() const override;
-    const TReadingPoint& operator[](std::size_t aIndex) const
-    {
+    const TReadingPoint& operator[](std::size_t aIndex) const {
         const std::size_t at = fFirst + aIndex;
         return (*fChunks[at / kChunkSize])[at % kChunkSize];
     }

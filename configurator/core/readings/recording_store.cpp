@@ -13,10 +13,8 @@ constexpr std::int64_t kLongestOffsetMs = std::numeric_limits<std::uint32_t>::ma
 
 }  // namespace
 
-void TRecordingSeries::TMoments::Add(float aValue, std::uint32_t aIndex)
-{
-    if (std::isnan(aValue))
-        return;
+void TRecordingSeries::TMoments::Add(float aValue, std::uint32_t aIndex) {
+    if (std::isnan(aValue)) return;
     ++fCount;
     if (fCount == 1) {
         fMin = fMax = aValue;
@@ -37,10 +35,8 @@ void TRecordingSeries::TMoments::Add(float aValue, std::uint32_t aIndex)
     fSquares += delta * (double(aValue) - fMean);
 }
 
-void TRecordingSeries::TMoments::AddExtreme(float aValue, std::uint32_t aIndex)
-{
-    if (std::isnan(aValue))
-        return;
+void TRecordingSeries::TMoments::AddExtreme(float aValue, std::uint32_t aIndex) {
+    if (std::isnan(aValue)) return;
     if (++fCount == 1) {
         fMin = fMax = aValue;
         fMinAt = fMaxAt = aIndex;
@@ -53,8 +49,7 @@ void TRecordingSeries::TMoments::AddExtreme(float aValue, std::uint32_t aIndex)
     }
 }
 
-void TRecordingSeries::TMoments::TakeExtremes(const TMoments& aLater)
-{
+void TRecordingSeries::TMoments::TakeExtremes(const TMoments& aLater) {
     // The first place of each extreme, as a walk in time order finds it.
     if (aLater.fMin < fMin) {
         fMin = aLater.fMin;
@@ -66,10 +61,8 @@ void TRecordingSeries::TMoments::TakeExtremes(const TMoments& aLater)
     }
 }
 
-void TRecordingSeries::TMoments::MergeExtremes(const TMoments& aLater)
-{
-    if (aLater.fCount == 0)
-        return;
+void TRecordingSeries::TMoments::MergeExtremes(const TMoments& aLater) {
+    if (aLater.fCount == 0) return;
     if (fCount == 0) {
         *this = aLater;
         return;
@@ -78,10 +71,8 @@ void TRecordingSeries::TMoments::MergeExtremes(const TMoments& aLater)
     TakeExtremes(aLater);
 }
 
-void TRecordingSeries::TMoments::Merge(const TMoments& aLater)
-{
-    if (aLater.fCount == 0)
-        return;
+void TRecordingSeries::TMoments::Merge(const TMoments& aLater) {
+    if (aLater.fCount == 0) return;
     if (fCount == 0) {
         *this = aLater;
         return;
@@ -94,17 +85,12 @@ void TRecordingSeries::TMoments::Merge(const TMoments& aLater)
     TakeExtremes(aLater);
 }
 
-TRunExtremes TRecordingSeries::TMoments::Extremes() const
-{
-    return {fCount, fMin, fMax, fMinAt, fMaxAt};
-}
+TRunExtremes TRecordingSeries::TMoments::Extremes() const { return {fCount, fMin, fMax, fMinAt, fMaxAt}; }
 
-TAxisStatistics TRecordingSeries::TMoments::Result() const
-{
+TAxisStatistics TRecordingSeries::TMoments::Result() const {
     TAxisStatistics result;
     result.fCount = fCount;
-    if (fCount == 0)
-        return result;
+    if (fCount == 0) return result;
     result.fMean = fMean;
     result.fDeviation = fCount > 1 ? std::sqrt(std::max(fSquares, 0.0) / double(fCount - 1)) : 0.0;
     result.fMin = fMin;
@@ -112,11 +98,9 @@ TAxisStatistics TRecordingSeries::TMoments::Result() const
     return result;
 }
 
-void TRecordingSeries::Append(const TReadingPoint& aPoint)
-{
+void TRecordingSeries::Append(const TReadingPoint& aPoint) {
     std::int64_t time = std::llround(aPoint.fTime);
-    if (fSize > 0 && time < fLastTime)
-        time = fLastTime;
+    if (fSize > 0 && time < fLastTime) time = fLastTime;
     if (fChunks.empty() || fSize - fChunkStart.back() == kChunkSize ||
         time - fChunks.back()->fBase > kLongestOffsetMs) {
         fChunks.push_back(std::unique_ptr<TChunk>(new TChunk));
@@ -132,14 +116,11 @@ void TRecordingSeries::Append(const TReadingPoint& aPoint)
     chunk.fValue[rcTemp2][at] = float(aPoint.fTemp2);
     fLastTime = time;
     ++fSize;
-    if (fSize % kLeaf == 0)
-        CloseLeaf();
+    if (fSize % kLeaf == 0) CloseLeaf();
 }
 
-void TRecordingSeries::CloseLeaf()
-{
-    if (fLevels.empty())
-        fLevels.emplace_back();
+void TRecordingSeries::CloseLeaf() {
+    if (fLevels.empty()) fLevels.emplace_back();
     // The leaf in two passes over its readings (the sum, then the squares
     // about the mean): one division a quantity, not one a reading.
     const std::size_t first = fSize - kLeaf;
@@ -159,13 +140,11 @@ void TRecordingSeries::CloseLeaf()
         double sum = 0.0;
         for (std::size_t k = 0; k < kLeaf; ++k) {
             const float v = values[c][k];
-            if (std::isnan(v))
-                continue;
+            if (std::isnan(v)) continue;
             m.AddExtreme(v, std::uint32_t(first + k));
             sum += v;
         }
-        if (m.fCount == 0)
-            continue;
+        if (m.fCount == 0) continue;
         m.fMean = sum / double(m.fCount);
         for (std::size_t k = 0; k < kLeaf; ++k)
             if (!std::isnan(values[c][k]))
@@ -174,75 +153,61 @@ void TRecordingSeries::CloseLeaf()
     fLevels[0].push_back(leaf);
     // Each kFanOut whole nodes of a level make one of the level above.
     for (std::size_t level = 0; fLevels[level].size() % kFanOut == 0; ++level) {
-        if (fLevels.size() == level + 1)
-            fLevels.emplace_back();
+        if (fLevels.size() == level + 1) fLevels.emplace_back();
         TNode merged{};
         const std::size_t size = fLevels[level].size();
         for (std::size_t k = size - kFanOut; k < size; ++k)
-            for (int c = 0; c < rcCount; ++c)
-                merged[c].Merge(fLevels[level][k][c]);
+            for (int c = 0; c < rcCount; ++c) merged[c].Merge(fLevels[level][k][c]);
         fLevels[level + 1].push_back(merged);
     }
 }
 
-std::size_t TRecordingSeries::ChunkOf(std::size_t aIndex) const
-{
+std::size_t TRecordingSeries::ChunkOf(std::size_t aIndex) const {
     // Chunks are full but after a long gap: the chunk is almost always
     // aIndex / kChunkSize, else a search finds it.
     std::size_t k = std::min(aIndex / kChunkSize, fChunkStart.size() - 1);
     if (fChunkStart[k] > aIndex || (k + 1 < fChunkStart.size() && fChunkStart[k + 1] <= aIndex))
-        k = std::size_t(std::upper_bound(fChunkStart.begin(), fChunkStart.end(), aIndex) -
-                        fChunkStart.begin()) - 1;
+        k = std::size_t(std::upper_bound(fChunkStart.begin(), fChunkStart.end(), aIndex) - fChunkStart.begin()) - 1;
     return k;
 }
 
-std::size_t TRecordingSeries::ChunkEnd(std::size_t aChunk) const
-{
+std::size_t TRecordingSeries::ChunkEnd(std::size_t aChunk) const {
     return aChunk + 1 < fChunkStart.size() ? fChunkStart[aChunk + 1] : fSize;
 }
 
-std::pair<const TRecordingSeries::TChunk*, std::size_t> TRecordingSeries::Locate(std::size_t aIndex) const
-{
+std::pair<const TRecordingSeries::TChunk*, std::size_t> TRecordingSeries::Locate(std::size_t aIndex) const {
     const std::size_t k = ChunkOf(aIndex);
     return {fChunks[k].get(), aIndex - fChunkStart[k]};
 }
 
-double TRecordingSeries::TimeAt(std::size_t aIndex) const
-{
+double TRecordingSeries::TimeAt(std::size_t aIndex) const {
     const auto [chunk, at] = Locate(aIndex);
     return double(chunk->fBase + std::int64_t(chunk->fOffset[at]));
 }
 
-TReadingPoint TRecordingSeries::At(std::size_t aIndex) const
-{
+TReadingPoint TRecordingSeries::At(std::size_t aIndex) const {
     const auto [chunk, at] = Locate(aIndex);
-    return {double(chunk->fBase + std::int64_t(chunk->fOffset[at])), chunk->fValue[rcX][at],
-            chunk->fValue[rcY][at], chunk->fValue[rcTemp1][at], chunk->fValue[rcTemp2][at]};
+    return {double(chunk->fBase + std::int64_t(chunk->fOffset[at])), chunk->fValue[rcX][at], chunk->fValue[rcY][at],
+            chunk->fValue[rcTemp1][at], chunk->fValue[rcTemp2][at]};
 }
 
-std::size_t TRecordingSeries::MemoryBytes() const
-{
+std::size_t TRecordingSeries::MemoryBytes() const {
     std::size_t bytes = fChunks.capacity() * sizeof(fChunks[0]) + fChunks.size() * sizeof(TChunk) +
                         fChunkStart.capacity() * sizeof(std::size_t);
-    for (const std::vector<TNode>& level : fLevels)
-        bytes += level.capacity() * sizeof(TNode);
+    for (const std::vector<TNode>& level : fLevels) bytes += level.capacity() * sizeof(TNode);
     return bytes;
 }
 
-TTimeSpan TRecordingSeries::TimeRange() const
-{
+TTimeSpan TRecordingSeries::TimeRange() const {
     return Empty() ? TTimeSpan{} : TTimeSpan{TimeAt(0), double(fLastTime)};
 }
 
-TIndexRange TRecordingSeries::Select(const TTimeSpan& aSpan) const
-{
+TIndexRange TRecordingSeries::Select(const TTimeSpan& aSpan) const {
     return SelectByTime(
         fSize, [this](std::size_t aIndex) { return TimeAt(aIndex); }, aSpan);
 }
 
-void TRecordingSeries::AddReadings(std::size_t aBegin, std::size_t aEnd, TNode& aInto,
-                                   bool aExtremesOnly) const
-{
+void TRecordingSeries::AddReadings(std::size_t aBegin, std::size_t aEnd, TNode& aInto, bool aExtremesOnly) const {
     std::size_t i = aBegin;
     while (i < aEnd) {
         const std::size_t k = ChunkOf(i);
@@ -252,19 +217,15 @@ void TRecordingSeries::AddReadings(std::size_t aBegin, std::size_t aEnd, TNode& 
         for (int c = 0; c < rcCount; ++c) {
             const float* values = chunk->fValue[c].data() + at;
             if (aExtremesOnly)
-                for (std::size_t j = i; j < till; ++j)
-                    aInto[c].AddExtreme(values[j - i], std::uint32_t(j));
+                for (std::size_t j = i; j < till; ++j) aInto[c].AddExtreme(values[j - i], std::uint32_t(j));
             else
-                for (std::size_t j = i; j < till; ++j)
-                    aInto[c].Add(values[j - i], std::uint32_t(j));
+                for (std::size_t j = i; j < till; ++j) aInto[c].Add(values[j - i], std::uint32_t(j));
         }
         i = till;
     }
 }
 
-void TRecordingSeries::Aggregate(std::size_t aBegin, std::size_t aEnd, TNode& aInto,
-                                 bool aExtremesOnly) const
-{
+void TRecordingSeries::Aggregate(std::size_t aBegin, std::size_t aEnd, TNode& aInto, bool aExtremesOnly) const {
     std::size_t i = aBegin;
     while (i < aEnd) {
         // The highest whole node that starts at i and ends by aEnd.
@@ -272,8 +233,7 @@ void TRecordingSeries::Aggregate(std::size_t aBegin, std::size_t aEnd, TNode& aI
         std::size_t nodeSize = 0;
         std::size_t size = kLeaf;
         for (std::size_t level = 0; level < fLevels.size(); ++level, size *= kFanOut) {
-            if (i % size != 0 || i + size > aEnd || i / size >= fLevels[level].size())
-                break;
+            if (i % size != 0 || i + size > aEnd || i / size >= fLevels[level].size()) break;
             node = &fLevels[level][i / size];
             nodeSize = size;
         }
@@ -293,68 +253,55 @@ void TRecordingSeries::Aggregate(std::size_t aBegin, std::size_t aEnd, TNode& aI
     }
 }
 
-TReducedChannels TRecordingSeries::Reduce(const TTimeSpan& aSpan, int aColumns, const TIndexRange& aRange) const
-{
+TReducedChannels TRecordingSeries::Reduce(const TTimeSpan& aSpan, int aColumns, const TIndexRange& aRange) const {
     // Column by column, only those with readings: each column's extremes
     // from the pyramid.
-    return ReduceToColumns(TPixelColumns(aSpan, aColumns), aRange,
-                           [this](std::size_t aIndex) { return TimeAt(aIndex); },
-                           [this](std::size_t aBegin, std::size_t aEnd, TChannelExtremes& aInto) {
-                               TNode part{};
-                               Aggregate(aBegin, aEnd, part, true);
-                               for (int c = 0; c < rcCount; ++c)
-                                   aInto[c] = part[c].Extremes();
-                           });
+    return ReduceToColumns(
+        TPixelColumns(aSpan, aColumns), aRange, [this](std::size_t aIndex) { return TimeAt(aIndex); },
+        [this](std::size_t aBegin, std::size_t aEnd, TChannelExtremes& aInto) {
+            TNode part{};
+            Aggregate(aBegin, aEnd, part, true);
+            for (int c = 0; c < rcCount; ++c) aInto[c] = part[c].Extremes();
+        });
 }
 
-TSpanSummary TRecordingSeries::Summarize(const TTimeSpan& aSpan, int aColumns) const
-{
+TSpanSummary TRecordingSeries::Summarize(const TTimeSpan& aSpan, int aColumns) const {
     TSpanSummary summary;
     const TIndexRange range = Select(aSpan);
-    if (range.Size() == 0)
-        return summary;
+    if (range.Size() == 0) return summary;
     summary.fReduced = Reduce(aSpan, aColumns, range);
     // The statistics of the whole span at once: whole nodes but at its ends.
     TNode total{};
     Aggregate(range.fBegin, range.fEnd, total, false);
-    for (int c = 0; c < rcCount; ++c)
-        summary.fStatistics[c] = total[c].Result();
+    for (int c = 0; c < rcCount; ++c) summary.fStatistics[c] = total[c].Result();
     return summary;
 }
 
 std::vector<TSamplePoint> TRecordingSeries::ReduceMinMax(const TTimeSpan& aSpan, int aColumns,
-                                                         TReadingChannel aChannel) const
-{
-    if (aColumns <= 0 || aChannel < 0 || aChannel >= rcCount)
-        return {};
+                                                         TReadingChannel aChannel) const {
+    if (aColumns <= 0 || aChannel < 0 || aChannel >= rcCount) return {};
     return std::move(Reduce(aSpan, aColumns, Select(aSpan))[aChannel]);
 }
 
-TAxisStatistics TRecordingSeries::Statistics(const TTimeSpan& aSpan, TReadingChannel aChannel) const
-{
-    if (aChannel < 0 || aChannel >= rcCount)
-        return {};
+TAxisStatistics TRecordingSeries::Statistics(const TTimeSpan& aSpan, TReadingChannel aChannel) const {
+    if (aChannel < 0 || aChannel >= rcCount) return {};
     const TIndexRange range = Select(aSpan);
     TNode sum{};
     Aggregate(range.fBegin, range.fEnd, sum, false);
     return sum[aChannel].Result();
 }
 
-std::pair<double, double> TRecordingSeries::NewestAngles() const
-{
+std::pair<double, double> TRecordingSeries::NewestAngles() const {
     double x = std::numeric_limits<double>::quiet_NaN(), y = x;
     for (std::size_t i = fSize; i-- > 0 && (std::isnan(x) || std::isnan(y));) {
         const TReadingPoint point = At(i);
-        if (std::isnan(x))
-            x = point.fX;
-        if (std::isnan(y))
-            y = point.fY;
+        if (std::isnan(x)) x = point.fX;
+        if (std::isnan(y)) y = point.fY;
     }
     return {x, y};
 }
 
-TRecordingStore::TEntry& TRecordingStore::EntryOf(std::string_view aDriver, std::uint8_t aAddress)
-{
+TRecordingStore::TEntry& TRecordingStore::EntryOf(std::string_view aDriver, std::uint8_t aAddress) {
     // The rows of a recording take the sensors in turn: the one after the
     // last found is tried first.
     for (std::size_t n = 0; n < fEntries.size(); ++n) {
@@ -369,55 +316,44 @@ TRecordingStore::TEntry& TRecordingStore::EntryOf(std::string_view aDriver, std:
     return fEntries.back();
 }
 
-void TRecordingStore::Add(const TRecordRow& aRow)
-{
+void TRecordingStore::Add(const TRecordRow& aRow) {
     TEntry& entry = EntryOf(aRow.fDriver, aRow.fAddress);
     const double scale = aRow.fArcSeconds ? 1.0 / kArcSecondsPerDegree : 1.0;
     // A value the row has not (empty: not read) is NaN, a gap.
-    entry.fSeries->Append({double(aRow.fTime.time_since_epoch().count()), aRow.fX * scale,
-                           aRow.fY * scale, aRow.fTemp1, aRow.fTemp2});
+    entry.fSeries->Append(
+        {double(aRow.fTime.time_since_epoch().count()), aRow.fX * scale, aRow.fY * scale, aRow.fTemp1, aRow.fTemp2});
 }
 
-const TRecordingSeries* TRecordingStore::Find(const TSensorKey& aKey) const
-{
+const TRecordingSeries* TRecordingStore::Find(const TSensorKey& aKey) const {
     for (const TEntry& entry : fEntries)
-        if (entry.fSensor == aKey)
-            return entry.fSeries.get();
+        if (entry.fSensor == aKey) return entry.fSeries.get();
     return nullptr;
 }
 
-std::vector<TSensorKey> TRecordingStore::Keys() const
-{
+std::vector<TSensorKey> TRecordingStore::Keys() const {
     std::vector<TSensorKey> keys;
     keys.reserve(fEntries.size());
-    for (const TEntry& entry : fEntries)
-        keys.push_back(entry.fSensor);
+    for (const TEntry& entry : fEntries) keys.push_back(entry.fSensor);
     return keys;
 }
 
-std::size_t TRecordingStore::Readings() const
-{
+std::size_t TRecordingStore::Readings() const {
     std::size_t count = 0;
-    for (const TEntry& entry : fEntries)
-        count += entry.fSeries->Size();
+    for (const TEntry& entry : fEntries) count += entry.fSeries->Size();
     return count;
 }
 
-std::size_t TRecordingStore::MemoryBytes() const
-{
+std::size_t TRecordingStore::MemoryBytes() const {
     std::size_t bytes = fEntries.capacity() * sizeof(TEntry);
-    for (const TEntry& entry : fEntries)
-        bytes += entry.fSeries->MemoryBytes() + entry.fSensor.fFamily.capacity();
+    for (const TEntry& entry : fEntries) bytes += entry.fSeries->MemoryBytes() + entry.fSensor.fFamily.capacity();
     return bytes;
 }
 
-TTimeSpan TRecordingStore::TimeRange() const
-{
+TTimeSpan TRecordingStore::TimeRange() const {
     TTimeSpan range;
     bool any = false;
     for (const TEntry& entry : fEntries) {
-        if (entry.fSeries->Empty())
-            continue;
+        if (entry.fSeries->Empty()) continue;
         const TTimeSpan own = entry.fSeries->TimeRange();
         range = any ? TTimeSpan{std::min(range.fFrom, own.fFrom), std::max(range.fTill, own.fTill)} : own;
         any = true;
@@ -425,14 +361,12 @@ TTimeSpan TRecordingStore::TimeRange() const
     return range;
 }
 
-TRecordReadResult LoadRecording(const std::string& aPath, TRecordingStore& aStore,
-                                const std::atomic<bool>& aCancel, const TRecordProgress& aProgress)
-{
+TRecordReadResult LoadRecording(const std::string& aPath, TRecordingStore& aStore, const std::atomic<bool>& aCancel,
+                                const TRecordProgress& aProgress) {
     return ReadRecording(
         aPath,
         [&](const TRecordRow& aRow) {
-            if (aCancel.load(std::memory_order_relaxed))
-                return false;
+            if (aCancel.load(std::memory_order_relaxed)) return false;
             aStore.Add(aRow);
             return true;
         },

@@ -150,6 +150,5 @@ private:
 // Reads the recording at aPath (UTF-8) into aStore until its end, or until
 // aCancel is set: what was read by then stays in aStore (fStopped tells).
 // aProgress, when given, is told the bytes read so far.
-TRecordReadResult LoadRecording(const std::string& aPath, TRecordingStore& aStore,
-                                const std::atomic<bool>& aCancel,
+TRecordReadResult LoadRecording(const std::string& aPath, TRecordingStore& aStore, const std::atomic<bool>& aCancel,
                                 const TRecordProgress& aProgress = TRecordProgress());

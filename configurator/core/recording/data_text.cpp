@@ -59,7 +59,8 @@ std::string NumberText(double aValue) {
 double RoundToHundredths(double aValue) {
     const double scaled = aValue * 100.0;
     double whole = std::round(scaled);  // halves away from zero...
-    if (std::fabs(scaled - std::trunc(scaled)) == 0.5) whole = 2.0 * std::round(scaled / 2.0);  // ...but to the even one
+    if (std::fabs(scaled - std::trunc(scaled)) == 0.5)
+        whole = 2.0 * std::round(scaled / 2.0);  // ...but to the even one
     return whole * 0.01;
 }
 

@@ -67,9 +67,9 @@ std::vector<TColumn> ReadingColumns(std::size_t aDriverWidth) {
     constexpr std::size_t kAddressWidth = 7;
     constexpr std::size_t kReadingWidth = 10;
     constexpr std::size_t kUnitsWidth = 6;
-    return {{"time", kTimeWidth},       {"address", kAddressWidth}, {"driver", aDriverWidth},
-            {"x", kReadingWidth},       {"y", kReadingWidth},       {"units", kUnitsWidth},
-            {"temp1", kReadingWidth},   {"temp2", kReadingWidth},   {"result", 0}};
+    return {{"time", kTimeWidth},     {"address", kAddressWidth}, {"driver", aDriverWidth},
+            {"x", kReadingWidth},     {"y", kReadingWidth},       {"units", kUnitsWidth},
+            {"temp1", kReadingWidth}, {"temp2", kReadingWidth},   {"result", 0}};
 }
 
 TCommandResult ReadingResult(const TPollReading& aReading) {

@@ -49,9 +49,9 @@ TCommandResult ReadingResult(const TPollReading& aReading);
 
 enum TRecordingFailure : std::uint8_t {
     rfNone,
-    rfOpen,          // the file does not open for writing
-    rfOtherHeader,   // the file holds another table
-    rfWrite,         // a write, a flush or a sync failed (a full disk...)
+    rfOpen,         // the file does not open for writing
+    rfOtherHeader,  // the file holds another table
+    rfWrite,        // a write, a flush or a sync failed (a full disk...)
 };
 
 class TReadingRecorder {

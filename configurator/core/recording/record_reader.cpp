@@ -296,8 +296,8 @@ TRecordReadResult ReadRecording(const std::string& aPath, const TRecordVisitor& 
     std::setvbuf(file, nullptr, _IONBF, 0);
     TLineReader reader(aVisitor, result);
     std::vector<char> buffer(kBlockSize);
-    std::size_t held = 0;        // bytes at the buffer's start not yet taken
-    bool passingOver = false;    // in the rest of an overlong line
+    std::size_t held = 0;      // bytes at the buffer's start not yet taken
+    bool passingOver = false;  // in the rest of an overlong line
     bool going = true;
     std::uint64_t bytesRead = 0;
     while (going) {

@@ -40,17 +40,17 @@ struct TRecordRow {
 
 enum TRecordReadFailure : std::uint8_t {
     rrfNone,
-    rrfOpen,          // the file does not open for reading
-    rrfOtherHeader,   // its first line is not the recording's header (or it is empty)
-    rrfRead,          // a read failed midway
+    rrfOpen,         // the file does not open for reading
+    rrfOtherHeader,  // its first line is not the recording's header (or it is empty)
+    rrfRead,         // a read failed midway
 };
 
 struct TRecordReadResult {
     TRecordReadFailure fFailure = rrfNone;
-    int fErrorCode = 0;           // the system's error number of rrfOpen, rrfRead
-    std::uint64_t fRows = 0;      // rows handed to the visitor
-    std::uint64_t fSkipped = 0;   // lines that are no row of ours
-    bool fStopped = false;        // the visitor asked to stop
+    int fErrorCode = 0;          // the system's error number of rrfOpen, rrfRead
+    std::uint64_t fRows = 0;     // rows handed to the visitor
+    std::uint64_t fSkipped = 0;  // lines that are no row of ours
+    bool fStopped = false;       // the visitor asked to stop
     // The system's words for fErrorCode.
     std::string ErrorText() const;
 };

@@ -82,8 +82,7 @@ public:
     // exclusively and applies the line settings and timeouts. On failure
     // nothing stays open and LastOpenFailure tells why. The port must be
     // closed.
-    TSerialError Open(const std::string& aName, std::uint32_t aBaudRate,
-                      const TSerialTimeouts& aTimeouts);
+    TSerialError Open(const std::string& aName, std::uint32_t aBaudRate, const TSerialTimeouts& aTimeouts);
     // Why the last Open failed; fError is seNone after one that succeeded.
     const TSerialOpenFailure& LastOpenFailure() const { return fOpenFailure; }
     // Releases the port; afterwards no call touches the old handle.
@@ -175,5 +174,5 @@ std::vector<TSerialPortInfo> ListOpenableSerialPortInfos(const TSerialPortDirs& 
 // the file it was read from: Linux's usb-serial drivers that have one (FTDI)
 // show it as aSysClassTtyDir/<tty>/device/latency_timer. False where there
 // is none (other drivers, pseudo-terminals, Windows).
-bool ReadSerialLatencyTimer(const std::string& aName, const std::string& aSysClassTtyDir,
-                            std::int32_t& aMs, std::string& aPath);
+bool ReadSerialLatencyTimer(const std::string& aName, const std::string& aSysClassTtyDir, std::int32_t& aMs,
+                            std::string& aPath);

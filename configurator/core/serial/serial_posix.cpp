@@ -71,7 +71,7 @@ TSerialOpenFailure OpenFailureFromErrno(int aErrno, const std::string& aPath) {
     failure.fError = ErrorFromErrno(aErrno);
     failure.fSystemCode = aErrno;
     failure.fSystemText = std::generic_category().message(aErrno);
-    struct stat info{};
+    struct stat info {};
     if (::stat(aPath.c_str(), &info) == 0) {
         if (!S_ISCHR(info.st_mode))
             failure.fError = TSerialError::seNotSerial;
@@ -81,8 +81,8 @@ TSerialOpenFailure OpenFailureFromErrno(int aErrno, const std::string& aPath) {
     return failure;
 }
 
-TDeadline DeadlineAfter(TClock::time_point aStart, std::uint32_t aConstantMs,
-                        std::uint32_t aMultiplierMs, std::size_t aCount) {
+TDeadline DeadlineAfter(TClock::time_point aStart, std::uint32_t aConstantMs, std::uint32_t aMultiplierMs,
+                        std::size_t aCount) {
     if (aConstantMs == 0 && aMultiplierMs == 0) return std::nullopt;
     const auto ms = static_cast<std::int64_t>(aConstantMs) +
                     static_cast<std::int64_t>(aMultiplierMs) * static_cast<std::int64_t>(aCount);
@@ -155,8 +155,8 @@ int OpenExclusive(const std::string& aPath, int& aFd) {
 int ConfigureLine(int aFd) {
     termios tio{};
     if (::tcgetattr(aFd, &tio) < 0) return errno;
-    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON | IXOFF | IXANY | INPCK);
+    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                                          IXANY | INPCK);
     tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
@@ -186,8 +186,7 @@ TSerialPort::~TSerialPort() { Close(); }
 
 bool TSerialPort::IsOpen() const { return fHandle >= 0; }
 
-TSerialError TSerialPort::Open(const std::string& aName, std::uint32_t aBaudRate,
-                               const TSerialTimeouts& aTimeouts) {
+TSerialError TSerialPort::Open(const std::string& aName, std::uint32_t aBaudRate, const TSerialTimeouts& aTimeouts) {
     fOpenFailure = {};
     if (IsOpen()) {
         fOpenFailure.fError = TSerialError::seBusy;
@@ -238,13 +237,12 @@ TSerialError TSerialPort::SetTimeouts(const TSerialTimeouts& aTimeouts) {
     return TSerialError::seNone;
 }
 
-TSerialError TSerialPort::Write(const std::uint8_t* aData, std::size_t aCount,
-                                std::size_t& aWritten) {
+TSerialError TSerialPort::Write(const std::uint8_t* aData, std::size_t aCount, std::size_t& aWritten) {
     aWritten = 0;
     if (!IsOpen()) return TSerialError::seNotOpen;
     const int fd = static_cast<int>(fHandle);
-    const TDeadline deadline = DeadlineAfter(TClock::now(), fTimeouts.fWriteTotalConstantMs,
-                                             fTimeouts.fWriteTotalMultiplierMs, aCount);
+    const TDeadline deadline =
+        DeadlineAfter(TClock::now(), fTimeouts.fWriteTotalConstantMs, fTimeouts.fWriteTotalMultiplierMs, aCount);
     while (aWritten < aCount) {
         const ssize_t n = ::write(fd, aData + aWritten, aCount - aWritten);
         if (n > 0) {
@@ -270,8 +268,8 @@ TSerialError TSerialPort::Read(std::uint8_t* aData, std::size_t aCount, std::siz
     if (!IsOpen()) return TSerialError::seNotOpen;
     if (aCount == 0) return TSerialError::seNone;
     const int fd = static_cast<int>(fHandle);
-    const TDeadline total = DeadlineAfter(TClock::now(), fTimeouts.fReadTotalConstantMs,
-                                          fTimeouts.fReadTotalMultiplierMs, aCount);
+    const TDeadline total =
+        DeadlineAfter(TClock::now(), fTimeouts.fReadTotalConstantMs, fTimeouts.fReadTotalMultiplierMs, aCount);
     TDeadline gap;  // starts with the first byte
     for (;;) {
         const TDeadline deadline = Earliest(total, gap);
@@ -325,8 +323,7 @@ void TSerialPort::RequestLowLatency() {
     if (IsOpen() && ChangePosixLowLatency(static_cast<int>(fHandle), true)) fLowLatencyRaised = true;
 }
 
-std::vector<std::string> ListOpenableSerialPorts(const std::string& aDevDir,
-                                                 const std::string& aSysClassTtyDir) {
+std::vector<std::string> ListOpenableSerialPorts(const std::string& aDevDir, const std::string& aSysClassTtyDir) {
     std::vector<std::string> ports;
     for (const std::string& path : ListSerialPortCandidates(aDevDir, aSysClassTtyDir)) {
         int fd = -1;
@@ -337,9 +334,7 @@ std::vector<std::string> ListOpenableSerialPorts(const std::string& aDevDir,
     return ports;
 }
 
-std::string SerialPortLastingName(const std::string& aName) {
-    return SerialByIdLink(aName, kSerialByIdDir);
-}
+std::string SerialPortLastingName(const std::string& aName) { return SerialByIdLink(aName, kSerialByIdDir); }
 
 std::vector<std::string> ListOpenableSerialPorts() {
     return ListOpenableSerialPorts(kSerialDevDir, kSerialSysClassTtyDir);
@@ -349,7 +344,8 @@ std::vector<TSerialPortInfo> ListOpenableSerialPortInfos(const TSerialPortDirs& 
     const std::string sys = aDirs.fSysClassTtyDir.empty() ? kSerialSysClassTtyDir : aDirs.fSysClassTtyDir;
     const std::string byId = aDirs.fByIdDir.empty() ? kSerialByIdDir : aDirs.fByIdDir;
     std::vector<TSerialPortInfo> infos;
-    for (const std::string& port : ListOpenableSerialPorts(aDirs.fDevDir.empty() ? kSerialDevDir : aDirs.fDevDir, sys)) {
+    for (const std::string& port :
+         ListOpenableSerialPorts(aDirs.fDevDir.empty() ? kSerialDevDir : aDirs.fDevDir, sys)) {
         const TSerialUsbStrings usb = ReadSerialUsbStrings(port, sys);
         infos.push_back({port, usb.fProduct, usb.fManufacturer, usb.fSerialNumber, SerialByIdLink(port, byId)});
     }

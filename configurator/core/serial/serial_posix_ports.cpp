@@ -65,12 +65,10 @@ bool SerialPortNameLess(const std::string& aLeft, const std::string& aRight) {
     return aLeft < aRight;
 }
 
-std::vector<std::string> ListSerialPortCandidates(const std::string& aDevDir,
-                                                  const std::string& aSysClassTtyDir) {
+std::vector<std::string> ListSerialPortCandidates(const std::string& aDevDir, const std::string& aSysClassTtyDir) {
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(aSysClassTtyDir, error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(aSysClassTtyDir, error), end; !error && it != end; it.increment(error)) {
         const fs::path entry = it->path();
         std::error_code ignored;
         // Virtual terminals, the console and pseudo-terminals have no device.
@@ -87,8 +85,8 @@ std::vector<std::string> ListSerialPortCandidates(const std::string& aDevDir,
     return paths;
 }
 
-bool ReadSerialLatencyTimer(const std::string& aName, const std::string& aSysClassTtyDir,
-                            std::int32_t& aMs, std::string& aPath) {
+bool ReadSerialLatencyTimer(const std::string& aName, const std::string& aSysClassTtyDir, std::int32_t& aMs,
+                            std::string& aPath) {
     // A /dev/serial/by-id/... name is a link to the tty itself.
     std::error_code error;
     fs::path device = fs::canonical(aName, error);

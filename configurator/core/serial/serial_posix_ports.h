@@ -15,14 +15,12 @@ inline constexpr const char* kSerialByIdDir = "/dev/serial/by-id";
 // UART slot without a chip (a "type" of 0, PORT_UNKNOWN: the spare ttyS
 // entries), and exists in aDevDir. Names sort by their letters, then by
 // their number: ttyACM0, ttyS2, ttyS10, ttyUSB0.
-std::vector<std::string> ListSerialPortCandidates(const std::string& aDevDir,
-                                                  const std::string& aSysClassTtyDir);
+std::vector<std::string> ListSerialPortCandidates(const std::string& aDevDir, const std::string& aSysClassTtyDir);
 
 // The candidates above that can be opened now: a terminal that nobody holds
 // (no flock on it, no TIOCEXCL against us). Listing opens and closes each
 // candidate and takes nothing.
-std::vector<std::string> ListOpenableSerialPorts(const std::string& aDevDir,
-                                                 const std::string& aSysClassTtyDir);
+std::vector<std::string> ListOpenableSerialPorts(const std::string& aDevDir, const std::string& aSysClassTtyDir);
 
 // Orders names as ListSerialPortCandidates does: by the text before the
 // trailing number, then by the number.

@@ -43,9 +43,9 @@ TSerialError LastError() { return ErrorFromWin32(::GetLastError()); }
 // The system's words for aError, in UTF-8, without the trailing line break.
 std::string SystemText(DWORD aError) {
     wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, aError, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, aError, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     std::string result;
     if (length > 0 && text != nullptr) {
         const int wide = static_cast<int>(length);
@@ -84,8 +84,7 @@ std::int32_t ComNumber(const std::string& aName) {
         if (aName[i] < '0' || aName[i] > '9') return 0;
         number = number * 10 + (aName[i] - '0');
     }
-    return number <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(number)
-                                                              : 0;
+    return number <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(number) : 0;
 }
 
 // The device path "\\.\COMn" (also reaches COM10 and above); names are UTF-8.
@@ -103,8 +102,8 @@ std::wstring DevicePath(const std::string& aName) {
 // Read and write access, no sharing, the existing device only, no
 // overlapped I/O.
 HANDLE OpenDevice(const std::string& aName) {
-    return ::CreateFileW(DevicePath(aName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+    return ::CreateFileW(DevicePath(aName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
 }
 
 COMMTIMEOUTS ToCommTimeouts(const TSerialTimeouts& aTimeouts) {
@@ -164,8 +163,7 @@ TSerialPort::~TSerialPort() { Close(); }
 
 bool TSerialPort::IsOpen() const { return AsHandle(fHandle) != INVALID_HANDLE_VALUE; }
 
-TSerialError TSerialPort::Open(const std::string& aName, std::uint32_t aBaudRate,
-                               const TSerialTimeouts& aTimeouts) {
+TSerialError TSerialPort::Open(const std::string& aName, std::uint32_t aBaudRate, const TSerialTimeouts& aTimeouts) {
     fOpenFailure = {};
     if (IsOpen()) {
         fOpenFailure.fError = TSerialError::seBusy;
@@ -213,8 +211,7 @@ TSerialError TSerialPort::SetTimeouts(const TSerialTimeouts& aTimeouts) {
     return TSerialError::seNone;
 }
 
-TSerialError TSerialPort::Write(const std::uint8_t* aData, std::size_t aCount,
-                                std::size_t& aWritten) {
+TSerialError TSerialPort::Write(const std::uint8_t* aData, std::size_t aCount, std::size_t& aWritten) {
     aWritten = 0;
     if (!IsOpen()) return TSerialError::seNotOpen;
     DWORD written = 0;
@@ -244,9 +241,7 @@ TSerialError TSerialPort::DiscardInput() {
 // port's advanced properties); there is nothing to ask for per open.
 void TSerialPort::RequestLowLatency() {}
 
-bool ReadSerialLatencyTimer(const std::string&, const std::string&, std::int32_t&, std::string&) {
-    return false;
-}
+bool ReadSerialLatencyTimer(const std::string&, const std::string&, std::int32_t&, std::string&) { return false; }
 
 std::string CanonicalSerialPortName(const std::string& aName) {
     std::string name = aName;
@@ -255,9 +250,7 @@ std::string CanonicalSerialPortName(const std::string& aName) {
     return number > 0 ? SerialPortNameFromNumber(number) : name;
 }
 
-std::string SerialPortNameFromNumber(std::int32_t aNumber) {
-    return "COM" + std::to_string(aNumber);
-}
+std::string SerialPortNameFromNumber(std::int32_t aNumber) { return "COM" + std::to_string(aNumber); }
 
 std::int32_t SerialPortNumberFromName(const std::string& aName) { return ComNumber(aName); }
 

@@ -20,10 +20,10 @@ TLogLines TAlarmWords::Changes(const TSensorAlarmStep& aStep, bool aArcSeconds) 
             continue;
         }
         const char* axis = change.fAlarm == takAngleX ? "X" : "Y";
-        lines.push_back(FormatLine(LineText(change.fRaised ? lm::kAlarmRaised : lm::kAlarmCleared, fLanguage),
-                                   {address, family, axis, change.fValue * scale, change.fLimit * scale,
-                                    change.fReference * scale},
-                                   fDecimalPoint));
+        lines.push_back(
+            FormatLine(LineText(change.fRaised ? lm::kAlarmRaised : lm::kAlarmCleared, fLanguage),
+                       {address, family, axis, change.fValue * scale, change.fLimit * scale, change.fReference * scale},
+                       fDecimalPoint));
     }
     return lines;
 }

@@ -11,7 +11,7 @@
 
 // How a port is to be opened: by name, or on Windows by number.
 struct TPortOpening {
-    std::string fPortName;    // used when fPortNum is 0
+    std::string fPortName;  // used when fPortNum is 0
     std::int32_t fPortNum = 0;
     std::uint32_t fBaudRate = 0;
     std::int32_t fDelayBeforeReadMs = 0;
@@ -60,13 +60,10 @@ public:
         return fEngine.SetAddress(aSensor, aNewAddress);
     }
     TLineCommandId PollCycle(const TFoundSensor& aSensor) override { return fEngine.PollCycle(aSensor); }
-    TLineCommandId SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind,
-                                 std::uint32_t aValue) override {
+    TLineCommandId SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind, std::uint32_t aValue) override {
         return fEngine.SensorSetting(aSensor, aKind, aValue);
     }
-    TLineCommandId RestoreSensors(const TFoundSensors& aSensors) override {
-        return fEngine.RestoreSensors(aSensors);
-    }
+    TLineCommandId RestoreSensors(const TFoundSensors& aSensors) override { return fEngine.RestoreSensors(aSensors); }
     void StopSearch() override { fEngine.StopSearch(); }
     void CancelAll() override { fEngine.CancelAll(); }
 

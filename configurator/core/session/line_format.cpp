@@ -19,8 +19,7 @@ std::string NonFiniteText(double aValue) {
 
 }  // namespace
 
-std::string FormatLine(std::string_view aFormat, std::span<const TLineArg> aArgs,
-                       std::string_view aDecimalPoint) {
+std::string FormatLine(std::string_view aFormat, std::span<const TLineArg> aArgs, std::string_view aDecimalPoint) {
     const auto bad = [aFormat]() {
         return TLineFormatError("the format \"" + std::string(aFormat) + "\" does not fit its arguments");
     };

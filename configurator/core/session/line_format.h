@@ -42,8 +42,7 @@ public:
 // Fills aArgs, in order, into a format of line_messages.h: %d an integer in
 // decimal, %s a text as it is, %f a number with two decimals (TwoDecimals)
 // and aDecimalPoint for its point, %% a percent sign.
-std::string FormatLine(std::string_view aFormat, std::span<const TLineArg> aArgs,
-                       std::string_view aDecimalPoint = ".");
+std::string FormatLine(std::string_view aFormat, std::span<const TLineArg> aArgs, std::string_view aDecimalPoint = ".");
 inline std::string FormatLine(std::string_view aFormat, std::initializer_list<TLineArg> aArgs,
                               std::string_view aDecimalPoint = ".") {
     return FormatLine(aFormat, std::span<const TLineArg>(aArgs.begin(), aArgs.size()), aDecimalPoint);

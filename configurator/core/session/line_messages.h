@@ -65,7 +65,7 @@ inline constexpr const char* kOpenBusy = "Порт %s занят другой п
 // %s the device's group, twice.
 inline constexpr const char* kOpenJoinGroup =
     "Нет прав на доступ к порту %s. Доступ к нему даёт группа %s: добавьте себя в неё командой "
-     "sudo usermod -aG %s $USER и войдите в систему заново.";
+    "sudo usermod -aG %s $USER и войдите в систему заново.";
 inline constexpr const char* kOpenLogInAgain =
     "Нет прав на доступ к порту %s. Вы уже состоите в группе %s, но программа запущена до того, "
     "как вас в неё добавили: войдите в систему заново.";
@@ -90,7 +90,7 @@ inline constexpr int kExchangesPerPollCycle = 3;
 inline constexpr const char* kLatencyTimer =
     "Порт %s: таймер задержки USB-адаптера %d мс — каждый ответ датчика может приходить на столько же позже, "
     "цикл опроса — до %d мс дольше. Уменьшить до 1 мс: echo 1 > %s (от имени root) или правило udev "
-     "ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\".";
+    "ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\".";
 
 // The range search.
 inline constexpr const char* kSearchFound = "Найден датчик с адресом %d. Тип: %s";
@@ -133,11 +133,14 @@ inline constexpr TTextEnglish kEnglishOfLine[] = {
     {kOpenBusyBy, "Port %s is in use by %s (PID %d)."},
     {kOpenBusyByMany, "Port %s is in use by: %s."},
     {kOpenBusy, "Port %s is in use by another program."},
-    {kOpenJoinGroup, "No permission to access port %s. The group %s gives access to it: add yourself to it with "
+    {kOpenJoinGroup,
+     "No permission to access port %s. The group %s gives access to it: add yourself to it with "
      "sudo usermod -aG %s $USER and log in again."},
-    {kOpenLogInAgain, "No permission to access port %s. You are already in the group %s, but the program was started "
+    {kOpenLogInAgain,
+     "No permission to access port %s. You are already in the group %s, but the program was started "
      "before you were added to it: log in again."},
-    {kOpenGroupNoHelp, "No permission to access port %s. Membership of the group %s does not give access to it: ask "
+    {kOpenGroupNoHelp,
+     "No permission to access port %s. Membership of the group %s does not give access to it: ask "
      "your administrator (a udev rule can grant access to the port)."},
     {kOpenNoPermission, "No permission to access port %s: ask your administrator."},
     {kOpenNotSerial, "%s is not a serial port."},
@@ -146,7 +149,8 @@ inline constexpr TTextEnglish kEnglishOfLine[] = {
     {kOpenOther, "Port %s not opened: %s."},
     {kOpenUnknown, "reason unknown"},
     {kTimeoutOutOfRange, "The timeout must be between 5 ms and 30000 ms."},
-    {kLatencyTimer, "Port %s: the USB adapter's latency timer is %d ms, so each sensor answer may arrive that much later "
+    {kLatencyTimer,
+     "Port %s: the USB adapter's latency timer is %d ms, so each sensor answer may arrive that much later "
      "and a poll cycle may take up to %d ms longer. To lower it to 1 ms: echo 1 > %s (as root) or a udev rule "
      "ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\"."},
     {kSearchFound, "Found sensor at address %d. Type: %s"},
@@ -245,7 +249,8 @@ inline constexpr TTextEnglish kEnglishOfSettings[] = {
     {kSettingsSavedOf, "Settings of sensor #%d [%s] saved."},
     {kSavesAtOnce, "Sensor #%d [%s] saves its settings as soon as they are set."},
     {kFactoryRestored, "Factory settings of sensor #%d [%s] restored."},
-    {kFactorySearchAgain, "The sensor's address and speed may have changed: the sensor was removed from the list, search for sensors again."},
+    {kFactorySearchAgain,
+     "The sensor's address and speed may have changed: the sensor was removed from the list, search for sensors again."},
     {kFactoryResetRescan, "The sensor's address and speed may have changed: search for sensors again."},
     {kFactoryFailed, "Failed to restore the factory settings of sensor #%d [%s]. %s"},
     {kSensorAnswers, "Sensor #%d [%s] answers at %d baud."},
@@ -260,14 +265,16 @@ inline constexpr TTextEnglish kEnglishOfSettings[] = {
     {kRecordStarted, "Recording readings to file %s started."},
     {kRecordStopped, "Recording readings to file %s stopped."},
     {kRecordOpenFailed, "Could not start recording readings to file %s: %s"},
-    {kRecordOtherTable, "File %s holds another table (the first line is not \"%s\"): readings are not written to it, choose another file."},
+    {kRecordOtherTable,
+     "File %s holds another table (the first line is not \"%s\"): readings are not written to it, choose another file."},
     {kRecordWriteFailed, "Could not write readings to file %s: %s. Recording stopped, polling goes on."},
     {kRecordReadOpenFailed, "Could not open file %s: %s"},
     {kRecordReadFailed, "Could not read file %s: %s"},
     {kRecordNotOurs, "File %s is not a Tarvel recording of readings (the first line is not \"%s\"): it is not read."},
     {kRecordRowsSkipped, "Lines skipped: %d (not understood)."},
     {kRecordNoReadings, "File %s has no readings for the chosen time."},
-    {kLogLinesDropped, "Old log lines removed: %d (the log keeps the last %d lines; the readings are in the recording file, if recording is on)."},
+    {kLogLinesDropped,
+     "Old log lines removed: %d (the log keeps the last %d lines; the readings are in the recording file, if recording is on)."},
     {kLogSaveCaption, "Save log"},
     {kLogSaveFilter, "Text files (*.txt);;All files (*)"},
     {kLogSaved, "Log saved to file %s."},
@@ -283,18 +290,21 @@ namespace line_messages {
 
 // %d the address, %s the family, %s the axis ("X" or "Y"), then the angle
 // read, the limit and the reference, in the units the readings are shown in.
-inline constexpr const char* kAlarmRaised = "Тревога: датчик #%d [%s], ось %s — угол %f вышел за предел %f от эталона %f.";
+inline constexpr const char* kAlarmRaised =
+    "Тревога: датчик #%d [%s], ось %s — угол %f вышел за предел %f от эталона %f.";
 inline constexpr const char* kAlarmCleared =
     "Тревога снята: датчик #%d [%s], ось %s — угол %f вернулся в предел %f от эталона %f.";
 // %d last: the failed poll cycles in a row.
-inline constexpr const char* kNoAnswerRaised = "Тревога: датчик #%d [%s] не отвечает (циклов опроса без ответа подряд: %d).";
+inline constexpr const char* kNoAnswerRaised =
+    "Тревога: датчик #%d [%s] не отвечает (циклов опроса без ответа подряд: %d).";
 inline constexpr const char* kNoAnswerCleared = "Тревога снята: датчик #%d [%s] снова отвечает.";
 inline constexpr const char* kAlarmsAcknowledged = "Тревоги квитированы.";
 
 // The English of the texts above.
 inline constexpr TTextEnglish kEnglishOfAlarms[] = {
     {kAlarmRaised, "Alarm: sensor #%d [%s], axis %s: angle %f is beyond the limit %f from the reference %f."},
-    {kAlarmCleared, "Alarm cleared: sensor #%d [%s], axis %s: angle %f is back within the limit %f from the reference %f."},
+    {kAlarmCleared,
+     "Alarm cleared: sensor #%d [%s], axis %s: angle %f is back within the limit %f from the reference %f."},
     {kNoAnswerRaised, "Alarm: sensor #%d [%s] does not answer (poll cycles in a row without an answer: %d)."},
     {kNoAnswerCleared, "Alarm cleared: sensor #%d [%s] answers again."},
     {kAlarmsAcknowledged, "Alarms acknowledged."},
@@ -340,7 +350,8 @@ inline constexpr const char* kConnected = "Установлено соедине
 inline constexpr const char* kUnavailable =
     "Нет соединения с брокером MQTT %s. Показания ожидают в очереди (не более %d), попытки подключения продолжаются.";
 // Once an outage ends (or at the end of the run): how many went past the bound.
-inline constexpr const char* kDropped = "Очередь показаний для брокера MQTT была заполнена: удалено старых показаний: %d.";
+inline constexpr const char* kDropped =
+    "Очередь показаний для брокера MQTT была заполнена: удалено старых показаний: %d.";
 inline constexpr const char* kRefused = "Брокер MQTT %s отклонил подключение.";
 // At the end of the run: the readings the broker never took.
 inline constexpr const char* kUndelivered = "Не доставлено брокеру MQTT показаний: %d.";
@@ -359,8 +370,7 @@ inline constexpr line_messages::TTextEnglish kEnglishOfMqtt[] = {
 namespace line_messages {
 
 // Every text of this file with its English.
-inline constexpr std::span<const TTextEnglish> kEnglishTables[] = {kEnglishOfLine, kEnglishOfSettings,
-                                                                  kEnglishOfAlarms, kEnglishOfSweep,
-                                                                  mqtt_messages::kEnglishOfMqtt};
+inline constexpr std::span<const TTextEnglish> kEnglishTables[] = {kEnglishOfLine, kEnglishOfSettings, kEnglishOfAlarms,
+                                                                   kEnglishOfSweep, mqtt_messages::kEnglishOfMqtt};
 
 }  // namespace line_messages

@@ -8,10 +8,10 @@
 
 // What the operator (or a script) may ask of the line.
 enum TLineAction : std::uint8_t {
-    laOpenPort,        // opening the port, and changing how it is opened (port, speed,
-                       // delay before read, fast exchange)
+    laOpenPort,  // opening the port, and changing how it is opened (port, speed,
+                 // delay before read, fast exchange)
     laClosePort,
-    laChooseDriver,    // the driver the searches ask
+    laChooseDriver,  // the driver the searches ask
     laSearchStart,
     laSearchStop,
     laQuickSearch,

@@ -6,9 +6,7 @@
 namespace {
 
 // The get and the set of the zero mode are one operation to the operator.
-TSensorSettingKind OperationOf(TSensorSettingKind aKind) {
-    return aKind == sskGetZeroMode ? sskSetZeroMode : aKind;
-}
+TSensorSettingKind OperationOf(TSensorSettingKind aKind) { return aKind == sskGetZeroMode ? sskSetZeroMode : aKind; }
 
 }  // namespace
 
@@ -42,9 +40,7 @@ void TLineSession::Reported(TLineCommandKind aKind) {
     }
 }
 
-TLineCommandId TLineSession::OpenPort(const TPortOpening& aOpening) {
-    return Posted(fLine.OpenPort(aOpening));
-}
+TLineCommandId TLineSession::OpenPort(const TPortOpening& aOpening) { return Posted(fLine.OpenPort(aOpening)); }
 
 TLineCommandId TLineSession::ClosePort() {
     fClosePending = true;
@@ -247,8 +243,7 @@ TFoundSensor TLineSession::AddressChangeDone(const TAddressChange& aChange) {
     fSensors = aChange.fSensors;
     TFoundSensor now = aChange.fSensor;
     // The sensor answers at its new address from now on, saved or not.
-    if (aChange.fChanged == crOK)
-        now.fAddress = aChange.fNewAddress;
+    if (aChange.fChanged == crOK) now.fAddress = aChange.fNewAddress;
     return now;
 }
 
@@ -256,7 +251,7 @@ TLineSession::TSettingNews TLineSession::SensorSettingDone(const TSensorSetting&
     Reported(lckSensorSetting);
     if (aSetting.fResult == crNotImplemented && aSetting.fKind != sskCheck)
         return fLacking[aSetting.fSensor.fDevice].insert(OperationOf(aSetting.fKind)).second ? snLacking
-                                                                                            : snLackingKnown;
+                                                                                             : snLackingKnown;
     if (aSetting.fKind == sskFactoryReset && aSetting.fResult == crOK)
         fSensors.erase(std::remove(fSensors.begin(), fSensors.end(), aSetting.fSensor), fSensors.end());
     return snResult;

@@ -155,8 +155,7 @@ public:
     void CommandStarted(TLineCommandId aId, TLineCommandKind aKind);
     // The command ended; one that a cancel dropped before it began takes
     // back what posting it began (a search, a close, a speed change).
-    void CommandEnded(TLineCommandId aId, TLineCommandKind aKind = lckPollCycle,
-                      TLineCommandEnd aHow = lceRan);
+    void CommandEnded(TLineCommandId aId, TLineCommandKind aKind = lckPollCycle, TLineCommandEnd aHow = lceRan);
     // The line's idle report: true when every command posted has ended; false
     // when a command posted after the line had sent it is under way.
     bool LineIdle();
@@ -176,9 +175,9 @@ public:
     // A settings operation reported: what it tells. After factory settings
     // the sensor leaves the found sensors (where it answers now is unknown).
     enum TSettingNews : std::uint8_t {
-        snResult,       // the operation's result, to be told as it is
-        snLacking,      // the family lacks the operation (crNotImplemented): news
-        snLackingKnown, // the same, told before this session
+        snResult,        // the operation's result, to be told as it is
+        snLacking,       // the family lacks the operation (crNotImplemented): news
+        snLackingKnown,  // the same, told before this session
     };
     TSettingNews SensorSettingDone(const TSensorSetting& aSetting);
 

@@ -56,7 +56,8 @@ TLogLines TLineWords::PortClosed(const TPortCloseResult& aResult, const std::str
 
 TLogLines TLineWords::PortLost(const TPortLostReport& aReport, const std::string& aPortName) const {
     const TPortLoss& loss = aReport.fLoss;
-    TLogLines lines{FormatLine(Text(lm::kPortLost), {aPortName, lm::PortLossCause(loss.fSystemCode, loss.fSystemText, fLanguage)})};
+    TLogLines lines{
+        FormatLine(Text(lm::kPortLost), {aPortName, lm::PortLossCause(loss.fSystemCode, loss.fSystemText, fLanguage)})};
     if (aReport.fWillReopen) lines.push_back(FormatLine(Text(lm::kPortReopenWait), {aPortName, aReport.fReopenName}));
     return lines;
 }

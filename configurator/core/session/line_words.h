@@ -50,8 +50,8 @@ public:
     static bool SlowLatencyTimer(const TPortOpenResult& aResult);
     // aPortName: the port as the log names it; aFacts: what the system tells
     // about a port that did not open (LookIntoPortOpenError), else unused.
-    TLogLines PortOpenDone(const TPortOpenResult& aResult, const std::string& aPortName,
-                           const TPortOpenFacts& aFacts, bool aTellLatency) const;
+    TLogLines PortOpenDone(const TPortOpenResult& aResult, const std::string& aPortName, const TPortOpenFacts& aFacts,
+                           bool aTellLatency) const;
     TLogLines PortClosed(const TPortCloseResult& aResult, const std::string& aPortName) const;
     TLogLines PortLost(const TPortLostReport& aReport, const std::string& aPortName) const;
 

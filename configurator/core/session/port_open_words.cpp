@@ -35,8 +35,8 @@ std::string PortHoldersText(const std::vector<TPortHolder>& aHolders) {
     return text;
 }
 
-std::string PortOpenCauseLine(const std::string& aPortName, std::uint32_t aBaudRate,
-                              const TPortOpenError& aError, const TPortOpenFacts& aFacts, TUiLanguage aLanguage) {
+std::string PortOpenCauseLine(const std::string& aPortName, std::uint32_t aBaudRate, const TPortOpenError& aError,
+                              const TPortOpenFacts& aFacts, TUiLanguage aLanguage) {
     switch (aError.fCause) {
     case pocMissing: return FormatLine(LineText(lm::kOpenMissing, aLanguage), {aPortName});
     case pocBusy:
@@ -54,7 +54,9 @@ std::string PortOpenCauseLine(const std::string& aPortName, std::uint32_t aBaudR
     case pocNone:
     case pocOther: break;
     }
-    std::string why = aError.fSystemCode != 0 ? FormatLine(LineText(lm::kSystemError, aLanguage), {aError.fSystemCode}) : std::string();
+    std::string why = aError.fSystemCode != 0 ? FormatLine(LineText(lm::kSystemError, aLanguage), {aError.fSystemCode})
+                                              : std::string();
     if (!aError.fSystemText.empty()) why += (why.empty() ? "" : ": ") + aError.fSystemText;
-    return FormatLine(LineText(lm::kOpenOther, aLanguage), {aPortName, why.empty() ? std::string(LineText(lm::kOpenUnknown, aLanguage)) : why});
+    return FormatLine(LineText(lm::kOpenOther, aLanguage),
+                      {aPortName, why.empty() ? std::string(LineText(lm::kOpenUnknown, aLanguage)) : why});
 }

@@ -12,9 +12,8 @@
 
 // The line for the log (UTF-8): aPortName as kPortOpenFailed names it,
 // aBaudRate the speed asked for.
-std::string PortOpenCauseLine(const std::string& aPortName, std::uint32_t aBaudRate,
-                              const TPortOpenError& aError, const TPortOpenFacts& aFacts,
-                              TUiLanguage aLanguage = TUiLanguage::ru);
+std::string PortOpenCauseLine(const std::string& aPortName, std::uint32_t aBaudRate, const TPortOpenError& aError,
+                              const TPortOpenFacts& aFacts, TUiLanguage aLanguage = TUiLanguage::ru);
 
 // "picocom (PID 812)", the holders joined by ", ".
 std::string PortHoldersText(const std::vector<TPortHolder>& aHolders);

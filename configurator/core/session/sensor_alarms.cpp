@@ -5,8 +5,7 @@
 TAlarmSettingFault TSensorAlarms::Set(const TAlarmSensor& aSensor, const TTiltAlarmSetting& aSetting) {
     TTiltAlarm alarm;
     const TAlarmSettingFault fault = alarm.Set(aSetting);
-    if (fault == asfNone)
-        fAlarms.insert_or_assign(aSensor, std::move(alarm));
+    if (fault == asfNone) fAlarms.insert_or_assign(aSensor, std::move(alarm));
     return fault;
 }
 
@@ -17,23 +16,20 @@ const TTiltAlarmSetting* TSensorAlarms::Setting(const TAlarmSensor& aSensor) con
 
 std::optional<TTiltAlarmState> TSensorAlarms::State(const TAlarmSensor& aSensor) const {
     const auto found = fAlarms.find(aSensor);
-    if (found == fAlarms.end())
-        return std::nullopt;
+    if (found == fAlarms.end()) return std::nullopt;
     return found->second.State();
 }
 
 std::vector<TAlarmSensor> TSensorAlarms::Watched() const {
     std::vector<TAlarmSensor> sensors;
-    for (const auto& [sensor, alarm] : fAlarms)
-        sensors.push_back(sensor);
+    for (const auto& [sensor, alarm] : fAlarms) sensors.push_back(sensor);
     return sensors;
 }
 
 std::optional<TSensorAlarmStep> TSensorAlarms::Feed(const TPollReading& aReading) {
     const TAlarmSensor sensor = AlarmSensorOf(aReading.fSensor);
     const auto found = fAlarms.find(sensor);
-    if (found == fAlarms.end())
-        return std::nullopt;
+    if (found == fAlarms.end()) return std::nullopt;
     TSensorAlarmStep step{sensor, found->second.Feed(TiltCycleOf(aReading))};
     fAnyRaised = fAnyRaised || std::any_of(step.fStep.fChanges.begin(), step.fStep.fChanges.end(),
                                            [](const TTiltAlarmChange& aChange) { return aChange.fRaised; });
@@ -41,8 +37,7 @@ std::optional<TSensorAlarmStep> TSensorAlarms::Feed(const TPollReading& aReading
 }
 
 void TSensorAlarms::Acknowledge() {
-    for (auto& [sensor, alarm] : fAlarms)
-        alarm.Acknowledge();
+    for (auto& [sensor, alarm] : fAlarms) alarm.Acknowledge();
 }
 
 bool TSensorAlarms::AnyActive() const {
@@ -61,20 +56,15 @@ bool TSensorAlarms::AnyLatched() const {
 
 TTiltCycle TiltCycleOf(const TPollReading& aReading) {
     TTiltCycle cycle;
-    if (aReading.fResultX == crOK)
-        cycle.fAngleX = aReading.fAngleX;
-    if (aReading.fResultY == crOK)
-        cycle.fAngleY = aReading.fAngleY;
+    if (aReading.fResultX == crOK) cycle.fAngleX = aReading.fAngleX;
+    if (aReading.fResultY == crOK) cycle.fAngleY = aReading.fAngleY;
     return cycle;
 }
 
 std::string AlarmCode(const TTiltAlarmState& aState) {
-    if (aState.fNoAnswer.fActive)
-        return "NOANSWER";
+    if (aState.fNoAnswer.fActive) return "NOANSWER";
     std::string code;
-    if (aState.fAngleX.fActive)
-        code += 'X';
-    if (aState.fAngleY.fActive)
-        code += 'Y';
+    if (aState.fAngleX.fActive) code += 'X';
+    if (aState.fAngleY.fActive) code += 'Y';
     return code;
 }

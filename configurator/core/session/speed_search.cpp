@@ -79,10 +79,11 @@ TFoundSensors TSpeedSearch::SensorsLeft() const {
     return sensors;
 }
 
-TLogLines TSpeedSearch::SpeedLines(TUiLanguage aLanguage) const { return {FormatLine(LineText(lm::kSweepSpeed, aLanguage), {fBaudRate})}; }
+TLogLines TSpeedSearch::SpeedLines(TUiLanguage aLanguage) const {
+    return {FormatLine(LineText(lm::kSweepSpeed, aLanguage), {fBaudRate})};
+}
 
-TLogLines TSpeedSearch::FoundLines(std::uint8_t aAddress, const std::string& aDeviceName,
-                                   TUiLanguage aLanguage) const {
+TLogLines TSpeedSearch::FoundLines(std::uint8_t aAddress, const std::string& aDeviceName, TUiLanguage aLanguage) const {
     return {FormatLine(LineText(lm::kSweepFound, aLanguage), {aAddress, fBaudRate, aDeviceName})};
 }
 
@@ -101,7 +102,8 @@ TLogLines TSpeedSearch::EndLines(TUiLanguage aLanguage) const {
         std::string sensors;
         for (; at < fFinds.size() && fFinds[at].fBaudRate == speed; ++at) {
             if (!sensors.empty()) sensors += ", ";
-            sensors += FormatLine(LineText(lm::kSweepSensor, aLanguage), {fFinds[at].fSensor.fAddress, fFinds[at].fSensor.fDeviceName});
+            sensors += FormatLine(LineText(lm::kSweepSensor, aLanguage),
+                                  {fFinds[at].fSensor.fAddress, fFinds[at].fSensor.fDeviceName});
         }
         if (!speeds.empty()) speeds += ", ";
         speeds += FormatLine(LineText(lm::kSweepSpeedFinds, aLanguage), {speed, sensors});

@@ -42,10 +42,10 @@ struct TSpeedFind {
 
 // What the line is to do next.
 enum TSweepStepKind : std::uint8_t {
-    swsWait,     // nothing: a report of the step under way is still to come
-    swsReopen,   // reopen the port at fBaudRate
-    swsSearch,   // search at the speed the port is open at now
-    swsEnd,      // the search is over (fRestore: the found sensors are those of an earlier speed)
+    swsWait,    // nothing: a report of the step under way is still to come
+    swsReopen,  // reopen the port at fBaudRate
+    swsSearch,  // search at the speed the port is open at now
+    swsEnd,     // the search is over (fRestore: the found sensors are those of an earlier speed)
 };
 
 struct TSweepStep {

@@ -8,17 +8,13 @@ namespace {
 
 TAlarmSettingFault CheckAxis(const TAxisAlarmSetting& aAxis, TAlarmSettingFault aLimitFault,
                              TAlarmSettingFault aReferenceFault, TAlarmSettingFault aHysteresisFault) {
-    if (aAxis.fLimit && !(std::isfinite(*aAxis.fLimit) && *aAxis.fLimit >= 0.0))
-        return aLimitFault;
-    if (!std::isfinite(aAxis.fReference))
-        return aReferenceFault;
+    if (aAxis.fLimit && !(std::isfinite(*aAxis.fLimit) && *aAxis.fLimit >= 0.0)) return aLimitFault;
+    if (!std::isfinite(aAxis.fReference)) return aReferenceFault;
     if (aAxis.fHysteresis) {
         const double hysteresis = *aAxis.fHysteresis;
-        if (!(std::isfinite(hysteresis) && hysteresis >= 0.0))
-            return aHysteresisFault;
+        if (!(std::isfinite(hysteresis) && hysteresis >= 0.0)) return aHysteresisFault;
         const double limit = aAxis.fLimit.value_or(0.0);
-        if (limit > 0.0 && hysteresis >= limit)
-            return aHysteresisFault;
+        if (limit > 0.0 && hysteresis >= limit) return aHysteresisFault;
     }
     return asfNone;
 }
@@ -31,17 +27,14 @@ TAlarmSettingFault CheckAlarmSetting(const TTiltAlarmSetting& aSetting) {
     if (const auto fault = CheckAxis(aSetting.fY, asfYLimit, asfYReference, asfYHysteresis); fault != asfNone)
         return fault;
     const auto run = [](int aRun) { return aRun >= kMinAlarmRun && aRun <= kMaxAlarmRun; };
-    if (!run(aSetting.fDwell))
-        return asfDwell;
-    if (!run(aSetting.fNoAnswerCycles))
-        return asfNoAnswerCycles;
+    if (!run(aSetting.fDwell)) return asfDwell;
+    if (!run(aSetting.fNoAnswerCycles)) return asfNoAnswerCycles;
     return asfNone;
 }
 
 TAlarmSettingFault TTiltAlarm::Set(const TTiltAlarmSetting& aSetting) {
     const TAlarmSettingFault fault = CheckAlarmSetting(aSetting);
-    if (fault != asfNone)
-        return fault;
+    if (fault != asfNone) return fault;
     fSetting = aSetting;
     fState = {};
     fRunsX = {};
@@ -54,11 +47,9 @@ TAlarmSettingFault TTiltAlarm::Set(const TTiltAlarmSetting& aSetting) {
 // nor extends them. A lost frame on a busy line says nothing about the angle;
 // breaking the run would let a flaky line hold an alarm off for ever, and
 // counting it would raise (or clear) on readings nobody saw.
-void TTiltAlarm::FeedAxis(TTiltAlarmKind aAlarm, const TAxisAlarmSetting& aSetting,
-                          const std::optional<double>& aAngle, TAlarmFlags& aFlags, TAxisRuns& aRuns,
-                          std::vector<TTiltAlarmChange>& aChanges) const {
-    if (!aSetting.fLimit || !aAngle || !std::isfinite(*aAngle))
-        return;
+void TTiltAlarm::FeedAxis(TTiltAlarmKind aAlarm, const TAxisAlarmSetting& aSetting, const std::optional<double>& aAngle,
+                          TAlarmFlags& aFlags, TAxisRuns& aRuns, std::vector<TTiltAlarmChange>& aChanges) const {
+    if (!aSetting.fLimit || !aAngle || !std::isfinite(*aAngle)) return;
     const double limit = *aSetting.fLimit;
     const double off = std::abs(*aAngle - aSetting.fReference);
     const int dwell = fSetting.fDwell;
@@ -76,8 +67,7 @@ void TTiltAlarm::FeedAxis(TTiltAlarmKind aAlarm, const TAxisAlarmSetting& aSetti
     }
     const bool raise = !aFlags.fActive && aRuns.fOver >= dwell;
     const bool clear = aFlags.fActive && aRuns.fUnder >= dwell;
-    if (!raise && !clear)
-        return;
+    if (!raise && !clear) return;
     aFlags.fActive = raise;
     aFlags.fLatched = aFlags.fLatched || raise;
     aChanges.push_back({aAlarm, raise, *aAngle, aSetting.fReference, limit});
@@ -96,8 +86,7 @@ TTiltAlarmStep TTiltAlarm::Feed(const TTiltCycle& aCycle) {
         fFailedCycles = 0;
     } else {
         // Counted on past M only for the number a clearing reports.
-        if (fFailedCycles < std::numeric_limits<int>::max())
-            ++fFailedCycles;
+        if (fFailedCycles < std::numeric_limits<int>::max()) ++fFailedCycles;
         if (!noAnswer.fActive && fFailedCycles >= fSetting.fNoAnswerCycles) {
             noAnswer = {true, true};
             step.fChanges.push_back({takNoAnswer, true, double(fFailedCycles), 0.0, cycles});
@@ -110,6 +99,5 @@ TTiltAlarmStep TTiltAlarm::Feed(const TTiltCycle& aCycle) {
 }
 
 void TTiltAlarm::Acknowledge() {
-    for (TAlarmFlags* flags : {&fState.fAngleX, &fState.fAngleY, &fState.fNoAnswer})
-        flags->fLatched = flags->fActive;
+    for (TAlarmFlags* flags : {&fState.fAngleX, &fState.fAngleY, &fState.fNoAnswer}) flags->fLatched = flags->fActive;
 }

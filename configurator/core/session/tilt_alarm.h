@@ -42,13 +42,13 @@ struct TTiltAlarmSetting {
 // The field of a setting that is wrong; asfNone when it may be used.
 enum TAlarmSettingFault : std::uint8_t {
     asfNone,
-    asfXLimit,        // negative or not a number
-    asfXReference,    // not a number
-    asfXHysteresis,   // negative, not a number, or not below a positive limit
+    asfXLimit,       // negative or not a number
+    asfXReference,   // not a number
+    asfXHysteresis,  // negative, not a number, or not below a positive limit
     asfYLimit,
     asfYReference,
     asfYHysteresis,
-    asfDwell,         // outside kMinAlarmRun ... kMaxAlarmRun
+    asfDwell,  // outside kMinAlarmRun ... kMaxAlarmRun
     asfNoAnswerCycles,
 };
 

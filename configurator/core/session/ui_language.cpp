@@ -11,9 +11,7 @@ std::string_view LanguagePart(std::string_view aLocale) {
     return end == std::string_view::npos ? aLocale : aLocale.substr(0, end);
 }
 
-bool IsCLocale(std::string_view aLocale) {
-    return LanguagePart(aLocale) == "C" || aLocale == "POSIX";
-}
+bool IsCLocale(std::string_view aLocale) { return LanguagePart(aLocale) == "C" || aLocale == "POSIX"; }
 
 }  // namespace
 
@@ -25,8 +23,7 @@ TUiLanguage LanguageOfLocale(std::string_view aLocale) {
     return TUiLanguage::en;
 }
 
-TUiLanguage LanguageFromEnvironment(
-    const std::function<std::optional<std::string>(const char*)>& aGetEnv) {
+TUiLanguage LanguageFromEnvironment(const std::function<std::optional<std::string>(const char*)>& aGetEnv) {
     auto value = [&](const char* aName) { return aGetEnv(aName).value_or(std::string()); };
     const std::string locale = [&] {
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})

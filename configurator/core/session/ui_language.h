@@ -19,8 +19,7 @@ TUiLanguage LanguageOfLocale(std::string_view aLocale);
 // entry of LANGUAGE (a colon list), else the first non-empty of LC_ALL,
 // LC_MESSAGES, LANG; nothing set is Russian. aGetEnv answers a variable's
 // value or nothing.
-TUiLanguage LanguageFromEnvironment(
-    const std::function<std::optional<std::string>(const char*)>& aGetEnv);
+TUiLanguage LanguageFromEnvironment(const std::function<std::optional<std::string>(const char*)>& aGetEnv);
 // The same from the process's own environment.
 TUiLanguage LanguageFromEnvironment();
 

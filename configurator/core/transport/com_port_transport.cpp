@@ -47,30 +47,27 @@ TComPortDeviceTransport::TComPortDeviceTransport() : fPort(std::make_unique<TSer
 
 TComPortDeviceTransport::~TComPortDeviceTransport() { ClosePort(); }
 
-bool TComPortDeviceTransport::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
-                                       std::int32_t aTimeout) {
+bool TComPortDeviceTransport::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate, std::int32_t aTimeout) {
     return OpenPort(aPortName, aBaudRate, aTimeout, TPortOptions{});
 }
 
-bool TComPortDeviceTransport::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
-                                       std::int32_t aTimeout) {
+bool TComPortDeviceTransport::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aTimeout) {
     return OpenPort(aPortNum, aBaudRate, aTimeout, TPortOptions{});
 }
 
-bool TComPortDeviceTransport::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate,
-                                       std::int32_t aTimeout, const TPortOptions& aOptions) {
+bool TComPortDeviceTransport::OpenPort(const std::string& aPortName, std::uint32_t aBaudRate, std::int32_t aTimeout,
+                                       const TPortOptions& aOptions) {
     const std::string name = CanonicalSerialPortName(aPortName);
     return OpenLocked(name, SerialPortNumberFromName(name), aBaudRate, aTimeout, aOptions);
 }
 
-bool TComPortDeviceTransport::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate,
-                                       std::int32_t aTimeout, const TPortOptions& aOptions) {
+bool TComPortDeviceTransport::OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aTimeout,
+                                       const TPortOptions& aOptions) {
     return OpenLocked(SerialPortNameFromNumber(aPortNum), aPortNum, aBaudRate, aTimeout, aOptions);
 }
 
-bool TComPortDeviceTransport::OpenLocked(const std::string& aName, std::int32_t aNumber,
-                                         std::uint32_t aBaudRate, std::int32_t aTimeout,
-                                         const TPortOptions& aOptions) {
+bool TComPortDeviceTransport::OpenLocked(const std::string& aName, std::int32_t aNumber, std::uint32_t aBaudRate,
+                                         std::int32_t aTimeout, const TPortOptions& aOptions) {
     std::lock_guard<TTurnLock> guard(fLock);
     TPortOpenError error;
     if (fPortOpened) {
@@ -105,8 +102,7 @@ bool TComPortDeviceTransport::OpenLocked(const std::string& aName, std::int32_t 
         // to 1 ms), and the timer read after it is what the line gets.
         fPort->RequestLowLatency();
         TLatencyTimer timer;
-        if (ReadSerialLatencyTimer(aName,
-                                   aOptions.fSysClassTtyDir.empty() ? kSysClassTtyDir : aOptions.fSysClassTtyDir,
+        if (ReadSerialLatencyTimer(aName, aOptions.fSysClassTtyDir.empty() ? kSysClassTtyDir : aOptions.fSysClassTtyDir,
                                    timer.fMs, timer.fPath))
             latencyTimer = timer;
     }

@@ -31,7 +31,7 @@ enum TPortOpenCause : std::uint8_t {
 // The port's device went away while open: unplugged, powered off, the other
 // end of a pseudo-terminal closed.
 struct TPortLoss {
-    std::string fPortName;         // as PortName showed it
+    std::string fPortName;  // as PortName showed it
     std::int32_t fPortNum = 0;
     std::int32_t fSystemCode = 0;  // errno (EIO, ENODEV ...); 0 when the system gave none
     std::string fSystemText;       // the system's words for fSystemCode
@@ -122,8 +122,7 @@ public:
     // (LatencyTimer).
     bool OpenPort(const std::string& aPortName, std::uint32_t aBaudRate, std::int32_t aTimeout,
                   const TPortOptions& aOptions);
-    bool OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aTimeout,
-                  const TPortOptions& aOptions);
+    bool OpenPort(std::int32_t aPortNum, std::uint32_t aBaudRate, std::int32_t aTimeout, const TPortOptions& aOptions);
     // Always true; closes once, after the exchange under way.
     bool ClosePort();
     // Changes only the total read timeout of the open port; false when none
@@ -179,8 +178,8 @@ private:
         std::uint64_t fServing = 0;
     };
 
-    bool OpenLocked(const std::string& aName, std::int32_t aNumber, std::uint32_t aBaudRate,
-                    std::int32_t aTimeout, const TPortOptions& aOptions);
+    bool OpenLocked(const std::string& aName, std::int32_t aNumber, std::uint32_t aBaudRate, std::int32_t aTimeout,
+                    const TPortOptions& aOptions);
     // A failed write, read or discard: when it says the device is gone,
     // closes the port and keeps the loss.
     void LineFailed(TSerialError aError);

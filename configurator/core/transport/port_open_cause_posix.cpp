@@ -26,10 +26,9 @@ bool AllDigits(const std::string& aText) {
 bool HoldsDevice(const fs::path& aProcessDir, dev_t aDevice) {
     std::error_code error;
     for (fs::directory_iterator it(aProcessDir / "fd", error), end; !error && it != end; it.increment(error)) {
-        struct stat info{};
+        struct stat info {};
         // stat follows the descriptor's link to what it has open.
-        if (::stat(it->path().c_str(), &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == aDevice)
-            return true;
+        if (::stat(it->path().c_str(), &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == aDevice) return true;
     }
     return false;
 }
@@ -57,8 +56,7 @@ bool UserInGroup(gid_t aGroup) {
     std::vector<char> buffer(4096);
     passwd entry{};
     passwd* user = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &user) != 0 || user == nullptr)
-        return false;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &user) != 0 || user == nullptr) return false;
     if (user->pw_gid == aGroup) return true;
     int count = 64;
     std::vector<gid_t> groups(static_cast<std::size_t>(count));
@@ -70,7 +68,7 @@ bool UserInGroup(gid_t aGroup) {
 }
 
 TGroupAccess GroupAccessOf(const std::string& aDevicePath) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(aDevicePath.c_str(), &info) != 0) return gaUnknown;
     const bool readWrite = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     return GroupAccessFrom(readWrite, ProcessHasGroup(info.st_gid), UserInGroup(info.st_gid));
@@ -80,7 +78,7 @@ TGroupAccess GroupAccessOf(const std::string& aDevicePath) {
 
 std::vector<TPortHolder> FindPortHolders(const std::string& aDevicePath, const std::string& aProcDir) {
     std::vector<TPortHolder> holders;
-    struct stat device{};
+    struct stat device {};
     if (::stat(aDevicePath.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return holders;
     std::error_code error;
     for (fs::directory_iterator it(aProcDir, error), end; !error && it != end; it.increment(error)) {

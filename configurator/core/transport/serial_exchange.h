@@ -130,8 +130,8 @@ bool TLineExchange<TLine>::WriteRequest(TCustomDeviceCommand& aCommand) {
 template <class TLine>
 void TLineExchange<TLine>::WaitForQuietLine(const std::optional<TExchangeEnd>& aLast) {
     if (!aLast) return;
-    auto quiet = std::chrono::duration_cast<TExchangeClock::duration>(
-        WireTime(kExchangeGuardCharacters, fSettings.fBaudRate));
+    auto quiet =
+        std::chrono::duration_cast<TExchangeClock::duration>(WireTime(kExchangeGuardCharacters, fSettings.fBaudRate));
     if (aLast->fFailed && fSettings.fLateAnswerWait)
         quiet = std::max<TExchangeClock::duration>(quiet, std::chrono::milliseconds(fSettings.fDelayBeforeReadMs));
     fLine.SleepUntil(aLast->fAt + quiet);

@@ -20,36 +20,33 @@ constexpr int kFieldWidthPx = 110;  // "1/10 предела" fits
 
 // What the operator typed as a number: the window's decimal separator or a
 // point; none when the field is empty. False when it is no number.
-bool ParseNumber(const QLineEdit* aField, std::optional<double>& aValue)
-{
+bool ParseNumber(const QLineEdit* aField, std::optional<double>& aValue) {
     aValue.reset();
     const QString text = aField->text().trimmed();
-    if (text.isEmpty())
-        return true;
+    if (text.isEmpty()) return true;
     bool parsed = false;
     double value = QLocale().toDouble(text, &parsed);
-    if (!parsed)
-        value = QLocale::c().toDouble(text, &parsed);
-    if (parsed)
-        aValue = value;
+    if (!parsed) value = QLocale::c().toDouble(text, &parsed);
+    if (parsed) aValue = value;
     return parsed;
 }
 
 // What the box says of a wrong field of aSetting, after "Для датчика #N
 // [family] ". A run says which of its bounds it passed.
-QString FaultText(TAlarmSettingFault aFault, const TTiltAlarmSetting& aSetting)
-{
+QString FaultText(TAlarmSettingFault aFault, const TTiltAlarmSetting& aSetting) {
     switch (aFault) {
     case asfXLimit: return TAlarmDialog::tr("предел по оси X должен быть неотрицательным числом (пусто: без предела).");
     case asfYLimit: return TAlarmDialog::tr("предел по оси Y должен быть неотрицательным числом (пусто: без предела).");
     case asfXReference: return TAlarmDialog::tr("эталон по оси X должен быть числом.");
     case asfYReference: return TAlarmDialog::tr("эталон по оси Y должен быть числом.");
     case asfXHysteresis:
-        return TAlarmDialog::tr("гистерезис по оси X должен быть неотрицательным числом меньше предела "
-                              "(пусто: десятая часть предела).");
+        return TAlarmDialog::tr(
+            "гистерезис по оси X должен быть неотрицательным числом меньше предела "
+            "(пусто: десятая часть предела).");
     case asfYHysteresis:
-        return TAlarmDialog::tr("гистерезис по оси Y должен быть неотрицательным числом меньше предела "
-                              "(пусто: десятая часть предела).");
+        return TAlarmDialog::tr(
+            "гистерезис по оси Y должен быть неотрицательным числом меньше предела "
+            "(пусто: десятая часть предела).");
     case asfDwell:
         return aSetting.fDwell > kMaxAlarmRun
                    ? TAlarmDialog::tr("число показаний подряд должно быть не больше %1.").arg(kMaxAlarmRun)
@@ -66,18 +63,15 @@ QString FaultText(TAlarmSettingFault aFault, const TTiltAlarmSetting& aSetting)
 // A run's field as CheckAlarmSetting judges it: its whole number; past the
 // largest when it has digits alone but more than an int holds; 0 (refused
 // as below the least) when it is no whole number.
-int RunField(const QLineEdit* aField)
-{
+int RunField(const QLineEdit* aField) {
     const QString text = aField->text().trimmed();
-    if (const std::optional<std::int32_t> run = ParseInt32(text))
-        return *run;
+    if (const std::optional<std::int32_t> run = ParseInt32(text)) return *run;
     const bool digits =
         !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     return digits ? kMaxAlarmRun + 1 : 0;
 }
 
-QLineEdit* MakeField(QWidget* aParent, const char* aName, const QString& aAccessibleName)
-{
+QLineEdit* MakeField(QWidget* aParent, const char* aName, const QString& aAccessibleName) {
     auto* field = new QLineEdit(aParent);
     field->setObjectName(QString::fromLatin1(aName));
     field->setAccessibleName(aAccessibleName);
@@ -89,9 +83,11 @@ QLineEdit* MakeField(QWidget* aParent, const char* aName, const QString& aAccess
 
 TAlarmDialog::TAlarmDialog(QWidget* aParent, TMessageBoxes& aBoxes, const TAlarmSensor& aSensor,
                            const TTiltAlarmSetting* aCurrent, const TLatestAngles& aLatest, bool aInSeconds)
-    : QDialog(aParent), fBoxes(aBoxes), fSensor(aSensor), fLatest(aLatest),
-      fScale(aInSeconds ? kArcSecondsPerDegree : 1.0)
-{
+    : QDialog(aParent),
+      fBoxes(aBoxes),
+      fSensor(aSensor),
+      fLatest(aLatest),
+      fScale(aInSeconds ? kArcSecondsPerDegree : 1.0) {
     setObjectName(QStringLiteral("AlarmDialog"));
     setWindowTitle(tr("Тревоги датчика #%1 [%2]")
                        .arg(static_cast<int>(aSensor.fAddress))
@@ -118,10 +114,8 @@ TAlarmDialog::TAlarmDialog(QWidget* aParent, TMessageBoxes& aBoxes, const TAlarm
     addRow(1, limit, teLimitX, teLimitY);
     addRow(2, reference, teReferenceX, teReferenceY);
     addRow(3, hysteresis, teHysteresisX, teHysteresisY);
-    for (QLineEdit* field : {teLimitX, teLimitY})
-        field->setPlaceholderText(tr("нет"));
-    for (QLineEdit* field : {teHysteresisX, teHysteresisY})
-        field->setPlaceholderText(tr("1/10 предела"));
+    for (QLineEdit* field : {teLimitX, teLimitY}) field->setPlaceholderText(tr("нет"));
+    for (QLineEdit* field : {teHysteresisX, teHysteresisY}) field->setPlaceholderText(tr("1/10 предела"));
 
     const QString dwell = tr("Показаний подряд для тревоги и её снятия:");
     const QString noAnswer = tr("Циклов без ответа для тревоги \"нет ответа\":");
@@ -159,8 +153,7 @@ TAlarmDialog::TAlarmDialog(QWidget* aParent, TMessageBoxes& aBoxes, const TAlarm
 
     const TTiltAlarmSetting shown = aCurrent != nullptr ? *aCurrent : TTiltAlarmSetting{};
     const auto show = [this](QLineEdit* aField, const std::optional<double>& aDegrees) {
-        if (aDegrees)
-            aField->setText(AngleText(*aDegrees));
+        if (aDegrees) aField->setText(AngleText(*aDegrees));
     };
     show(teLimitX, shown.fX.fLimit);
     show(teLimitY, shown.fY.fLimit);
@@ -172,27 +165,19 @@ TAlarmDialog::TAlarmDialog(QWidget* aParent, TMessageBoxes& aBoxes, const TAlarm
     teNoAnswerCycles->setText(QString::number(shown.fNoAnswerCycles));
 }
 
-QString TAlarmDialog::AngleText(double aDegrees) const
-{
-    return FloatToText(aDegrees * fScale);
+QString TAlarmDialog::AngleText(double aDegrees) const { return FloatToText(aDegrees * fScale); }
+
+void TAlarmDialog::TakeLatestAsReference() {
+    if (fLatest.fAngleX) teReferenceX->setText(AngleText(*fLatest.fAngleX));
+    if (fLatest.fAngleY) teReferenceY->setText(AngleText(*fLatest.fAngleY));
 }
 
-void TAlarmDialog::TakeLatestAsReference()
-{
-    if (fLatest.fAngleX)
-        teReferenceX->setText(AngleText(*fLatest.fAngleX));
-    if (fLatest.fAngleY)
-        teReferenceY->setText(AngleText(*fLatest.fAngleY));
-}
-
-void TAlarmDialog::Remove()
-{
+void TAlarmDialog::Remove() {
     fOutcome = aoRemoved;
     QDialog::accept();
 }
 
-void TAlarmDialog::Refuse(TAlarmSettingFault aFault, const TTiltAlarmSetting& aSetting)
-{
+void TAlarmDialog::Refuse(TAlarmSettingFault aFault, const TTiltAlarmSetting& aSetting) {
     fBoxes.Warning(this, tr("Тревоги"),
                    tr("Для датчика #%1 [%2] ")
                            .arg(static_cast<int>(fSensor.fAddress))
@@ -200,8 +185,7 @@ void TAlarmDialog::Refuse(TAlarmSettingFault aFault, const TTiltAlarmSetting& aS
                        FaultText(aFault, aSetting));
 }
 
-void TAlarmDialog::accept()
-{
+void TAlarmDialog::accept() {
     TTiltAlarmSetting setting;
     // The fields in the order CheckAlarmSetting looks at them, each with the
     // fault it stands for when its text is no number.
@@ -225,8 +209,7 @@ void TAlarmDialog::accept()
             number.fField->setFocus();
             return;
         }
-        if (*number.fValue)
-            **number.fValue /= fScale;
+        if (*number.fValue) **number.fValue /= fScale;
     }
     setting.fX.fReference = referenceX.value_or(0.0);
     setting.fY.fReference = referenceY.value_or(0.0);

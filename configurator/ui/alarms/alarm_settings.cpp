@@ -19,34 +19,25 @@ const QString kDwell = QStringLiteral("Dwell");
 const QString kNoAnswerCycles = QStringLiteral("NoAnswerCycles");
 
 // The keys of one axis: "LimitX", "ReferenceX", "HysteresisX" and those of Y.
-QString AxisKey(const char* aName, char aAxis)
-{
-    return QString::fromLatin1(aName) + QLatin1Char(aAxis);
-}
+QString AxisKey(const char* aName, char aAxis) { return QString::fromLatin1(aName) + QLatin1Char(aAxis); }
 
 // A number kept as text in the C locale, the same in an INI file and in the
 // registry; none when the key is missing. False when it is there but no
 // number.
-bool ReadNumber(const QSettings& aStore, const QString& aKey, std::optional<double>& aValue)
-{
+bool ReadNumber(const QSettings& aStore, const QString& aKey, std::optional<double>& aValue) {
     aValue.reset();
-    if (!aStore.contains(aKey))
-        return true;
+    if (!aStore.contains(aKey)) return true;
     bool parsed = false;
     const double value = QLocale::c().toDouble(aStore.value(aKey).toString().trimmed(), &parsed);
-    if (parsed)
-        aValue = value;
+    if (parsed) aValue = value;
     return parsed;
 }
 
-void WriteNumber(QSettings& aStore, const QString& aKey, const std::optional<double>& aValue)
-{
-    if (aValue)
-        aStore.setValue(aKey, QLocale::c().toString(*aValue, 'g', QLocale::FloatingPointShortest));
+void WriteNumber(QSettings& aStore, const QString& aKey, const std::optional<double>& aValue) {
+    if (aValue) aStore.setValue(aKey, QLocale::c().toString(*aValue, 'g', QLocale::FloatingPointShortest));
 }
 
-bool ReadAxis(const QSettings& aStore, char aAxis, TAxisAlarmSetting& aSetting)
-{
+bool ReadAxis(const QSettings& aStore, char aAxis, TAxisAlarmSetting& aSetting) {
     std::optional<double> reference;
     const bool read = ReadNumber(aStore, AxisKey("Limit", aAxis), aSetting.fLimit) &&
                       ReadNumber(aStore, AxisKey("Reference", aAxis), reference) &&
@@ -55,15 +46,13 @@ bool ReadAxis(const QSettings& aStore, char aAxis, TAxisAlarmSetting& aSetting)
     return read;
 }
 
-void WriteAxis(QSettings& aStore, char aAxis, const TAxisAlarmSetting& aSetting)
-{
+void WriteAxis(QSettings& aStore, char aAxis, const TAxisAlarmSetting& aSetting) {
     WriteNumber(aStore, AxisKey("Limit", aAxis), aSetting.fLimit);
     WriteNumber(aStore, AxisKey("Reference", aAxis), aSetting.fReference);
     WriteNumber(aStore, AxisKey("Hysteresis", aAxis), aSetting.fHysteresis);
 }
 
-std::optional<TStoredAlarm> ReadEntry(const QSettings& aStore)
-{
+std::optional<TStoredAlarm> ReadEntry(const QSettings& aStore) {
     TStoredAlarm alarm;
     alarm.fSensor.fFamily = aStore.value(kFamily).toString().toStdString();
     const std::optional<std::int32_t> address = ParseInt32(aStore.value(kAddress).toString());
@@ -83,21 +72,18 @@ std::optional<TStoredAlarm> ReadEntry(const QSettings& aStore)
 
 }  // namespace
 
-std::vector<TStoredAlarm> ReadAlarmSettings(QSettings& aStore)
-{
+std::vector<TStoredAlarm> ReadAlarmSettings(QSettings& aStore) {
     std::vector<TStoredAlarm> alarms;
     const int count = aStore.beginReadArray(kAlarms);
     for (int index = 0; index < count; ++index) {
         aStore.setArrayIndex(index);
-        if (std::optional<TStoredAlarm> alarm = ReadEntry(aStore))
-            alarms.push_back(std::move(*alarm));
+        if (std::optional<TStoredAlarm> alarm = ReadEntry(aStore)) alarms.push_back(std::move(*alarm));
     }
     aStore.endArray();
     return alarms;
 }
 
-void WriteAlarmSettings(QSettings& aStore, const TSensorAlarms& aAlarms)
-{
+void WriteAlarmSettings(QSettings& aStore, const TSensorAlarms& aAlarms) {
     aStore.remove(kAlarms);
     const std::vector<TAlarmSensor> watched = aAlarms.Watched();
     if (!watched.empty()) {

@@ -8,16 +8,14 @@
 namespace {
 
 // Qt's catalogue aName from the folder beside the program or Qt's own.
-bool InstallQtCatalogue(QCoreApplication& aApplication, const QString& aName)
-{
+bool InstallQtCatalogue(QCoreApplication& aApplication, const QString& aName) {
     const QString folders[] = {
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
         QLibraryInfo::path(QLibraryInfo::TranslationsPath),
     };
     for (const QString& folder : folders) {
         auto* translator = new QTranslator(&aApplication);
-        if (translator->load(aName, folder) && aApplication.installTranslator(translator))
-            return true;
+        if (translator->load(aName, folder) && aApplication.installTranslator(translator)) return true;
         delete translator;
     }
     return false;
@@ -25,10 +23,8 @@ bool InstallQtCatalogue(QCoreApplication& aApplication, const QString& aName)
 
 }  // namespace
 
-bool InstallTranslations(QCoreApplication& aApplication, TUiLanguage aLanguage)
-{
-    if (aLanguage == TUiLanguage::ru)
-        return InstallQtCatalogue(aApplication, QStringLiteral("qtbase_ru"));
+bool InstallTranslations(QCoreApplication& aApplication, TUiLanguage aLanguage) {
+    if (aLanguage == TUiLanguage::ru) return InstallQtCatalogue(aApplication, QStringLiteral("qtbase_ru"));
     // Qt's texts are English in the source, so its English catalogue is
     // optional.
     InstallQtCatalogue(aApplication, QStringLiteral("qtbase_en"));
@@ -39,7 +35,6 @@ bool InstallTranslations(QCoreApplication& aApplication, TUiLanguage aLanguage)
     return false;
 }
 
-bool InstallQtTranslations(QCoreApplication& aApplication)
-{
+bool InstallQtTranslations(QCoreApplication& aApplication) {
     return InstallTranslations(aApplication, TUiLanguage::ru);
 }

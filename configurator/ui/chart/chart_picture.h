@@ -30,8 +30,7 @@ public:
     // label at the right end of the first line; aTable: the statistics
     // table. aWindow: the window the dialog and boxes belong to, and the
     // owner.
-    TChartPicture(QWidget* aChart, QList<QLabel*> aLines, QLabel* aRight, QWidget* aTable,
-                  QWidget* aWindow);
+    TChartPicture(QWidget* aChart, QList<QLabel*> aLines, QLabel* aRight, QWidget* aTable, QWidget* aWindow);
     ~TChartPicture() override;
 
     QPushButton* CopyButton() const { return btnCopy; }

@@ -19,29 +19,24 @@ constexpr int kValueTicks = 8;
 
 }  // namespace
 
-TChartView::TChartView(QChart* aChart) : QChartView(aChart)
-{
+TChartView::TChartView(QChart* aChart) : QChartView(aChart) {
     setRenderHint(QPainter::Antialiasing, false);
     setRubberBand(QChartView::NoRubberBand);
 }
 
-double TChartView::Fraction(double aX) const
-{
+double TChartView::Fraction(double aX) const {
     const QRectF plot = chart()->plotArea();
     return plot.width() > 0 ? std::clamp((aX - plot.left()) / plot.width(), 0.0, 1.0) : 0.5;
 }
 
-void TChartView::wheelEvent(QWheelEvent* aEvent)
-{
+void TChartView::wheelEvent(QWheelEvent* aEvent) {
     const int steps = aEvent->angleDelta().y();
-    if (steps == 0)
-        return;
+    if (steps == 0) return;
     emit TimeZoomed(std::pow(0.8, steps / 120.0), Fraction(aEvent->position().x()));
     aEvent->accept();
 }
 
-void TChartView::mousePressEvent(QMouseEvent* aEvent)
-{
+void TChartView::mousePressEvent(QMouseEvent* aEvent) {
     if (aEvent->button() == Qt::LeftButton) {
         fDragX = aEvent->position().x();
         fDragging = true;
@@ -50,8 +45,7 @@ void TChartView::mousePressEvent(QMouseEvent* aEvent)
     aEvent->accept();
 }
 
-void TChartView::mouseMoveEvent(QMouseEvent* aEvent)
-{
+void TChartView::mouseMoveEvent(QMouseEvent* aEvent) {
     const double width = chart()->plotArea().width();
     if (fDragging && width > 0) {
         const double x = aEvent->position().x();
@@ -61,15 +55,13 @@ void TChartView::mouseMoveEvent(QMouseEvent* aEvent)
     aEvent->accept();
 }
 
-void TChartView::mouseReleaseEvent(QMouseEvent* aEvent)
-{
+void TChartView::mouseReleaseEvent(QMouseEvent* aEvent) {
     fDragging = false;
     unsetCursor();
     aEvent->accept();
 }
 
-TReducedLines::TReducedLines(QChart* aChart) : QGraphicsItem(aChart), fChart(aChart)
-{
+TReducedLines::TReducedLines(QChart* aChart) : QGraphicsItem(aChart), fChart(aChart) {
     // Above the plot area and its grid, below nothing that overlaps it.
     setZValue(100);
     QObject::connect(aChart, &QChart::plotAreaChanged, aChart, [this](const QRectF& aPlot) {
@@ -79,26 +71,22 @@ TReducedLines::TReducedLines(QChart* aChart) : QGraphicsItem(aChart), fChart(aCh
     fPlot = aChart->plotArea();
 }
 
-void TReducedLines::paint(QPainter* aPainter, const QStyleOptionGraphicsItem*, QWidget*)
-{
+void TReducedLines::paint(QPainter* aPainter, const QStyleOptionGraphicsItem*, QWidget*) {
     const double width = fSpan.fTill - fSpan.fFrom;
-    if (fPlot.isEmpty() || !(width > 0))
-        return;
+    if (fPlot.isEmpty() || !(width > 0)) return;
     aPainter->save();
     aPainter->setClipRect(fPlot);
     aPainter->setRenderHint(QPainter::Antialiasing, false);
     const double sx = fPlot.width() / width;
     QPolygonF polyline;
     for (const TLine& line : fLines) {
-        if (line.fPoints.isEmpty() || !line.fSeries->isVisible())
-            continue;
+        if (line.fPoints.isEmpty() || !line.fSeries->isVisible()) continue;
         const double low = line.fAxis->min(), high = line.fAxis->max();
         const double sy = high > low ? fPlot.height() / (high - low) : 0.0;
         polyline.resize(line.fPoints.size());
         for (qsizetype i = 0; i < line.fPoints.size(); ++i) {
             const QPointF& p = line.fPoints[i];
-            polyline[i] = {fPlot.left() + (p.x() - fSpan.fFrom) * sx,
-                           fPlot.bottom() - (p.y() - low) * sy};
+            polyline[i] = {fPlot.left() + (p.x() - fSpan.fFrom) * sx, fPlot.bottom() - (p.y() - low) * sy};
         }
         // Cosmetic: the quick path for thin (and dashed) lines; it looks
         // the same with no transform.
@@ -118,8 +106,7 @@ void TReducedLines::paint(QPainter* aPainter, const QStyleOptionGraphicsItem*, Q
     aPainter->restore();
 }
 
-void SetValueAxisRange(QValueAxis* aAxis, double aLow, double aHigh)
-{
+void SetValueAxisRange(QValueAxis* aAxis, double aLow, double aHigh) {
     if (!(aLow <= aHigh)) {
         aLow = 0;
         aHigh = 1;
@@ -152,4 +139,3 @@ void SetValueAxisRange(QValueAxis* aAxis, double aLow, double aHigh)
     const int decimals = std::max(0, int(-std::floor(std::log10(ticks.fStep) + 1e-9)));
     aAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
 }
-

@@ -60,8 +60,7 @@ public:
     };
 
     explicit TReducedLines(QChart* aChart);
-    void SetLines(std::array<TLine, rcCount> aLines, const TTimeSpan& aSpan)
-    {
+    void SetLines(std::array<TLine, rcCount> aLines, const TTimeSpan& aSpan) {
         fLines = std::move(aLines);
         fSpan = aSpan;
         update();

@@ -15,15 +15,13 @@
 
 namespace {
 
-QString LineOf(const char* aFormat, std::initializer_list<TLineArg> aArgs)
-{
+QString LineOf(const char* aFormat, std::initializer_list<TLineArg> aArgs) {
     return QString::fromStdString(FormatLine(aFormat, aArgs));
 }
 
 }  // namespace
 
-TChartRecording::TChartRecording(QWidget* aWindow) : QWidget(aWindow)
-{
+TChartRecording::TChartRecording(QWidget* aWindow) : QWidget(aWindow) {
     setObjectName(QStringLiteral("pnRecording"));
     fOwnBoxes = std::make_unique<TQtMessageBoxes>();
     fBoxes = fOwnBoxes.get();
@@ -71,29 +69,20 @@ TChartRecording::TChartRecording(QWidget* aWindow) : QWidget(aWindow)
 
 TChartRecording::~TChartRecording() = default;
 
-bool TChartRecording::Loading() const
-{
-    return fLoader->Running();
-}
+bool TChartRecording::Loading() const { return fLoader->Running(); }
 
-QString TChartRecording::SkippedText(unsigned long long aLines)
-{
+QString TChartRecording::SkippedText(unsigned long long aLines) {
     const unsigned long long tens = aLines % 100, ones = aLines % 10;
     // One Russian form serves 1, 21, 31…; English needs its plural beyond
     // the first, so the two are told apart.
-    if (aLines == 1)
-        return tr("пропущена %1 строка", "1").arg(aLines);
-    if (ones == 1 && tens != 11)
-        return tr("пропущена %1 строка", "21, 31, 101…").arg(aLines);
-    if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
-        return tr("пропущено %1 строки").arg(aLines);
+    if (aLines == 1) return tr("пропущена %1 строка", "1").arg(aLines);
+    if (ones == 1 && tens != 11) return tr("пропущена %1 строка", "21, 31, 101…").arg(aLines);
+    if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) return tr("пропущено %1 строки").arg(aLines);
     return tr("пропущено %1 строк").arg(aLines);
 }
 
-bool TChartRecording::Open(const QString& aPath)
-{
-    if (!fLoader->Start(aPath))
-        return false;
+bool TChartRecording::Open(const QString& aPath) {
+    if (!fLoader->Start(aPath)) return false;
     fPath = aPath;
     pbRecording->setValue(0);
     lblRecording->setText(tr("Чтение файла %1…").arg(QFileInfo(aPath).fileName()));
@@ -102,42 +91,29 @@ bool TChartRecording::Open(const QString& aPath)
     return true;
 }
 
-void TChartRecording::btnOpenRecordingClick()
-{
+void TChartRecording::btnOpenRecordingClick() {
     const QString path = QFileDialog::getOpenFileName(window(), tr("Открыть запись"), QString(),
                                                       QString::fromUtf8(line_messages::kRecordFilter));
-    if (!path.isEmpty())
-        Open(path);
+    if (!path.isEmpty()) Open(path);
 }
 
-void TChartRecording::btnCancelRecordingClick()
-{
-    fLoader->Cancel();
-}
+void TChartRecording::btnCancelRecordingClick() { fLoader->Cancel(); }
 
-void TChartRecording::btnLiveReadingsClick()
-{
+void TChartRecording::btnLiveReadingsClick() {
     emit ShownChanged(nullptr);
     fShown.reset();
     ShowState();
 }
 
-void TChartRecording::LoadFinished()
-{
+void TChartRecording::LoadFinished() {
     const TRecordReadResult result = fLoader->Result();
     std::unique_ptr<TRecordingStore> store = fLoader->TakeStore();
     const std::string path = QDir::toNativeSeparators(fPath).toStdString();
     QString failure;
     switch (result.fFailure) {
-    case rrfOpen:
-        failure = LineOf(line_messages::kRecordReadOpenFailed, {path, result.ErrorText()});
-        break;
-    case rrfOtherHeader:
-        failure = LineOf(line_messages::kRecordNotOurs, {path, RecordingHeader()});
-        break;
-    case rrfRead:
-        failure = LineOf(line_messages::kRecordReadFailed, {path, result.ErrorText()});
-        break;
+    case rrfOpen: failure = LineOf(line_messages::kRecordReadOpenFailed, {path, result.ErrorText()}); break;
+    case rrfOtherHeader: failure = LineOf(line_messages::kRecordNotOurs, {path, RecordingHeader()}); break;
+    case rrfRead: failure = LineOf(line_messages::kRecordReadFailed, {path, result.ErrorText()}); break;
     case rrfNone:
         if (store && store->Readings() == 0 && !result.fStopped)
             failure = tr("В файле %1 нет показаний.").arg(QDir::toNativeSeparators(fPath));
@@ -148,23 +124,19 @@ void TChartRecording::LoadFinished()
         emit ShownChanged(store.get());
         fShown = std::move(store);
         QString text = tr("Запись: %1").arg(QFileInfo(fPath).fileName());
-        if (result.fStopped)
-            text += tr(", прочитана не до конца");
-        if (result.fSkipped > 0)
-            text += QStringLiteral(", ") + SkippedText(result.fSkipped);
+        if (result.fStopped) text += tr(", прочитана не до конца");
+        if (result.fSkipped > 0) text += QStringLiteral(", ") + SkippedText(result.fSkipped);
         fShownText = text;
         fShownPath = QDir::toNativeSeparators(fPath);
     }
     lblRecording->setText(fShownText);
     lblRecording->setToolTip(fShownPath);
     ShowState();
-    if (!failure.isEmpty())
-        fBoxes->Warning(window(), tr("Открыть запись"), failure);
+    if (!failure.isEmpty()) fBoxes->Warning(window(), tr("Открыть запись"), failure);
     emit LoadEnded();
 }
 
-void TChartRecording::ShowState()
-{
+void TChartRecording::ShowState() {
     const bool loading = fLoader->Running();
     btnOpenRecording->setEnabled(!loading);
     btnLiveReadings->setVisible(fShown != nullptr && !loading);

@@ -16,7 +16,6 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -37,9 +36,8 @@ constexpr int kRedrawMs = 200;
 // At most this many ticks on the time axis.
 constexpr int kTimeTicks = 7;
 
-QList<QPointF> PointsOf(const std::vector<TSamplePoint>& aPoints, double aZero, double aScale,
-                        double& aLow, double& aHigh)
-{
+QList<QPointF> PointsOf(const std::vector<TSamplePoint>& aPoints, double aZero, double aScale, double& aLow,
+                        double& aHigh) {
     QList<QPointF> points;
     points.reserve(qsizetype(aPoints.size()));
     for (const TSamplePoint& p : aPoints) {
@@ -52,8 +50,7 @@ QList<QPointF> PointsOf(const std::vector<TSamplePoint>& aPoints, double aZero, 
 }
 
 // A button of aText named aName, with its hint.
-QPushButton* Button(const QString& aName, const QString& aText, const QString& aToolTip)
-{
+QPushButton* Button(const QString& aName, const QString& aText, const QString& aToolTip) {
     auto* button = new QPushButton(aText);
     button->setObjectName(aName);
     button->setToolTip(aToolTip);
@@ -61,8 +58,7 @@ QPushButton* Button(const QString& aName, const QString& aText, const QString& a
 }
 
 // aBox in aRow after a label of aText that gives it the focus.
-void AddLabelled(QHBoxLayout* aRow, const QString& aText, QWidget* aBox)
-{
+void AddLabelled(QHBoxLayout* aRow, const QString& aText, QWidget* aBox) {
     auto* label = new QLabel(aText);
     label->setBuddy(aBox);
     aRow->addWidget(label);
@@ -73,21 +69,14 @@ void AddLabelled(QHBoxLayout* aRow, const QString& aText, QWidget* aBox)
 
 const double TFormChart::kSpansMs[5] = {60e3, 600e3, 3600e3, 6 * 3600e3, 24 * 3600e3};
 
-TFormChart::TFormChart(QWidget* aParent)
-    : TFormChart(std::make_unique<TReadingStore>(), nullptr, aParent)
-{
-}
+TFormChart::TFormChart(QWidget* aParent) : TFormChart(std::make_unique<TReadingStore>(), nullptr, aParent) {}
 
-TFormChart::TFormChart(const TReadingStore& aStore, QWidget* aParent)
-    : TFormChart(nullptr, &aStore, aParent)
-{
-}
+TFormChart::TFormChart(const TReadingStore& aStore, QWidget* aParent) : TFormChart(nullptr, &aStore, aParent) {}
 
-TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingStore* aStore,
-                       QWidget* aParent)
-    : QWidget(aParent, Qt::Window), fOwnStore(std::move(aOwnStore)),
-      fStore(aStore != nullptr ? aStore : fOwnStore.get())
-{
+TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingStore* aStore, QWidget* aParent)
+    : QWidget(aParent, Qt::Window),
+      fOwnStore(std::move(aOwnStore)),
+      fStore(aStore != nullptr ? aStore : fOwnStore.get()) {
     setWindowTitle(tr("График показаний"));
     setObjectName(QStringLiteral("FormChart"));
     resize(1000, 640);
@@ -116,8 +105,7 @@ TFormChart::TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingS
 }
 
 // The sensor and the span shown; pausing and following; the relative view.
-QHBoxLayout* TFormChart::MakeChoiceRow()
-{
+QHBoxLayout* TFormChart::MakeChoiceRow() {
     cmbSensor = new QComboBox;
     cmbSensor->setObjectName(QStringLiteral("cmbSensor"));
     cmbSensor->setMinimumWidth(180);
@@ -128,8 +116,8 @@ QHBoxLayout* TFormChart::MakeChoiceRow()
     cmbSpan->addItems({tr("1 мин"), tr("10 мин"), tr("1 ч"), tr("6 ч"), tr("24 ч")});
     cmbSpan->setCurrentIndex(1);
     cmbSpan->setToolTip(tr("Сколько последних показаний видно на графике"));
-    btnPause = Button(QStringLiteral("btnPause"), tr("Пауза"),
-                      tr("Остановить график; показания по-прежнему сохраняются"));
+    btnPause =
+        Button(QStringLiteral("btnPause"), tr("Пауза"), tr("Остановить график; показания по-прежнему сохраняются"));
     btnFollow = Button(QStringLiteral("btnFollow"), tr("Следовать"),
                        tr("Вернуть интервал и показывать последние показания (колесо мыши — масштаб, "
                           "перетаскивание — сдвиг)"));
@@ -151,8 +139,7 @@ QHBoxLayout* TFormChart::MakeChoiceRow()
 }
 
 // "Открыть запись…" and the recording shown.
-TChartRecording* TFormChart::MakeRecordingRow()
-{
+TChartRecording* TFormChart::MakeRecordingRow() {
     fRecording = new TChartRecording(this);
     connect(fRecording, &TChartRecording::ShownChanged, this, &TFormChart::ShowRecording);
     return fRecording;
@@ -160,8 +147,7 @@ TChartRecording* TFormChart::MakeRecordingRow()
 
 // The chart: its view zooms and pans the time axis, the reduced lines are
 // drawn over its plot area.
-QChartView* TFormChart::MakePlot()
-{
+QChartView* TFormChart::MakePlot() {
     fChart = new QChart;
     fChart->legend()->setAlignment(Qt::AlignTop);
     fChart->setAnimationOptions(QChart::NoAnimation);
@@ -177,8 +163,7 @@ QChartView* TFormChart::MakePlot()
     return view;
 }
 
-void TFormChart::MakeSeries()
-{
+void TFormChart::MakeSeries() {
     fSeriesX = new QLineSeries;
     fSeriesX->setName(QStringLiteral("X"));
     fSeriesY = new QLineSeries;
@@ -200,8 +185,7 @@ void TFormChart::MakeSeries()
     fSeriesTemp2->setPen(QPen(QColor(150, 90, 200), 1, Qt::DashLine));
 }
 
-void TFormChart::MakeAxes()
-{
+void TFormChart::MakeAxes() {
     // The time axis is one of ms since the epoch whose ticks are named by
     // their times, so that they fall on whole seconds, minutes or hours.
     fAxisTime = new QCategoryAxis;
@@ -212,8 +196,7 @@ void TFormChart::MakeAxes()
     fChart->addAxis(fAxisTime, Qt::AlignBottom);
     fChart->addAxis(fAxisAngle, Qt::AlignLeft);
     fChart->addAxis(fAxisTemp, Qt::AlignRight);
-    for (QLineSeries* series : {fSeriesX, fSeriesY, fSeriesTemp1, fSeriesTemp2})
-        series->attachAxis(fAxisTime);
+    for (QLineSeries* series : {fSeriesX, fSeriesY, fSeriesTemp1, fSeriesTemp2}) series->attachAxis(fAxisTime);
     fSeriesX->attachAxis(fAxisAngle);
     fSeriesY->attachAxis(fAxisAngle);
     fSeriesTemp1->attachAxis(fAxisTemp);
@@ -223,8 +206,7 @@ void TFormChart::MakeAxes()
 // Over the table: which span it sums up, the relative view, the span's
 // clearing and the picture's buttons. The span marked and the picture are
 // made here, with the labels they speak through.
-QHBoxLayout* TFormChart::MakeStatisticsRow()
-{
+QHBoxLayout* TFormChart::MakeStatisticsRow() {
     lblZero = new QLabel;
     lblZero->setObjectName(QStringLiteral("lblZero"));
     auto* lblStatistics = new QLabel(tr("Статистика видимого участка"));
@@ -233,8 +215,7 @@ QHBoxLayout* TFormChart::MakeStatisticsRow()
     fSelection = new TChartSpanSelection(*this, chvReadings, fAxisTime, lblStatistics, this);
     connect(fSelection, &TChartSpanSelection::Changed, this, &TFormChart::Redraw);
     connect(fSelection, &TChartSpanSelection::DragStarted, this, &TFormChart::PauseForSpan);
-    fPicture = new TChartPicture(chvReadings, {lblStatistics, fSelection->TextLabel()}, lblZero,
-                                 sgStatistics, this);
+    fPicture = new TChartPicture(chvReadings, {lblStatistics, fSelection->TextLabel()}, lblZero, sgStatistics, this);
     fPicture->SetHeading([this] {
         const QString recording = fRecording->ShownText();
         return recording.isEmpty() ? cmbSensor->currentText()
@@ -254,12 +235,11 @@ QHBoxLayout* TFormChart::MakeStatisticsRow()
 
 // The statistics of the visible span (or of the span marked), a row a
 // quantity; filled in at each redraw.
-QTableWidget* TFormChart::MakeStatisticsTable()
-{
+QTableWidget* TFormChart::MakeStatisticsTable() {
     sgStatistics = new QTableWidget(rcCount, 6);
     sgStatistics->setObjectName(QStringLiteral("sgStatistics"));
-    sgStatistics->setHorizontalHeaderLabels({tr("Отсчётов"), tr("Среднее"), tr("СКО"), tr("Минимум"),
-                                             tr("Максимум"), tr("Размах")});
+    sgStatistics->setHorizontalHeaderLabels(
+        {tr("Отсчётов"), tr("Среднее"), tr("СКО"), tr("Минимум"), tr("Максимум"), tr("Размах")});
     sgStatistics->setVerticalHeaderLabels(
         {QStringLiteral("X"), QStringLiteral("Y"), tr("Температура 1"), tr("Температура 2")});
     sgStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -278,16 +258,14 @@ QTableWidget* TFormChart::MakeStatisticsTable()
     return sgStatistics;
 }
 
-void TFormChart::MakeRedrawTimer()
-{
+void TFormChart::MakeRedrawTimer() {
     tmRedraw = new QTimer(this);
     tmRedraw->setSingleShot(true);
     tmRedraw->setInterval(kRedrawMs);
     connect(tmRedraw, &QTimer::timeout, this, &TFormChart::Redraw);
 }
 
-void TFormChart::ConnectChoices()
-{
+void TFormChart::ConnectChoices() {
     connect(cmbSensor, &QComboBox::currentIndexChanged, this, &TFormChart::cmbSensorChange);
     connect(cmbSpan, &QComboBox::currentIndexChanged, this, &TFormChart::cmbSpanChange);
     connect(btnPause, &QPushButton::clicked, this, &TFormChart::btnPauseClick);
@@ -298,116 +276,86 @@ void TFormChart::ConnectChoices()
     fSpanMs = kSpansMs[cmbSpan->currentIndex()];
 }
 
-void TFormChart::ShowStoredSensors()
-{
-    for (const TKey& key : fStore->Keys())
-        AddSensor(key, fStore->Find(key));
+void TFormChart::ShowStoredSensors() {
+    for (const TKey& key : fStore->Keys()) AddSensor(key, fStore->Find(key));
     UpdateCaptions();
     Redraw();
 }
 
 TFormChart::~TFormChart() = default;
 
-void TFormChart::AddReading(const TPollReading& aReading)
-{
-    if (fOwnStore)
-        fOwnStore->Add(aReading);
+void TFormChart::AddReading(const TPollReading& aReading) {
+    if (fOwnStore) fOwnStore->Add(aReading);
     ReadingAdded(aReading);
 }
 
-void TFormChart::AddReading(const TPollReading& aReading, double aTimeMs)
-{
-    if (fOwnStore)
-        fOwnStore->Add(aReading, aTimeMs);
+void TFormChart::AddReading(const TPollReading& aReading, double aTimeMs) {
+    if (fOwnStore) fOwnStore->Add(aReading, aTimeMs);
     ReadingAdded(aReading);
 }
 
-void TFormChart::ReadingAdded(const TPollReading& aReading)
-{
-    if (fRecordingShown != nullptr)
-        return;  // the live sensors come back with the live readings
+void TFormChart::ReadingAdded(const TPollReading& aReading) {
+    if (fRecordingShown != nullptr) return;  // the live sensors come back with the live readings
     const TKey key{aReading.fSensor.fDeviceName, aReading.fSensor.fAddress};
     auto found = fSensors.find(key);
     if (found == fSensors.end()) {
         AddSensor(key, fStore->Find(key));
         found = fSensors.find(key);
-        if (found == fSensors.end())
-            return;
+        if (found == fSensors.end()) return;
     }
-    if (&found->second == Selected() && Following())
-        ScheduleRedraw();
+    if (&found->second == Selected() && Following()) ScheduleRedraw();
 }
 
-void TFormChart::AddSensor(const TKey& aKey, const TSeriesView* aSeries)
-{
-    if (aSeries == nullptr || fSensors.count(aKey) != 0)
-        return;
+void TFormChart::AddSensor(const TKey& aKey, const TSeriesView* aSeries) {
+    if (aSeries == nullptr || fSensors.count(aKey) != 0) return;
     TSensorData& data = fSensors[aKey];
     data.fSeries = aSeries;
-    data.fCaption = tr("%1, адрес %2")
-                        .arg(QString::fromStdString(aKey.fFamily))
-                        .arg(aKey.fAddress);
+    data.fCaption = tr("%1, адрес %2").arg(QString::fromStdString(aKey.fFamily)).arg(aKey.fAddress);
     // The box lists sensors in the order their first reading came.
     cmbSensor->addItem(data.fCaption,
                        QStringList{QString::fromStdString(aKey.fFamily), QString::number(aKey.fAddress)});
     UpdateCaptions();
 }
 
-void TFormChart::SetInSeconds(bool aInSeconds)
-{
-    if (aInSeconds == fInSeconds)
-        return;
+void TFormChart::SetInSeconds(bool aInSeconds) {
+    if (aInSeconds == fInSeconds) return;
     fInSeconds = aInSeconds;
     UpdateCaptions();
     Redraw();
 }
 
-TFormChart::TSensorData* TFormChart::Selected()
-{
-    return const_cast<TSensorData*>(std::as_const(*this).Selected());
-}
+TFormChart::TSensorData* TFormChart::Selected() { return const_cast<TSensorData*>(std::as_const(*this).Selected()); }
 
-const TFormChart::TSensorData* TFormChart::Selected() const
-{
-    if (!fSelectedKey)
-        return nullptr;
+const TFormChart::TSensorData* TFormChart::Selected() const {
+    if (!fSelectedKey) return nullptr;
     const auto found = fSensors.find(*fSelectedKey);
     return found == fSensors.end() ? nullptr : &found->second;
 }
 
-const TReadingSeries* TFormChart::SeriesOf(int aIndex) const
-{
+const TReadingSeries* TFormChart::SeriesOf(int aIndex) const {
     const QStringList key = cmbSensor->itemData(aIndex).toStringList();
-    if (key.size() != 2)
-        return nullptr;
+    if (key.size() != 2) return nullptr;
     return fStore->Find({key[0].toStdString(), std::uint8_t(key[1].toUInt())});
 }
 
-TTimeSpan TFormChart::VisibleSpan() const
-{
-    if (!Following())
-        return fView;
+TTimeSpan TFormChart::VisibleSpan() const {
+    if (!Following()) return fView;
     const TSensorData* data = Selected();
-    const double till = data != nullptr && !data->fSeries->Empty()
-                            ? data->fSeries->TimeRange().fTill
-                            : double(QDateTime::currentMSecsSinceEpoch());
+    const double till = data != nullptr && !data->fSeries->Empty() ? data->fSeries->TimeRange().fTill
+                                                                   : double(QDateTime::currentMSecsSinceEpoch());
     return {till - fSpanMs, till};
 }
 
-void TFormChart::resizeEvent(QResizeEvent* aEvent)
-{
+void TFormChart::resizeEvent(QResizeEvent* aEvent) {
     QWidget::resizeEvent(aEvent);
     ScheduleRedraw();
 }
 
-void TFormChart::ScheduleRedraw()
-{
-    if (!tmRedraw->isActive())
-        tmRedraw->start();
+void TFormChart::ScheduleRedraw() {
+    if (!tmRedraw->isActive()) tmRedraw->start();
 }
 
-void TFormChart::Redraw()
-{
+void TFormChart::Redraw() {
     tmRedraw->stop();
     const TTimeSpan span = VisibleSpan();
     const TSensorData* data = Selected();
@@ -433,43 +381,33 @@ void TFormChart::Redraw()
                       TReducedLines::TLine{fSeriesTemp1, fAxisTemp, std::move(temp1)},
                       TReducedLines::TLine{fSeriesTemp2, fAxisTemp, std::move(temp2)}},
                      span);
-    if (data != nullptr)
-        fSelection->ApplyTo(*data->fSeries, summary);
+    if (data != nullptr) fSelection->ApplyTo(*data->fSeries, summary);
     UpdateStatistics(data, summary);
 }
 
-void TFormChart::UpdateTimeTicks(const TTimeSpan& aSpan)
-{
-    const double offsetMs =
-        QDateTime::fromMSecsSinceEpoch(qint64(aSpan.fFrom)).offsetFromUtc() * 1000.0;
+void TFormChart::UpdateTimeTicks(const TTimeSpan& aSpan) {
+    const double offsetMs = QDateTime::fromMSecsSinceEpoch(qint64(aSpan.fFrom)).offsetFromUtc() * 1000.0;
     const TTickSpacing spacing = NiceTimeTicks(aSpan.fFrom, aSpan.fTill, kTimeTicks, offsetMs);
-    const QString format = aSpan.fTill - aSpan.fFrom > 3 * 3600e3 ? QStringLiteral("dd.MM HH:mm")
-                                                                  : QStringLiteral("HH:mm:ss");
-    for (const QString& label : fAxisTime->categoriesLabels())
-        fAxisTime->remove(label);
+    const QString format =
+        aSpan.fTill - aSpan.fFrom > 3 * 3600e3 ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("HH:mm:ss");
+    for (const QString& label : fAxisTime->categoriesLabels()) fAxisTime->remove(label);
     fAxisTime->setRange(aSpan.fFrom, aSpan.fTill);
     fAxisTime->setStartValue(aSpan.fFrom);
     for (const double tick : TickValues(spacing, aSpan.fFrom, aSpan.fTill))
         if (tick > aSpan.fFrom)
-            fAxisTime->append(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(tick))).toString(format),
-                              tick);
+            fAxisTime->append(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(tick))).toString(format), tick);
 }
 
-const QList<QPointF>& TFormChart::DrawnPoints(TReadingChannel aChannel) const
-{
-    return fLines->Points(aChannel);
-}
+const QList<QPointF>& TFormChart::DrawnPoints(TReadingChannel aChannel) const { return fLines->Points(aChannel); }
 
-void TFormChart::UpdateStatistics(const TSensorData* aData, const TSpanSummary& aSummary)
-{
+void TFormChart::UpdateStatistics(const TSensorData* aData, const TSpanSummary& aSummary) {
     const double scale = fInSeconds ? kArcSecondsPerDegree : 1.0;
     for (int row = 0; row < rcCount; ++row) {
         TAxisStatistics s;
         if (aData != nullptr) {
             s = aSummary.fStatistics[row];
             if (row == rcX || row == rcY) {
-                const double zero =
-                    aData->fZero ? (row == 0 ? aData->fZero->first : aData->fZero->second) : 0.0;
+                const double zero = aData->fZero ? (row == 0 ? aData->fZero->first : aData->fZero->second) : 0.0;
                 s = ShownStatistics(s, zero, scale);
             }
         }
@@ -479,13 +417,12 @@ void TFormChart::UpdateStatistics(const TSensorData* aData, const TSpanSummary& 
         const int decimals = row == rcTemp1 || row == rcTemp2 ? 2 : fInSeconds ? 1 : 4;
         sgStatistics->item(row, 0)->setText(QString::number(s.fCount));
         for (int column = 1; column < 6; ++column)
-            sgStatistics->item(row, column)->setText(
-                s.fCount > 0 ? QLocale().toString(values[column - 1], 'f', decimals) : QString());
+            sgStatistics->item(row, column)
+                ->setText(s.fCount > 0 ? QLocale().toString(values[column - 1], 'f', decimals) : QString());
     }
 }
 
-void TFormChart::UpdateCaptions()
-{
+void TFormChart::UpdateCaptions() {
     const QString units = fInSeconds ? tr("угл. с") : QStringLiteral("°");
     fAxisAngle->setTitleText(tr("Угол, %1").arg(units));
     fSeriesX->setName(QStringLiteral("X, %1").arg(units));
@@ -496,16 +433,15 @@ void TFormChart::UpdateCaptions()
     btnAbsolute->setEnabled(data != nullptr && data->fZero.has_value());
     if (data != nullptr && data->fZero) {
         const double scale = fInSeconds ? kArcSecondsPerDegree : 1.0;
-        lblZero->setText(tr("Относительно: X = %1, Y = %2 %3")
-                             .arg(FloatToText(data->fZero->first * scale),
-                                  FloatToText(data->fZero->second * scale), units));
+        lblZero->setText(
+            tr("Относительно: X = %1, Y = %2 %3")
+                .arg(FloatToText(data->fZero->first * scale), FloatToText(data->fZero->second * scale), units));
     } else {
         lblZero->setText(tr("Абсолютные значения"));
     }
 }
 
-void TFormChart::ZoomTime(double aFactor, double aAtFraction)
-{
+void TFormChart::ZoomTime(double aFactor, double aAtFraction) {
     const TTimeSpan span = VisibleSpan();
     const double width = span.fTill - span.fFrom;
     const double at = span.fFrom + width * aAtFraction;
@@ -517,8 +453,7 @@ void TFormChart::ZoomTime(double aFactor, double aAtFraction)
     Redraw();
 }
 
-void TFormChart::PanTime(double aFraction)
-{
+void TFormChart::PanTime(double aFraction) {
     const TTimeSpan span = VisibleSpan();
     const double shift = (span.fTill - span.fFrom) * aFraction;
     fView = {span.fFrom + shift, span.fTill + shift};
@@ -526,24 +461,20 @@ void TFormChart::PanTime(double aFraction)
     Redraw();
 }
 
-void TFormChart::cmbSensorChange()
-{
+void TFormChart::cmbSensorChange() {
     const QStringList key = cmbSensor->currentData().toStringList();
     fSelectedKey.reset();
-    if (key.size() == 2)
-        fSelectedKey = TKey{key[0].toStdString(), std::uint8_t(key[1].toUInt())};
+    if (key.size() == 2) fSelectedKey = TKey{key[0].toStdString(), std::uint8_t(key[1].toUInt())};
     UpdateCaptions();
     Redraw();
 }
 
-void TFormChart::cmbSpanChange()
-{
+void TFormChart::cmbSpanChange() {
     fSpanMs = kSpansMs[std::clamp(cmbSpan->currentIndex(), 0, 4)];
     btnFollowClick();
 }
 
-void TFormChart::btnPauseClick()
-{
+void TFormChart::btnPauseClick() {
     if (!fPaused) {
         fView = VisibleSpan();
         fPaused = true;
@@ -555,27 +486,22 @@ void TFormChart::btnPauseClick()
     Redraw();
 }
 
-void TFormChart::PauseForSpan()
-{
+void TFormChart::PauseForSpan() {
     // The axis stands still under the drag: a following chart pauses (its
     // button then offers to go on), so the span does not slide away.
-    if (Following())
-        btnPauseClick();
+    if (Following()) btnPauseClick();
 }
 
-void TFormChart::btnFollowClick()
-{
+void TFormChart::btnFollowClick() {
     fFollow = true;
     fPaused = false;
     UpdateCaptions();
     Redraw();
 }
 
-void TFormChart::btnZeroClick()
-{
+void TFormChart::btnZeroClick() {
     TSensorData* data = Selected();
-    if (data == nullptr || data->fSeries->Empty())
-        return;
+    if (data == nullptr || data->fSeries->Empty()) return;
     // The newest read angles of the sensor; an axis that failed keeps the
     // one read before.
     const auto [x, y] = data->fSeries->NewestAngles();
@@ -584,16 +510,13 @@ void TFormChart::btnZeroClick()
     Redraw();
 }
 
-void TFormChart::btnAbsoluteClick()
-{
-    if (TSensorData* data = Selected())
-        data->fZero.reset();
+void TFormChart::btnAbsoluteClick() {
+    if (TSensorData* data = Selected()) data->fZero.reset();
     UpdateCaptions();
     Redraw();
 }
 
-void TFormChart::ShowRecording(const TRecordingStore* aRecording)
-{
+void TFormChart::ShowRecording(const TRecordingStore* aRecording) {
     if (fRecordingShown == nullptr) {
         fLiveSensors = std::move(fSensors);
         fLiveSelected = fSelectedKey;
@@ -606,8 +529,7 @@ void TFormChart::ShowRecording(const TRecordingStore* aRecording)
         cmbSensor->clear();
     }
     if (aRecording != nullptr) {
-        for (const TKey& key : aRecording->Keys())
-            AddSensor(key, aRecording->Find(key));
+        for (const TKey& key : aRecording->Keys()) AddSensor(key, aRecording->Find(key));
         const TTimeSpan whole = aRecording->TimeRange();
         // A second at least, so that one reading is seen too.
         fView = {whole.fFrom, std::max(whole.fTill, whole.fFrom + 1000.0)};

@@ -107,8 +107,7 @@ protected:
     void resizeEvent(QResizeEvent* aEvent) override;
 
 private:
-    TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingStore* aStore,
-               QWidget* aParent);
+    TFormChart(std::unique_ptr<TReadingStore> aOwnStore, const TReadingStore* aStore, QWidget* aParent);
     // The window's rows, top to bottom, and what ties them to the window.
     QHBoxLayout* MakeChoiceRow();
     TChartRecording* MakeRecordingRow();

@@ -3,24 +3,19 @@
 #include <QFileInfo>
 #include <QTimer>
 
-TRecordingLoader::TRecordingLoader(QObject* aParent) : QObject(aParent)
-{
+TRecordingLoader::TRecordingLoader(QObject* aParent) : QObject(aParent) {
     tmPoll = new QTimer(this);
     tmPoll->setInterval(kPollMs);
     connect(tmPoll, &QTimer::timeout, this, &TRecordingLoader::Poll);
 }
 
-TRecordingLoader::~TRecordingLoader()
-{
+TRecordingLoader::~TRecordingLoader() {
     fCancel = true;
-    if (fThread.joinable())
-        fThread.join();
+    if (fThread.joinable()) fThread.join();
 }
 
-bool TRecordingLoader::Start(const QString& aPath)
-{
-    if (fRunning)
-        return false;
+bool TRecordingLoader::Start(const QString& aPath) {
+    if (fRunning) return false;
     fRunning = true;
     fCancel = false;
     fDone = false;
@@ -38,21 +33,16 @@ bool TRecordingLoader::Start(const QString& aPath)
     return true;
 }
 
-void TRecordingLoader::Cancel()
-{
-    fCancel = true;
-}
+void TRecordingLoader::Cancel() { fCancel = true; }
 
-void TRecordingLoader::Poll()
-{
+void TRecordingLoader::Poll() {
     const bool done = fDone.load(std::memory_order_acquire);
     const std::uint64_t bytes = fBytes.load(std::memory_order_relaxed);
     if (bytes != fBytesTold) {
         fBytesTold = bytes;
         emit Progress(qint64(bytes), fTotal);
     }
-    if (!done)
-        return;
+    if (!done) return;
     tmPoll->stop();
     fThread.join();
     fRunning = false;

@@ -16,15 +16,12 @@
 
 namespace {
 
-QString ResultMessage(TCommandResult aResult, TUiLanguage aLanguage)
-{
-    if (aLanguage != TUiLanguage::ru)
-        return QString::fromUtf8(ResultText(aResult, aLanguage));
+QString ResultMessage(TCommandResult aResult, TUiLanguage aLanguage) {
+    if (aLanguage != TUiLanguage::ru) return QString::fromUtf8(ResultText(aResult, aLanguage));
     return QString::fromUtf8(CommandResultText[std::min<int>(aResult, kCommandResultCount - 1)]);
 }
 
-QLabel* BigNumber(const char* aName)
-{
+QLabel* BigNumber(const char* aName) {
     auto* label = new QLabel;
     label->setObjectName(QString::fromLatin1(aName));
     QFont font = label->font();
@@ -35,8 +32,7 @@ QLabel* BigNumber(const char* aName)
     return label;
 }
 
-QLabel* Caption(const QString& aText)
-{
+QLabel* Caption(const QString& aText) {
     auto* label = new QLabel(aText);
     label->setStyleSheet(QStringLiteral("color: #555"));
     return label;
@@ -45,8 +41,7 @@ QLabel* Caption(const QString& aText)
 }  // namespace
 
 TFormLevel::TFormLevel(const TSensorAlarms& aAlarms, QWidget* aParent, TUiLanguage aLanguage)
-    : QWidget(aParent, Qt::Window), fAlarms(aAlarms), fLanguage(aLanguage)
-{
+    : QWidget(aParent, Qt::Window), fAlarms(aAlarms), fLanguage(aLanguage) {
     setWindowTitle(tr("Уровень"));
     setObjectName(QStringLiteral("FormLevel"));
     resize(760, 520);
@@ -61,8 +56,7 @@ TFormLevel::TFormLevel(const TSensorAlarms& aAlarms, QWidget* aParent, TUiLangua
     auto* lblToleranceBox = new QLabel(tr("Допуск:"));
     seTolerance = new QDoubleSpinBox;
     seTolerance->setObjectName(QStringLiteral("seTolerance"));
-    seTolerance->setToolTip(
-        tr("Допуск по оси, для которой в настройке тревоги датчика не задан предел"));
+    seTolerance->setToolTip(tr("Допуск по оси, для которой в настройке тревоги датчика не задан предел"));
     seTolerance->setMinimumWidth(120);
     lblToleranceBox->setBuddy(seTolerance);
     auto* top = new QHBoxLayout;
@@ -124,35 +118,28 @@ TFormLevel::TFormLevel(const TSensorAlarms& aAlarms, QWidget* aParent, TUiLangua
 
 TFormLevel::TFormLevel(const TSensorAlarms& aAlarms, const TReadingStore& aKept, QWidget* aParent,
                        TUiLanguage aLanguage)
-    : TFormLevel(aAlarms, aParent, aLanguage)
-{
+    : TFormLevel(aAlarms, aParent, aLanguage) {
     for (const TSensorKey& key : aKept.Keys()) {
         const TPollReading* newest = aKept.Newest(key);
         const TReadingSeries* series = aKept.Find(key);
-        if (newest == nullptr || series == nullptr)
-            continue;
+        if (newest == nullptr || series == nullptr) continue;
         const TAlarmSensor sensor = AlarmSensorOf(newest->fSensor);
         TSensorData& data = Entry(sensor);
         // The trail: the last readings with both angles, oldest first.
         for (std::size_t i = series->Size(); i > 0 && data.fTrail.size() < std::size_t(kLevelTrailLength); --i) {
             const TReadingPoint& point = (*series)[i - 1];
-            if (!std::isnan(point.fX) && !std::isnan(point.fY))
-                data.fTrail.emplace_front(point.fX, point.fY);
+            if (!std::isnan(point.fX) && !std::isnan(point.fY)) data.fTrail.emplace_front(point.fX, point.fY);
         }
         TakeNewest(data, *newest);
-        if (fSelectedKey == sensor)
-            Refresh();
+        if (fSelectedKey == sensor) Refresh();
     }
 }
 
-TFormLevel::TSensorData& TFormLevel::Entry(const TAlarmSensor& aKey)
-{
+TFormLevel::TSensorData& TFormLevel::Entry(const TAlarmSensor& aKey) {
     auto found = fSensors.find(aKey);
     if (found == fSensors.end()) {
         found = fSensors.emplace(aKey, TSensorData{}).first;
-        found->second.fCaption = tr("%1, адрес %2")
-                                     .arg(QString::fromStdString(aKey.fFamily))
-                                     .arg(aKey.fAddress);
+        found->second.fCaption = tr("%1, адрес %2").arg(QString::fromStdString(aKey.fFamily)).arg(aKey.fAddress);
         // The box lists sensors in the order their first reading came.
         cmbSensor->addItem(found->second.fCaption,
                            QStringList{QString::fromStdString(aKey.fFamily), QString::number(aKey.fAddress)});
@@ -160,32 +147,28 @@ TFormLevel::TSensorData& TFormLevel::Entry(const TAlarmSensor& aKey)
     return found->second;
 }
 
-void TFormLevel::AddReading(const TPollReading& aReading)
-{
+void TFormLevel::AddReading(const TPollReading& aReading) {
     const TAlarmSensor key = AlarmSensorOf(aReading.fSensor);
     TSensorData& data = Entry(key);
     TakeNewest(data, aReading);
     if (aReading.fResultX == crOK && aReading.fResultY == crOK) {
         data.fTrail.emplace_back(aReading.fAngleX, aReading.fAngleY);
-        while (data.fTrail.size() > std::size_t(kLevelTrailLength))
-            data.fTrail.pop_front();
+        while (data.fTrail.size() > std::size_t(kLevelTrailLength)) data.fTrail.pop_front();
     }
-    if (fSelectedKey == key)
-        Refresh();
+    if (fSelectedKey == key) Refresh();
 }
 
-void TFormLevel::TakeNewest(TSensorData& aData, const TPollReading& aReading) const
-{
+void TFormLevel::TakeNewest(TSensorData& aData, const TPollReading& aReading) const {
     const bool failedX = aReading.fResultX != crOK, failedY = aReading.fResultY != crOK;
     aData.fNewestX = failedX ? std::nullopt : std::optional<double>(aReading.fAngleX);
     aData.fNewestY = failedY ? std::nullopt : std::optional<double>(aReading.fAngleY);
     aData.fFailure.clear();
     if (failedX && failedY) {
-        aData.fFailure = aReading.fResultX == aReading.fResultY
-                             ? tr("Нет показаний: %1").arg(ResultMessage(aReading.fResultX, fLanguage))
-                             : tr("Нет показаний. X: %1 Y: %2")
-                                   .arg(ResultMessage(aReading.fResultX, fLanguage),
-                                        ResultMessage(aReading.fResultY, fLanguage));
+        aData.fFailure =
+            aReading.fResultX == aReading.fResultY
+                ? tr("Нет показаний: %1").arg(ResultMessage(aReading.fResultX, fLanguage))
+                : tr("Нет показаний. X: %1 Y: %2")
+                      .arg(ResultMessage(aReading.fResultX, fLanguage), ResultMessage(aReading.fResultY, fLanguage));
     } else if (failedX || failedY) {
         aData.fFailure = tr("Нет показания по оси %1: %2")
                              .arg(failedX ? QStringLiteral("X") : QStringLiteral("Y"),
@@ -193,24 +176,20 @@ void TFormLevel::TakeNewest(TSensorData& aData, const TPollReading& aReading) co
     }
 }
 
-void TFormLevel::SetInSeconds(bool aInSeconds)
-{
-    if (aInSeconds == fInSeconds)
-        return;
+void TFormLevel::SetInSeconds(bool aInSeconds) {
+    if (aInSeconds == fInSeconds) return;
     fInSeconds = aInSeconds;
     UpdateToleranceBox();
     Refresh();
 }
 
-void TFormLevel::SetTolerance(double aDegrees)
-{
+void TFormLevel::SetTolerance(double aDegrees) {
     fToleranceDegrees = aDegrees;
     UpdateToleranceBox();
     Refresh();
 }
 
-void TFormLevel::UpdateToleranceBox()
-{
+void TFormLevel::UpdateToleranceBox() {
     const QSignalBlocker block(seTolerance);
     if (fInSeconds) {
         seTolerance->setDecimals(1);
@@ -227,39 +206,33 @@ void TFormLevel::UpdateToleranceBox()
     }
 }
 
-void TFormLevel::seToleranceChange(double aValue)
-{
+void TFormLevel::seToleranceChange(double aValue) {
     fToleranceDegrees = fInSeconds ? aValue / kArcSecondsPerDegree : aValue;
     Refresh();
 }
 
-void TFormLevel::cmbSensorChange()
-{
+void TFormLevel::cmbSensorChange() {
     const QStringList key = cmbSensor->currentData().toStringList();
     fSelectedKey.reset();
-    if (key.size() == 2)
-        fSelectedKey = TAlarmSensor{key[0].toStdString(), std::uint8_t(key[1].toUInt())};
+    if (key.size() == 2) fSelectedKey = TAlarmSensor{key[0].toStdString(), std::uint8_t(key[1].toUInt())};
     Refresh();
 }
 
-const TFormLevel::TSensorData* TFormLevel::Selected() const
-{
-    if (!fSelectedKey)
-        return nullptr;
+const TFormLevel::TSensorData* TFormLevel::Selected() const {
+    if (!fSelectedKey) return nullptr;
     const auto found = fSensors.find(*fSelectedKey);
     return found == fSensors.end() ? nullptr : &found->second;
 }
 
-void TFormLevel::Refresh()
-{
+void TFormLevel::Refresh() {
     const TSensorData* data = Selected();
     const TTiltAlarmSetting* setting = fSelectedKey ? fAlarms.Setting(*fSelectedKey) : nullptr;
     const bool limitX = setting != nullptr && setting->fX.fLimit.has_value();
     const bool limitY = setting != nullptr && setting->fY.fLimit.has_value();
     const TLevelTolerance tolerance{limitX ? *setting->fX.fLimit : fToleranceDegrees,
                                     limitY ? *setting->fY.fLimit : fToleranceDegrees};
-    const QPointF reference = setting != nullptr ? QPointF(setting->fX.fReference, setting->fY.fReference)
-                                                 : QPointF(0.0, 0.0);
+    const QPointF reference =
+        setting != nullptr ? QPointF(setting->fX.fReference, setting->fY.fReference) : QPointF(0.0, 0.0);
     seTolerance->setEnabled(!(limitX && limitY));
 
     const double rim = LevelRim(tolerance);
@@ -278,18 +251,15 @@ void TFormLevel::Refresh()
         if (failed)
             picture.fState = TLevelPicture::lpsFailed;
         else
-            picture.fState =
-                WithinTolerance(newest, tolerance) ? TLevelPicture::lpsWithin : TLevelPicture::lpsOut;
+            picture.fState = WithinTolerance(newest, tolerance) ? TLevelPicture::lpsWithin : TLevelPicture::lpsOut;
         status = failed ? data->fFailure : LevelStatusText(newest, tolerance, fInSeconds);
     } else if (data != nullptr && !data->fFailure.isEmpty()) {
         status = data->fFailure;
         picture.fState = TLevelPicture::lpsFailed;
     }
     // The numbers are the newest reading's, each axis on its own.
-    if (data != nullptr && data->fNewestX)
-        textX = LevelAngleText(*data->fNewestX - reference.x(), fInSeconds, true);
-    if (data != nullptr && data->fNewestY)
-        textY = LevelAngleText(*data->fNewestY - reference.y(), fInSeconds, true);
+    if (data != nullptr && data->fNewestX) textX = LevelAngleText(*data->fNewestX - reference.x(), fInSeconds, true);
+    if (data != nullptr && data->fNewestY) textY = LevelAngleText(*data->fNewestY - reference.y(), fInSeconds, true);
     fTarget->SetPicture(std::move(picture));
 
     const TLevelPicture::TState state = fTarget->Picture().fState;
@@ -300,10 +270,12 @@ void TFormLevel::Refresh()
                          : state == TLevelPicture::lpsOut  ? "#fbe3dd"
                                                            : "#eeeeee";
     lblStatus->setText(status);
-    lblStatus->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 4px").arg(QLatin1String(colour), QLatin1String(ground)));
-    const QString numberStyle = QStringLiteral("color: %1").arg(QLatin1String(
-        state == TLevelPicture::lpsFailed || state == TLevelPicture::lpsNone ? "#6e6e6e" : "#000080"));
+    lblStatus->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px")
+                                 .arg(QLatin1String(colour), QLatin1String(ground)));
+    const QString numberStyle =
+        QStringLiteral("color: %1")
+            .arg(QLatin1String(state == TLevelPicture::lpsFailed || state == TLevelPicture::lpsNone ? "#6e6e6e"
+                                                                                                    : "#000080"));
     lblX->setText(textX);
     lblY->setText(textY);
     lblX->setStyleSheet(numberStyle);
@@ -319,12 +291,10 @@ void TFormLevel::Refresh()
     lblReference->setText(tr("Эталон: X = %1, Y = %2 (%3)")
                               .arg(LevelAngleText(reference.x(), fInSeconds, false),
                                    LevelAngleText(reference.y(), fInSeconds, false),
-                                   setting != nullptr ? tr("из настройки тревоги")
-                                                      : tr("тревога не задана")));
+                                   setting != nullptr ? tr("из настройки тревоги") : tr("тревога не задана")));
 }
 
-QPushButton* AddLevelButton(QPushButton* aChart, QPushButton* aSaveList)
-{
+QPushButton* AddLevelButton(QPushButton* aChart, QPushButton* aSaveList) {
     auto* button = new QPushButton(TFormLevel::tr("Уровень"), aChart->parentWidget());
     button->setObjectName(QStringLiteral("btnLevel"));
     button->setToolTip(TFormLevel::tr("Открыть уровень: наклон датчика относительно эталона и допуск"));

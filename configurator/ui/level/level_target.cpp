@@ -17,52 +17,40 @@ const QColor kFaceColour(252, 252, 248);
 const QColor kGuideColour(205, 205, 200);
 const QColor kTrailColour(40, 70, 130);
 
-QColor StateColour(TLevelPicture::TState aState)
-{
+QColor StateColour(TLevelPicture::TState aState) {
     switch (aState) {
-    case TLevelPicture::lpsWithin:
-        return kWithinColour;
-    case TLevelPicture::lpsOut:
-        return kOutColour;
-    default:
-        return kFailedColour;
+    case TLevelPicture::lpsWithin: return kWithinColour;
+    case TLevelPicture::lpsOut: return kOutColour;
+    default: return kFailedColour;
     }
 }
 
 }  // namespace
 
-TLevelTarget::TLevelTarget(QWidget* aParent) : QWidget(aParent)
-{
+TLevelTarget::TLevelTarget(QWidget* aParent) : QWidget(aParent) {
     setObjectName(QStringLiteral("LevelTarget"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void TLevelTarget::SetPicture(TLevelPicture aPicture)
-{
+void TLevelTarget::SetPicture(TLevelPicture aPicture) {
     fPicture = std::move(aPicture);
     update();
 }
 
-QPointF TLevelTarget::Centre() const
-{
-    return QRectF(rect()).center();
-}
+QPointF TLevelTarget::Centre() const { return QRectF(rect()).center(); }
 
-double TLevelTarget::Radius() const
-{
+double TLevelTarget::Radius() const {
     const double side = std::min(width(), height());
     // Room outside the rim for a clamped bubble's arrow and the rim's text.
     return std::max(1.0, side / 2.0 - std::max(22.0, side * 0.07));
 }
 
-QPointF TLevelTarget::ToWidget(const QPointF& aAt) const
-{
+QPointF TLevelTarget::ToWidget(const QPointF& aAt) const {
     const double r = Radius();
     return Centre() + QPointF(aAt.x() * r, -aAt.y() * r);
 }
 
-void TLevelTarget::paintEvent(QPaintEvent*)
-{
+void TLevelTarget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QPointF c = Centre();
@@ -75,8 +63,7 @@ void TLevelTarget::paintEvent(QPaintEvent*)
     painter.drawEllipse(c, r, r);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(kGuideColour, 1.0, Qt::DashLine));
-    for (double part : {0.25, 0.75})
-        painter.drawEllipse(c, r * part, r * part);
+    for (double part : {0.25, 0.75}) painter.drawEllipse(c, r * part, r * part);
     painter.setPen(QPen(kGuideColour, 1.0));
     painter.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
     painter.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
@@ -106,10 +93,8 @@ void TLevelTarget::paintEvent(QPaintEvent*)
     const std::size_t count = fPicture.fTrail.size();
     if (count > 0) {
         QPolygonF path;
-        for (const QPointF& at : fPicture.fTrail)
-            path << ToWidget(at);
-        if (fPicture.fBubble)
-            path << ToWidget(fPicture.fBubble->fAt);
+        for (const QPointF& at : fPicture.fTrail) path << ToWidget(at);
+        if (fPicture.fBubble) path << ToWidget(fPicture.fBubble->fAt);
         QColor line = kTrailColour;
         line.setAlpha(50);
         painter.setPen(QPen(line, 1.2));

@@ -25,8 +25,7 @@ constexpr int kButtonSpacingPx = 6;
 
 TAlarmPanel::TAlarmPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorTablePanel& aTable,
                          QWidget* aTabAfter)
-    : fContext(aContext), fTable(aTable), sgSensors(aUi.sgSensors), rgUnitsSeconds(aUi.rgUnitsSeconds)
-{
+    : fContext(aContext), fTable(aTable), sgSensors(aUi.sgSensors), rgUnitsSeconds(aUi.rgUnitsSeconds) {
     QWidget* area = sgSensors->parentWidget();
     const QRect table = sgSensors->geometry();
     const int rowTop = table.top() + kRowGapPx;
@@ -49,8 +48,7 @@ TAlarmPanel::TAlarmPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSens
     QWidget::setTabOrder(aTabAfter, btnAlarms);
     QWidget::setTabOrder(btnAlarms, btnAcknowledgeAlarms);
 
-    connect(btnAlarms, &QPushButton::clicked, this,
-            [this] { fContext.fRunCommand([this] { btnAlarmsClick(); }); });
+    connect(btnAlarms, &QPushButton::clicked, this, [this] { fContext.fRunCommand([this] { btnAlarmsClick(); }); });
     connect(btnAcknowledgeAlarms, &QPushButton::clicked, this,
             [this] { fContext.fRunCommand([this] { btnAcknowledgeAlarmsClick(); }); });
     connect(sgSensors, &QTableWidget::cellDoubleClicked, this,
@@ -59,44 +57,31 @@ TAlarmPanel::TAlarmPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSens
     UpdateControls();
 }
 
-void TAlarmPanel::LoadSettings(QSettings& aStore)
-{
-    for (const TStoredAlarm& alarm : ReadAlarmSettings(aStore))
-        fContext.fAlarms->Set(alarm.fSensor, alarm.fSetting);
+void TAlarmPanel::LoadSettings(QSettings& aStore) {
+    for (const TStoredAlarm& alarm : ReadAlarmSettings(aStore)) fContext.fAlarms->Set(alarm.fSensor, alarm.fSetting);
     fTable.Refresh();
     UpdateControls();
 }
 
-std::optional<TSensorAlarmStep> TAlarmPanel::Feed(const TPollReading& aReading)
-{
+std::optional<TSensorAlarmStep> TAlarmPanel::Feed(const TPollReading& aReading) {
     TLatestAngles& latest = fLatest[AlarmSensorOf(aReading.fSensor)];
-    if (aReading.fResultX == crOK)
-        latest.fAngleX = aReading.fAngleX;
-    if (aReading.fResultY == crOK)
-        latest.fAngleY = aReading.fAngleY;
+    if (aReading.fResultX == crOK) latest.fAngleX = aReading.fAngleX;
+    if (aReading.fResultY == crOK) latest.fAngleY = aReading.fAngleY;
     return fContext.fAlarms->Feed(aReading);
 }
 
-void TAlarmPanel::ShowChanges(const std::optional<TSensorAlarmStep>& aStep)
-{
-    if (!aStep)
-        return;  // not watched: nothing of it changes
+void TAlarmPanel::ShowChanges(const std::optional<TSensorAlarmStep>& aStep) {
+    if (!aStep) return;  // not watched: nothing of it changes
     const TAlarmWords words(QLocale().decimalPoint().toStdString(), fContext.fLanguage);
     fContext.LogLines(words.Changes(*aStep, fContext.Session().PollInSeconds()));
-    if (!aStep->fStep.fChanges.empty())
-        Changed();
+    if (!aStep->fStep.fChanges.empty()) Changed();
 }
 
-void TAlarmPanel::btnAlarmsClick()
-{
-    EditAlarm(sgSensors->currentRow());
-}
+void TAlarmPanel::btnAlarmsClick() { EditAlarm(sgSensors->currentRow()); }
 
-void TAlarmPanel::EditAlarm(int aRow)
-{
+void TAlarmPanel::EditAlarm(int aRow) {
     const std::optional<TFoundSensor> found = fTable.SensorAt(aRow);
-    if (!found)
-        return;
+    if (!found) return;
     const TAlarmSensor sensor = AlarmSensorOf(*found);
     const auto latest = fLatest.find(sensor);
     // In the units the window shows now.
@@ -109,26 +94,22 @@ void TAlarmPanel::EditAlarm(int aRow)
     case TAlarmDialog::aoRemoved: fContext.fAlarms->Remove(sensor); break;
     }
     WriteAlarmSettings(*OpenSettings(), *fContext.fAlarms);
-    if (fContext.fAlarmSettingChanged)
-        fContext.fAlarmSettingChanged();
+    if (fContext.fAlarmSettingChanged) fContext.fAlarmSettingChanged();
     Changed();
 }
 
-void TAlarmPanel::btnAcknowledgeAlarmsClick()
-{
+void TAlarmPanel::btnAcknowledgeAlarmsClick() {
     fContext.fAlarms->Acknowledge();
     fContext.LogLines(TAlarmWords(QLocale().decimalPoint().toStdString(), fContext.fLanguage).Acknowledged());
     Changed();
 }
 
-void TAlarmPanel::Changed()
-{
+void TAlarmPanel::Changed() {
     fTable.Refresh();
     UpdateControls();
 }
 
-void TAlarmPanel::UpdateControls()
-{
+void TAlarmPanel::UpdateControls() {
     btnAlarms->setEnabled(fTable.SensorAt(sgSensors->currentRow()).has_value());
     // Only while acknowledging would clear something: a latch of an alarm
     // that is over.

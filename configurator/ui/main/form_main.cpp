@@ -29,10 +29,7 @@
 
 // The icons live in a static library: nothing refers to their data, so they
 // are registered by hand.
-static void InitIconResources()
-{
-    Q_INIT_RESOURCE(icons);
-}
+static void InitIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace {
 
@@ -48,11 +45,9 @@ const QString kFormLongestCaption = QStringLiteral("Опрашивать выб�
 }  // namespace
 
 TFormMain::TFormMain(TFormMainOptions aOptions, QWidget* aParent)
-    : QWidget(aParent), ui(std::make_unique<Ui::FormMain>()), fOptions(std::move(aOptions))
-{
+    : QWidget(aParent), ui(std::make_unique<Ui::FormMain>()), fOptions(std::move(aOptions)) {
     InitIconResources();
-    if (!fOptions.MessageBoxes)
-        fOptions.MessageBoxes = std::make_unique<TQtMessageBoxes>();
+    if (!fOptions.MessageBoxes) fOptions.MessageBoxes = std::make_unique<TQtMessageBoxes>();
     ui->setupUi(this);
     SetUpControls();
     FormCreate();
@@ -60,32 +55,30 @@ TFormMain::TFormMain(TFormMainOptions aOptions, QWidget* aParent)
     ConnectEvents();
 }
 
-TFormMain::~TFormMain()
-{
-    FormDestroy();
-}
+TFormMain::~TFormMain() { FormDestroy(); }
 
-void TFormMain::SetUpControls()
-{
+void TFormMain::SetUpControls() {
     FitFont();
 
     // Section captions cover their line only as far as their text goes.
-    for (QLabel* caption : {ui->lblSearch, ui->lblAddress, ui->lblReadings})
-        caption->adjustSize();
+    for (QLabel* caption : {ui->lblSearch, ui->lblAddress, ui->lblReadings}) caption->adjustSize();
     // The interval's caption covers the section's line as far as its text goes.
-    const int intervalCaption = ui->lblPollInterval->fontMetrics().horizontalAdvance(ui->lblPollInterval->text()) +
-                                kCaptionSlackPx;
-    ui->lblPollInterval->setGeometry(ui->lblPollInterval->geometry().adjusted(
-        std::max(0, ui->lblPollInterval->width() - intervalCaption), 0, 0, 0));
+    const int intervalCaption =
+        ui->lblPollInterval->fontMetrics().horizontalAdvance(ui->lblPollInterval->text()) + kCaptionSlackPx;
+    ui->lblPollInterval->setGeometry(
+        ui->lblPollInterval->geometry().adjusted(std::max(0, ui->lblPollInterval->width() - intervalCaption), 0, 0, 0));
 
     const std::pair<TActionButton*, QAction*> buttons[] = {
-        {ui->btnOpenPort, ui->acOpenPort},       {ui->btnClosePort, ui->acClosePort},
-        {ui->Button1, ui->acExit},               {ui->btnSearchStart, ui->acSearchStart},
-        {ui->btnSearchStop, ui->acSearchStop},   {ui->btnQuickSearch, ui->acQuickSearch},
-        {ui->btnSetAddress, ui->acSetAddress},   {ui->btnLogClear, ui->acClearLog},
+        {ui->btnOpenPort, ui->acOpenPort},
+        {ui->btnClosePort, ui->acClosePort},
+        {ui->Button1, ui->acExit},
+        {ui->btnSearchStart, ui->acSearchStart},
+        {ui->btnSearchStop, ui->acSearchStop},
+        {ui->btnQuickSearch, ui->acQuickSearch},
+        {ui->btnSetAddress, ui->acSetAddress},
+        {ui->btnLogClear, ui->acClearLog},
     };
-    for (const auto& [button, action] : buttons)
-        button->setAction(action);
+    for (const auto& [button, action] : buttons) button->setAction(action);
 
     // The panels take their design sizes first, so that the anchors measure
     // their distances from them.
@@ -107,8 +100,7 @@ void TFormMain::SetUpControls()
     tmGetData->setObjectName(QStringLiteral("tmGetData"));
 }
 
-void TFormMain::FitFont()
-{
+void TFormMain::FitFont() {
     // The form is laid out in pixels for Tahoma 8 pt. Where Tahoma is missing,
     // a family of like widths stands in; failing those, the wider default is
     // taken a little smaller, until the longest caption of its room fits.
@@ -130,8 +122,7 @@ void TFormMain::FitFont()
     setFont(font);
 }
 
-void TFormMain::MakePanels()
-{
+void TFormMain::MakePanels() {
     fContext.fWindow = this;
     fContext.fEngine = fEngine.get();
     fContext.fSession = fSession.get();
@@ -146,8 +137,7 @@ void TFormMain::MakePanels()
     };
     fContext.fSensorsChanged = [this] { RefreshDeviceList(); };
     fContext.fAlarmSettingChanged = [this] {
-        if (fLevel)
-            fLevel->Refresh();
+        if (fLevel) fLevel->Refresh();
     };
     fContext.fRunCommand = [this](const std::function<void()>& aCommand) { RunCommand(aCommand); };
     fContext.fClosing = [this] { return fNeedClose; };
@@ -167,8 +157,7 @@ void TFormMain::MakePanels()
     fAlarmPanel = std::make_unique<TAlarmPanel>(*ui, fContext, *fTable, btnLevel);
 }
 
-void TFormMain::ConnectEvents()
-{
+void TFormMain::ConnectEvents() {
     // Every command of the operator's runs through RunCommand.
     const auto command = [this](auto* aSender, auto aSignal, auto aHandler) {
         connect(aSender, aSignal, this, [this, aHandler] { RunCommand(aHandler); });
@@ -211,12 +200,10 @@ void TFormMain::ConnectEvents()
     connect(qApp, &QApplication::focusChanged, this, &TFormMain::FocusChanged);
 }
 
-void TFormMain::FormCreate()
-{
+void TFormMain::FormCreate() {
     // The window may grow, never shrink below the size it was drawn at.
     setMinimumSize(size());
-    for (QWidget* child : findChildren<QWidget*>())
-        child->setToolTipDuration(kHintHidePauseMs);
+    for (QWidget* child : findChildren<QWidget*>()) child->setToolTipDuration(kHintHidePauseMs);
 
     fLineEvents = std::make_unique<TLineEvents>(*this);
     fEngine = std::make_unique<TLineEngine>(*fLineEvents);
@@ -224,19 +211,15 @@ void TFormMain::FormCreate()
     fSession = std::make_unique<TLineSession>(*fCommands, fOptions.Language);
 }
 
-void TFormMain::showEvent(QShowEvent* aEvent)
-{
+void TFormMain::showEvent(QShowEvent* aEvent) {
     QWidget::showEvent(aEvent);
-    if (fShown)
-        return;  // only the first showing sets the window up
+    if (fShown) return;  // only the first showing sets the window up
     fShown = true;
-    if (const QScreen* where = screen())
-        move(where->availableGeometry().center() - rect().center());
+    if (const QScreen* where = screen()) move(where->availableGeometry().center() - rect().center());
     RunCommand([this] { FormShow(); });
 }
 
-void TFormMain::FormShow()
-{
+void TFormMain::FormShow() {
     // Even if a step fails, the controls match the state and polling runs.
     const auto finish = qScopeGuard([this] {
         UpdateControls();
@@ -248,10 +231,8 @@ void TFormMain::FormShow()
     fSearch->LoadDrivers(fOptions.DriverFolder);
 }
 
-bool TFormMain::FormCloseQuery()
-{
-    if (!fSession->Searching() && !fSession->Busy() && !fSession->PollPending())
-        return true;
+bool TFormMain::FormCloseQuery() {
+    if (!fSession->Searching() && !fSession->Busy() && !fSession->PollPending()) return true;
     // The command under way ends after its exchange under way (a search
     // after its probe), what is queued is dropped, and the window closes
     // once the line is idle, without the search's box.
@@ -260,8 +241,7 @@ bool TFormMain::FormCloseQuery()
     return false;
 }
 
-void TFormMain::closeEvent(QCloseEvent* aEvent)
-{
+void TFormMain::closeEvent(QCloseEvent* aEvent) {
     if (!FormCloseQuery()) {
         aEvent->ignore();
         return;
@@ -270,18 +250,15 @@ void TFormMain::closeEvent(QCloseEvent* aEvent)
     aEvent->accept();
 }
 
-void TFormMain::FormClose()
-{
+void TFormMain::FormClose() {
     fPoll->Stop();
     SaveSettings();
 }
 
-void TFormMain::FormDestroy()
-{
+void TFormMain::FormDestroy() {
     // Nothing of the window reacts any more while it is taken apart.
     tmGetData->stop();
-    for (QObject* child : findChildren<QObject*>())
-        child->disconnect(this);
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     disconnect(qApp, nullptr, this, nullptr);  // focus moves as the controls go
     // The entries name the found sensors, which live in the engine; the
     // engine ends its command under way, then frees the found sensors, the
@@ -292,8 +269,7 @@ void TFormMain::FormDestroy()
     fLineEvents.reset();
 }
 
-void TFormMain::LoadSettings()
-{
+void TFormMain::LoadSettings() {
     const std::unique_ptr<QSettings> store = OpenSettings();
     const TStoredSettings stored = ReadSettings(*store);
     fPort->LoadSettings(stored);
@@ -302,8 +278,7 @@ void TFormMain::LoadSettings()
     fAlarmPanel->LoadSettings(*store);
 }
 
-void TFormMain::SaveSettings()
-{
+void TFormMain::SaveSettings() {
     TStoredSettings values;
     fPort->SaveSettings(values);
     fSearch->SaveSettings(values);
@@ -311,18 +286,13 @@ void TFormMain::SaveSettings()
     WriteSettings(*OpenSettings(), values);
 }
 
-void TFormMain::Log(const QString& aText)
-{
-    fLog->Log(aText);
-}
+void TFormMain::Log(const QString& aText) { fLog->Log(aText); }
 
-void TFormMain::Log(const QString& aFormat, std::initializer_list<TLogArg> aArgs)
-{
+void TFormMain::Log(const QString& aFormat, std::initializer_list<TLogArg> aArgs) {
     Log(FormatLogText(aFormat, aArgs));
 }
 
-void TFormMain::UpdateControls()
-{
+void TFormMain::UpdateControls() {
     fSession->SetPollingOn(fPoll->PollingOn());
     fPort->UpdateControls();
     fSearch->UpdateControls();
@@ -338,33 +308,27 @@ void TFormMain::UpdateControls()
     PlaceFocus();
 }
 
-void TFormMain::UpdateControlsKeepingAddress()
-{
+void TFormMain::UpdateControlsKeepingAddress() {
     const QString shownAddress = fSensorList->ShownAddress();
     UpdateControls();
     fSensorList->SetShownAddress(shownAddress);
 }
 
-void TFormMain::FocusChanged(QWidget* aOld, QWidget* aNow)
-{
+void TFormMain::FocusChanged(QWidget* aOld, QWidget* aNow) {
     // Only a control of this window that a command has just disabled: Qt
     // hands its focus to the next one in the tab order, which may be
     // "Выход", where the next Space would end the session. The controls of
     // the task at hand may still be disabled at this moment (the command
     // enables them after), so the focus is placed once the command is done.
-    if (aOld == nullptr || aOld->isEnabled() || aOld->window() != this || fMovingFocus)
-        return;
-    if (aNow != nullptr && aNow->window() != this)
-        return;
+    if (aOld == nullptr || aOld->isEnabled() || aOld->window() != this || fMovingFocus) return;
+    if (aNow != nullptr && aNow->window() != this) return;
     fFocusHandedTo = aNow;
     fFocusToPlace = true;
     QMetaObject::invokeMethod(this, &TFormMain::PlaceFocus, Qt::QueuedConnection);
 }
 
-void TFormMain::PlaceFocus()
-{
-    if (!fFocusToPlace)
-        return;
+void TFormMain::PlaceFocus() {
+    if (!fFocusToPlace) return;
     // The operator moved it meanwhile: it stays.
     if (QApplication::focusWidget() != fFocusHandedTo) {
         fFocusToPlace = false;
@@ -377,8 +341,8 @@ void TFormMain::PlaceFocus()
     else if (fSession->Searching())
         candidates = {ui->btnSearchStop, ui->mmLog};
     else
-        candidates = {ui->btnSearchStart, ui->btnQuickSearch, ui->teAddressFrom, ui->lbDevices, ui->cbRequest,
-                      ui->btnClosePort};
+        candidates = {ui->btnSearchStart, ui->btnQuickSearch, ui->teAddressFrom,
+                      ui->lbDevices,      ui->cbRequest,      ui->btnClosePort};
     for (QWidget* candidate : candidates) {
         if (candidate->isEnabled() && candidate->isVisible() && candidate->focusPolicy() != Qt::NoFocus) {
             fFocusToPlace = false;
@@ -390,14 +354,12 @@ void TFormMain::PlaceFocus()
     // None yet (the line is still at the command): when the controls change.
 }
 
-void TFormMain::RefreshDeviceList()
-{
+void TFormMain::RefreshDeviceList() {
     fSensorList->RefreshDeviceList();
     fTable->Refresh();
 }
 
-void TFormMain::RunCommand(const std::function<void()>& aCommand)
-{
+void TFormMain::RunCommand(const std::function<void()>& aCommand) {
     try {
         aCommand();
     } catch (const std::exception& error) {
@@ -407,25 +369,20 @@ void TFormMain::RunCommand(const std::function<void()>& aCommand)
     }
 }
 
-void TFormMain::LineCommandFailed(TLineCommandId aId, TLineCommandKind aKind, const QString& aMessage)
-{
+void TFormMain::LineCommandFailed(TLineCommandId aId, TLineCommandKind aKind, const QString& aMessage) {
     // A range search swallows a driver's error and ends with what it found.
-    if (aKind == lckSearch)
-        return;
+    if (aKind == lckSearch) return;
     // A cycle whose reading came (the temperature read threw) has taken its
     // step already.
-    if (aKind == lckPollCycle && !fSession->PollCycleReported(aId))
-        fPoll->PollCycleFailed();
+    if (aKind == lckPollCycle && !fSession->PollCycleReported(aId)) fPoll->PollCycleFailed();
     if (!fNeedClose)
         fOptions.MessageBoxes->ErrorReport(this, aMessage.isEmpty() ? tr("Неизвестная ошибка.") : aMessage);
 }
 
-void TFormMain::LineIdle()
-{
+void TFormMain::LineIdle() {
     // A report's handler posted a command after the line had sent this:
     // the line is at it now (a cancel drops it, but only for the close).
-    if (!fSession->LineIdle() && !fNeedClose)
-        return;
+    if (!fSession->LineIdle() && !fNeedClose) return;
     fPoll->LineIdle();
     if (fNeedClose) {
         close();
@@ -438,14 +395,11 @@ void TFormMain::LineIdle()
     UpdateControlsKeepingAddress();
 }
 
-void TFormMain::PollCycleDone(const TPollReading& aReading)
-{
+void TFormMain::PollCycleDone(const TPollReading& aReading) {
     fSession->PollCycleDone();
     fReadings->Add(aReading);
-    if (fChart)
-        fChart->ReadingAdded(aReading);
-    if (fLevel)
-        fLevel->AddReading(aReading);
+    if (fChart) fChart->ReadingAdded(aReading);
+    if (fLevel) fLevel->AddReading(aReading);
     fRecording->Record(aReading, fSession->PollInSeconds());
     // The alarms take the reading first, so that the table shows both
     // together; their lines follow the reading's.
@@ -454,13 +408,11 @@ void TFormMain::PollCycleDone(const TPollReading& aReading)
     fAlarmPanel->ShowChanges(alarmStep);
 }
 
-void TFormMain::acExitExecute()
-{
+void TFormMain::acExitExecute() {
     close();  // the same road as the title bar's close box
 }
 
-void TFormMain::btnChartClick()
-{
+void TFormMain::btnChartClick() {
     if (!fChart) {
         fChart = new TFormChart(*fReadings, this);
         fChart->SetInSeconds(ui->rgUnitsSeconds->isChecked());
@@ -473,8 +425,7 @@ void TFormMain::btnChartClick()
     fChart->activateWindow();
 }
 
-void TFormMain::btnLevelClick()
-{
+void TFormMain::btnLevelClick() {
     if (!fLevel) {
         fLevel = new TFormLevel(fAlarms, *fReadings, this, fOptions.Language);
         fLevel->SetInSeconds(ui->rgUnitsSeconds->isChecked());

@@ -5,29 +5,19 @@
 
 #include "line_messages.h"
 
-TLineWords TPanelContext::Words() const
-{
-    return TLineWords(QLocale().decimalPoint().toStdString(), fLanguage);
-}
+TLineWords TPanelContext::Words() const { return TLineWords(QLocale().decimalPoint().toStdString(), fLanguage); }
 
-QString TPanelContext::Text(const char* aRussian) const
-{
-    return QString::fromUtf8(LineText(aRussian, fLanguage));
-}
+QString TPanelContext::Text(const char* aRussian) const { return QString::fromUtf8(LineText(aRussian, fLanguage)); }
 
-void TPanelContext::LogLines(const TLogLines& aLines) const
-{
-    for (const std::string& line : aLines)
-        fLog(QString::fromStdString(line));
+void TPanelContext::LogLines(const TLogLines& aLines) const {
+    for (const std::string& line : aLines) fLog(QString::fromStdString(line));
 }
 
 void SaveTextFile(const TPanelContext& aContext, const char* aCaption, const char* aFilter, const QByteArray& aText,
-                  const char* aSavedLine)
-{
+                  const char* aSavedLine) {
     const QString name =
         aContext.fBoxes->SaveFileName(aContext.fWindow, aContext.Text(aCaption), aContext.Text(aFilter), false);
-    if (name.isEmpty())
-        return;
+    if (name.isEmpty()) return;
     QFile file(name);
     // Opened as given, without a buffer of Qt's: a write that does not reach
     // the file (a full disk) fails at once, not unseen at the close.

@@ -70,10 +70,7 @@ struct TPanelContext {
 };
 
 // The caption of every box about an address.
-inline QString WrongAddressCaption()
-{
-    return QCoreApplication::translate("TPanelContext", "Неверный адрес");
-}
+inline QString WrongAddressCaption() { return QCoreApplication::translate("TPanelContext", "Неверный адрес"); }
 
 // aText to a file the operator chooses under aCaption (the boxes' save
 // question with aFilter); the outcome in the log: aSavedLine with the file's

@@ -26,22 +26,17 @@ constexpr int kPortListSlackPx = 24;
 
 // A port's details for the box's list: the USB device's words in one line
 // under the name, and all of them, the by-id name too, in its hint.
-QString PortDetailsLine(const TSerialPortInfo& aPort)
-{
+QString PortDetailsLine(const TSerialPortInfo& aPort) {
     QStringList parts;
-    if (!aPort.fDescription.empty())
-        parts << QString::fromStdString(aPort.fDescription);
-    if (!aPort.fManufacturer.empty())
-        parts << QString::fromStdString(aPort.fManufacturer);
+    if (!aPort.fDescription.empty()) parts << QString::fromStdString(aPort.fDescription);
+    if (!aPort.fManufacturer.empty()) parts << QString::fromStdString(aPort.fManufacturer);
     if (!aPort.fSerialNumber.empty())
         parts << TPortPanel::tr("сер. № %1").arg(QString::fromStdString(aPort.fSerialNumber));
-    if (parts.isEmpty() && !aPort.fById.empty())
-        parts << QString::fromStdString(aPort.fById);
+    if (parts.isEmpty() && !aPort.fById.empty()) parts << QString::fromStdString(aPort.fById);
     return parts.join(QStringLiteral(", "));
 }
 
-QString PortDetailsHint(const TSerialPortInfo& aPort)
-{
+QString PortDetailsHint(const TSerialPortInfo& aPort) {
     QStringList lines{QString::fromStdString(aPort.fPort)};
     const std::pair<const char*, const std::string*> fields[] = {
         {QT_TRANSLATE_NOOP("TPortPanel", "Описание"), &aPort.fDescription},
@@ -56,16 +51,14 @@ QString PortDetailsHint(const TSerialPortInfo& aPort)
 
 // What QSerialPortInfo knows of each port (Windows names it by COMn, the
 // rest by its device path), with the by-id name.
-std::vector<TSerialPortInfo> DescribeSystemPorts(const std::vector<std::string>& aPorts)
-{
+std::vector<TSerialPortInfo> DescribeSystemPorts(const std::vector<std::string>& aPorts) {
     const QList<QSerialPortInfo> system = QSerialPortInfo::availablePorts();
     std::vector<TSerialPortInfo> infos;
     for (const std::string& port : aPorts) {
         TSerialPortInfo info{port, {}, {}, {}, SerialPortLastingName(port)};
         const QString name = QString::fromStdString(port);
         for (const QSerialPortInfo& known : system) {
-            if (known.systemLocation() != name && known.portName() != name)
-                continue;
+            if (known.systemLocation() != name && known.portName() != name) continue;
             info.fDescription = known.description().toStdString();
             info.fManufacturer = known.manufacturer().toStdString();
             info.fSerialNumber = known.serialNumber().toStdString();
@@ -79,13 +72,17 @@ std::vector<TSerialPortInfo> DescribeSystemPorts(const std::vector<std::string>&
 }  // namespace
 
 TPortPanel::TPortPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TPortSources aSources)
-    : fContext(aContext), fSources(std::move(aSources)), cmbPort(aUi.cmbPort), cmbBaudRate(aUi.cmbBaudRate),
-      cedDelayPauseRead(aUi.cedDelayPauseRead), cbFastExchange(aUi.cbFastExchange), cbReopenPort(aUi.cbReopenPort),
-      acOpenPort(aUi.acOpenPort), acClosePort(aUi.acClosePort)
-{
+    : fContext(aContext),
+      fSources(std::move(aSources)),
+      cmbPort(aUi.cmbPort),
+      cmbBaudRate(aUi.cmbBaudRate),
+      cedDelayPauseRead(aUi.cedDelayPauseRead),
+      cbFastExchange(aUi.cbFastExchange),
+      cbReopenPort(aUi.cbReopenPort),
+      acOpenPort(aUi.acOpenPort),
+      acClosePort(aUi.acClosePort) {
     // Windows lists COMn; elsewhere the operator may also type a device path.
-    if (!kPortsByNumber)
-        cmbPort->setLineEdit(new TPortLineEdit(cmbPort));
+    if (!kPortsByNumber) cmbPort->setLineEdit(new TPortLineEdit(cmbPort));
     cmbPort->setInsertPolicy(QComboBox::NoInsert);
     // Digits only, as many as the longest delay has (four). A stored value
     // is shown as it is, and refused at opening when out of range.
@@ -98,13 +95,9 @@ TPortPanel::TPortPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TPortSo
     connect(cmbPort, &QComboBox::currentTextChanged, cmbPort, &QWidget::setToolTip);
 }
 
-void TPortPanel::FillPorts()
-{
-    AddPortItems(ListPortInfos());
-}
+void TPortPanel::FillPorts() { AddPortItems(ListPortInfos()); }
 
-void TPortPanel::ChooseInitialPort()
-{
+void TPortPanel::ChooseInitialPort() {
     if (!fSources.fInitialPort.isEmpty()) {
         int index = cmbPort->findText(fSources.fInitialPort);
         if (index < 0) {
@@ -116,20 +109,17 @@ void TPortPanel::ChooseInitialPort()
     FitPortList();
 }
 
-std::vector<TSerialPortInfo> TPortPanel::ListPortInfos() const
-{
+std::vector<TSerialPortInfo> TPortPanel::ListPortInfos() const {
     std::vector<std::string> ports;
     if (fSources.fListPorts)
         ports = fSources.fListPorts();
     else
         fContext.fEngine->Transport().GetComPortList(ports);
-    if (fSources.fDescribePorts)
-        return fSources.fDescribePorts(ports);
+    if (fSources.fDescribePorts) return fSources.fDescribePorts(ports);
     return DescribeSystemPorts(ports);
 }
 
-void TPortPanel::AddPortItems(const std::vector<TSerialPortInfo>& aPorts)
-{
+void TPortPanel::AddPortItems(const std::vector<TSerialPortInfo>& aPorts) {
     fListedPorts = aPorts;
     for (const TSerialPortInfo& port : aPorts) {
         cmbPort->addItem(QString::fromStdString(port.fPort));
@@ -139,18 +129,15 @@ void TPortPanel::AddPortItems(const std::vector<TSerialPortInfo>& aPorts)
     }
 }
 
-void TPortPanel::FitPortList()
-{
+void TPortPanel::FitPortList() {
     // Device paths and their details are longer than the box: the list
     // opens as wide as they are.
     cmbPort->view()->setMinimumWidth(cmbPort->view()->sizeHintForColumn(0) + kPortListSlackPx);
 }
 
-void TPortPanel::RefreshPortBox()
-{
+void TPortPanel::RefreshPortBox() {
     std::vector<TSerialPortInfo> ports = ListPortInfos();
-    if (ports == fListedPorts)
-        return;
+    if (ports == fListedPorts) return;
     const QString text = cmbPort->currentText();
     const QSignalBlocker quiet(cmbPort);
     cmbPort->clear();
@@ -161,12 +148,10 @@ void TPortPanel::RefreshPortBox()
     FitPortList();
     const int index = cmbPort->findText(text);
     cmbPort->setCurrentIndex(index);
-    if (index < 0)
-        cmbPort->setEditText(text);
+    if (index < 0) cmbPort->setEditText(text);
 }
 
-void TPortPanel::LoadSettings(const TStoredSettings& aStored)
-{
+void TPortPanel::LoadSettings(const TStoredSettings& aStored) {
     int port = -1;
     if (kPortsByNumber && aStored.ComPortNum)
         port = cmbPort->findText(QStringLiteral("COM%1").arg(*aStored.ComPortNum));
@@ -175,8 +160,7 @@ void TPortPanel::LoadSettings(const TStoredSettings& aStored)
     cmbPort->setCurrentIndex(port >= 0 ? port : cmbPort->count() - 1);
 
     int baudRate = cmbBaudRate->findText(QString::number(aStored.ComPortBaudRate.value_or(kDefaultBaudRate)));
-    if (baudRate < 0)
-        baudRate = cmbBaudRate->findText(QString::number(kDefaultBaudRate));
+    if (baudRate < 0) baudRate = cmbBaudRate->findText(QString::number(kDefaultBaudRate));
     cmbBaudRate->setCurrentIndex(baudRate);
 
     cedDelayPauseRead->setText(QString::number(aStored.DelayPauseRead.value_or(kDefaultDelayBeforeReadMs)));
@@ -184,8 +168,7 @@ void TPortPanel::LoadSettings(const TStoredSettings& aStored)
     cbReopenPort->setChecked(aStored.ReopenLostPort.value_or(0) != 0);
 }
 
-void TPortPanel::SaveSettings(TStoredSettings& aValues) const
-{
+void TPortPanel::SaveSettings(TStoredSettings& aValues) const {
     const QString port = cmbPort->currentText();
     if (!port.isEmpty()) {
         if (kPortsByNumber)
@@ -199,8 +182,7 @@ void TPortPanel::SaveSettings(TStoredSettings& aValues) const
     aValues.ReopenLostPort = cbReopenPort->isChecked() ? 1 : 0;
 }
 
-void TPortPanel::UpdateControls()
-{
+void TPortPanel::UpdateControls() {
     const TLineSession& session = fContext.Session();
     const bool open = session.May(laOpenPort);
     for (QWidget* setting : {static_cast<QWidget*>(cmbPort), static_cast<QWidget*>(cmbBaudRate),
@@ -210,8 +192,7 @@ void TPortPanel::UpdateControls()
     acClosePort->setEnabled(session.May(laClosePort));
 }
 
-std::optional<TPortOpening> TPortPanel::OpeningFromControls()
-{
+std::optional<TPortOpening> TPortPanel::OpeningFromControls() {
     const std::optional<std::int32_t> delay = ParseInt32(cedDelayPauseRead->text());
     if (!delay || *delay < kDelayBeforeReadMinMs || *delay > kDelayBeforeReadMaxMs) {
         fContext.Log(tr("Ошибка указания времени выполнения команды (в миллисекудах)!"));
@@ -236,32 +217,24 @@ std::optional<TPortOpening> TPortPanel::OpeningFromControls()
     return opening;
 }
 
-void TPortPanel::acOpenPortExecute()
-{
+void TPortPanel::acOpenPortExecute() {
     const auto refresh = qScopeGuard([this] { fContext.UpdateControls(); });
-    if (!fContext.Session().May(laOpenPort))
-        return;
-    if (const std::optional<TPortOpening> opening = OpeningFromControls())
-        fContext.Session().OpenPort(*opening);
+    if (!fContext.Session().May(laOpenPort)) return;
+    if (const std::optional<TPortOpening> opening = OpeningFromControls()) fContext.Session().OpenPort(*opening);
 }
 
-void TPortPanel::acClosePortExecute()
-{
+void TPortPanel::acClosePortExecute() {
     const auto refresh = qScopeGuard([this] { fContext.UpdateControls(); });
     // Served after the exchange under way (during a search: its probe).
-    if (fContext.Session().May(laClosePort))
-        fContext.Session().ClosePort();
+    if (fContext.Session().May(laClosePort)) fContext.Session().ClosePort();
 }
 
-void TPortPanel::ShowBaudRate(std::uint32_t aBaudRate)
-{
+void TPortPanel::ShowBaudRate(std::uint32_t aBaudRate) {
     const int speed = cmbBaudRate->findText(QString::number(aBaudRate));
-    if (speed >= 0)
-        cmbBaudRate->setCurrentIndex(speed);
+    if (speed >= 0) cmbBaudRate->setCurrentIndex(speed);
 }
 
-void TPortPanel::PortOpenDone(const TPortOpenResult& aResult)
-{
+void TPortPanel::PortOpenDone(const TPortOpenResult& aResult) {
     TLineSession& session = fContext.Session();
     // A reopening of the search at every speed: its own lines tell it.
     if (session.PortOpenDone(aResult)) {
@@ -275,22 +248,20 @@ void TPortPanel::PortOpenDone(const TPortOpenResult& aResult)
                                      ? TPortOpenFacts{}
                                      : LookIntoPortOpenError(aResult.fPortName, aResult.fError);
     // What a USB adapter's latency timer costs the fast exchange, once a run.
-    const bool tellLatency = !aResult.fReopened && TLineWords::SlowLatencyTimer(aResult) &&
-                             session.FirstLatencyNote(aResult.fPortName);
+    const bool tellLatency =
+        !aResult.fReopened && TLineWords::SlowLatencyTimer(aResult) && session.FirstLatencyNote(aResult.fPortName);
     fContext.LogLines(fContext.Words().PortOpenDone(aResult, session.PortLogName(), facts, tellLatency));
     fContext.LogLines(session.TakeSpeedSearchLines());
     fContext.UpdateControls();
 }
 
-void TPortPanel::PortClosed(const TPortCloseResult& aResult)
-{
+void TPortPanel::PortClosed(const TPortCloseResult& aResult) {
     if (!fContext.Session().PortClosed(aResult))
         fContext.LogLines(fContext.Words().PortClosed(aResult, fContext.Session().PortLogName()));
     fContext.UpdateControls();
 }
 
-void TPortPanel::PortLost(const TPortLostReport& aReport)
-{
+void TPortPanel::PortLost(const TPortLostReport& aReport) {
     // Controls as after a close; the command under way has ended early (a
     // search reports its end, a poll cycle nothing), and LineIdle follows.
     fContext.Session().PortLost(aReport);

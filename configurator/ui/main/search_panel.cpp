@@ -30,23 +30,29 @@ constexpr int kAllSpeedsHeight = 17;
 
 TSearchPanel::TSearchPanel(Ui::FormMain& aUi, const TPanelContext& aContext, TSensorListPanel& aSensorList,
                            TPortPanel& aPort)
-    : fContext(aContext), fSensorList(aSensorList), fPort(aPort), cmbDriver(aUi.cmbDriver),
-      teAddressFrom(aUi.teAddressFrom), teAddressTill(aUi.teAddressTill), teTimeout(aUi.teTimeout), pbSearch(aUi.pbSearch),
-      acSearchStart(aUi.acSearchStart), acSearchStop(aUi.acSearchStop), acQuickSearch(aUi.acQuickSearch)
-{
+    : fContext(aContext),
+      fSensorList(aSensorList),
+      fPort(aPort),
+      cmbDriver(aUi.cmbDriver),
+      teAddressFrom(aUi.teAddressFrom),
+      teAddressTill(aUi.teAddressTill),
+      teTimeout(aUi.teTimeout),
+      pbSearch(aUi.pbSearch),
+      acSearchStart(aUi.acSearchStart),
+      acSearchStop(aUi.acSearchStop),
+      acQuickSearch(aUi.acQuickSearch) {
     AcceptDigitsOnly(teTimeout, QStringLiteral("[0-9]*"));
     MakeAllSpeedsBox(aUi);
 }
 
-void TSearchPanel::MakeAllSpeedsBox(Ui::FormMain& aUi)
-{
+void TSearchPanel::MakeAllSpeedsBox(Ui::FormMain& aUi) {
     // Over the right end of the section's caption line, as the poll
     // interval sits on the readings' line: no control of the form moves.
     cbAllSpeeds = new QCheckBox(tr("На всех скоростях"), aUi.lblSearch->parentWidget());
     cbAllSpeeds->setObjectName(QStringLiteral("cbAllSpeeds"));
-    cbAllSpeeds->setToolTip(tr(
-        "Поиск и быстрый поиск проходят по очереди все скорости линии; порт остаётся на первой скорости, "
-        "где найдены датчики"));
+    cbAllSpeeds->setToolTip(
+        tr("Поиск и быстрый поиск проходят по очереди все скорости линии; порт остаётся на первой скорости, "
+           "где найдены датчики"));
     cbAllSpeeds->setAutoFillBackground(true);
     const int width = cbAllSpeeds->sizeHint().width();
     cbAllSpeeds->setGeometry(kCaptionLineRight - width, kAllSpeedsTop, width, kAllSpeedsHeight);
@@ -55,8 +61,7 @@ void TSearchPanel::MakeAllSpeedsBox(Ui::FormMain& aUi)
     QWidget::setTabOrder(aUi.teTimeout, cbAllSpeeds);
 }
 
-void TSearchPanel::LoadDrivers(const std::string& aFolder)
-{
+void TSearchPanel::LoadDrivers(const std::string& aFolder) {
     cmbDriver->clear();
     fContext.Session().SetSensors({});
     // A library that fails while it is tried ends the loading with an error
@@ -66,11 +71,9 @@ void TSearchPanel::LoadDrivers(const std::string& aFolder)
         const std::vector<std::string> names = fContext.fEngine->DriverNames();
         // A folder without a single library leaves the box empty; libraries
         // that all refused still offer "Авто".
-        if (names.empty() && FindDriverFiles(aFolder).empty())
-            return;
+        if (names.empty() && FindDriverFiles(aFolder).empty()) return;
         cmbDriver->addItem(tr("Авто"));
-        for (const std::string& name : names)
-            cmbDriver->addItem(QString::fromStdString(name));
+        for (const std::string& name : names) cmbDriver->addItem(QString::fromStdString(name));
         cmbDriver->setCurrentIndex(0);
     });
     fContext.fEngine->LoadDrivers(aFolder, [this](const std::string& aDeviceName) {
@@ -78,18 +81,15 @@ void TSearchPanel::LoadDrivers(const std::string& aFolder)
     });
 }
 
-void TSearchPanel::LoadSettings(const TStoredSettings& aStored)
-{
+void TSearchPanel::LoadSettings(const TStoredSettings& aStored) {
     teTimeout->setText(QString::number(aStored.ComPortTimeout.value_or(kDefaultReadTimeoutMs)));
 }
 
-void TSearchPanel::SaveSettings(TStoredSettings& aValues) const
-{
+void TSearchPanel::SaveSettings(TStoredSettings& aValues) const {
     aValues.ComPortTimeout = ParseInt32(teTimeout->text());
 }
 
-void TSearchPanel::UpdateControls()
-{
+void TSearchPanel::UpdateControls() {
     const TLineSession& session = fContext.Session();
     const auto number = [](const QLineEdit* aEdit) { return ParseInt32(aEdit->text()).has_value(); };
     cmbDriver->setEnabled(session.May(laChooseDriver));
@@ -99,12 +99,10 @@ void TSearchPanel::UpdateControls()
     acQuickSearch->setEnabled(session.May(laQuickSearch, {.fNumbersValid = number(teTimeout)}));
     cbAllSpeeds->setEnabled(session.May(laSearchStart));
     const bool sensorControls = session.May(laSensorControls);
-    for (QLineEdit* field : {teAddressFrom, teAddressTill, teTimeout})
-        field->setEnabled(sensorControls);
+    for (QLineEdit* field : {teAddressFrom, teAddressTill, teTimeout}) field->setEnabled(sensorControls);
 }
 
-std::optional<std::int32_t> TSearchPanel::SearchTimeout()
-{
+std::optional<std::int32_t> TSearchPanel::SearchTimeout() {
     const std::int32_t timeout = StrToInt(teTimeout->text());
     if (timeout < kMinSearchTimeoutMs || timeout > kMaxSearchTimeoutMs) {
         fContext.Log(fContext.Text(line_messages::kTimeoutOutOfRange));
@@ -113,20 +111,17 @@ std::optional<std::int32_t> TSearchPanel::SearchTimeout()
     return timeout;
 }
 
-void TSearchPanel::acSearchStartExecute()
-{
+void TSearchPanel::acSearchStartExecute() {
     TLineSession& session = fContext.Session();
-    if (!session.May(laSearchStart))
-        return;
+    if (!session.May(laSearchStart)) return;
     const auto refresh = qScopeGuard([this] { fContext.UpdateControls(); });
     const std::int32_t from = StrToInt(teAddressFrom->text());
     const std::int32_t till = StrToInt(teAddressTill->text());
     if (from == 0 || till == 0) {
-        fContext.fBoxes->Warning(
-            fContext.fWindow, WrongAddressCaption(),
-            tr("Адрес 0 запрещён для указания диапазона поиска.\r"
-                           "Если вы не знаете адреса и датчик в шлейфе один, воспользуйтесь кнопкой "
-                           "\"Быстрый поиск датчика\""));
+        fContext.fBoxes->Warning(fContext.fWindow, WrongAddressCaption(),
+                                 tr("Адрес 0 запрещён для указания диапазона поиска.\r"
+                                    "Если вы не знаете адреса и датчик в шлейфе один, воспользуйтесь кнопкой "
+                                    "\"Быстрый поиск датчика\""));
         return;
     }
     if (till < from || from < 0 || till > kMaxSensorAddress) {
@@ -135,8 +130,7 @@ void TSearchPanel::acSearchStartExecute()
         return;
     }
     const std::optional<std::int32_t> timeout = SearchTimeout();
-    if (!timeout)
-        return;
+    if (!timeout) return;
     // Entry 0 is "Авто" (-1); an empty box (-2) also asks every driver.
     const std::int32_t driverIndex = cmbDriver->currentIndex() - 1;
 
@@ -155,25 +149,19 @@ void TSearchPanel::acSearchStartExecute()
                         static_cast<std::uint32_t>(*timeout));
 }
 
-void TSearchPanel::acSearchStopExecute()
-{
-    if (!fContext.Session().Searching())
-        return;
+void TSearchPanel::acSearchStopExecute() {
+    if (!fContext.Session().Searching()) return;
     acSearchStop->setEnabled(false);
     fContext.Session().StopSearch();  // seen between two addresses
 }
 
-void TSearchPanel::acQuickSearchExecute()
-{
+void TSearchPanel::acQuickSearchExecute() {
     TLineSession& session = fContext.Session();
-    if (!session.May(laQuickSearch))
-        return;
+    if (!session.May(laQuickSearch)) return;
     const std::optional<std::int32_t> timeout = SearchTimeout();
-    if (!timeout)
-        return;
+    if (!timeout) return;
     // An empty driver box: no driver library was found, nobody to ask.
-    if (cmbDriver->currentIndex() < 0)
-        return;
+    if (cmbDriver->currentIndex() < 0) return;
     fSensorList.Clear();
     session.SetSensors({});
     fContext.UpdateControls();
@@ -186,33 +174,25 @@ void TSearchPanel::acQuickSearchExecute()
     session.QuickSearch(cmbDriver->currentIndex() - 1, static_cast<std::uint32_t>(*timeout));
 }
 
-void TSearchPanel::StartSpeedSearch(const TSweepPlan& aPlan)
-{
+void TSearchPanel::StartSpeedSearch(const TSweepPlan& aPlan) {
     fContext.Session().StartSpeedSearch(aPlan);
     fContext.LogLines(fContext.Session().TakeSpeedSearchLines());
 }
 
-void TSearchPanel::SearchStep()
-{
-    pbSearch->setValue(std::min(pbSearch->value() + 1, pbSearch->maximum()));
-}
+void TSearchPanel::SearchStep() { pbSearch->setValue(std::min(pbSearch->value() + 1, pbSearch->maximum())); }
 
-void TSearchPanel::SearchFound(const TFoundSensor& aSensor)
-{
+void TSearchPanel::SearchFound(const TFoundSensor& aSensor) {
     fContext.LogLines(SearchFoundLines(fContext.Words(), fContext.Session().SpeedSearch(), aSensor));
 }
 
-void TSearchPanel::SearchFinished(const TFoundSensors& aSensors)
-{
+void TSearchPanel::SearchFinished(const TFoundSensors& aSensors) {
     const bool atEverySpeed = fContext.Session().SpeedSearch().On();
     fContext.Session().SearchFinished(aSensors);
     // One speed of many: the search goes on, and shows its end when the
     // line is idle.
     fContext.LogLines(fContext.Session().TakeSpeedSearchLines());
-    if (atEverySpeed)
-        return;
-    if (fContext.fClosing())
-        return;  // the window closes once the line is idle
+    if (atEverySpeed) return;
+    if (fContext.fClosing()) return;  // the window closes once the line is idle
     fContext.fBoxes->Information(fContext.fWindow, fContext.Text(line_messages::kSearchCaption),
                                  fContext.Text(line_messages::kSearchFinished));
     pbSearch->setValue(0);
@@ -221,32 +201,26 @@ void TSearchPanel::SearchFinished(const TFoundSensors& aSensors)
     fContext.UpdateControls();
 }
 
-void TSearchPanel::QuickSearchTried(const TQuickSearchTry& aTry)
-{
+void TSearchPanel::QuickSearchTried(const TQuickSearchTry& aTry) {
     fContext.LogLines(QuickSearchTriedLines(fContext.Words(), fContext.Session().SpeedSearch(), aTry));
 }
 
-void TSearchPanel::QuickSearchFinished(const TFoundSensors& aSensors)
-{
+void TSearchPanel::QuickSearchFinished(const TFoundSensors& aSensors) {
     const bool atEverySpeed = fContext.Session().SpeedSearch().On();
     fContext.Session().QuickSearchFinished(aSensors);
     fContext.LogLines(fContext.Session().TakeSpeedSearchLines());
-    if (atEverySpeed)
-        return;
+    if (atEverySpeed) return;
     fContext.fSensorsChanged();
     fSensorList.SelectFirst();
     fContext.UpdateControls();
     fSensorList.FocusAddressChange();
 }
 
-void TSearchPanel::LineIdle()
-{
+void TSearchPanel::LineIdle() {
     TLineSession& session = fContext.Session();
-    if (!session.TakeSpeedSearchEnd() || fContext.fClosing())
-        return;
+    if (!session.TakeSpeedSearchEnd() || fContext.fClosing()) return;
     const TSpeedSearch& search = session.SpeedSearch();
-    if (search.End() == sweDone)
-        fPort.ShowBaudRate(search.LeftAt());
+    if (search.End() == sweDone) fPort.ShowBaudRate(search.LeftAt());
     if (search.Plan().fSearch == swRange) {
         fContext.fBoxes->Information(fContext.fWindow, fContext.Text(line_messages::kSearchCaption),
                                      fContext.Text(line_messages::kSearchFinished));
@@ -254,9 +228,7 @@ void TSearchPanel::LineIdle()
         pbSearch->hide();
     }
     fContext.fSensorsChanged();
-    if (search.Plan().fSearch == swQuick)
-        fSensorList.SelectFirst();
+    if (search.Plan().fSearch == swQuick) fSensorList.SelectFirst();
     fContext.UpdateControls();
-    if (search.Plan().fSearch == swQuick)
-        fSensorList.FocusAddressChange();
+    if (search.Plan().fSearch == swQuick) fSensorList.FocusAddressChange();
 }

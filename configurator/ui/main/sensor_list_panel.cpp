@@ -11,33 +11,30 @@
 #include "ui_FormMain.h"
 #include "widget_style.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TSensorListPanel::TSensorListPanel(Ui::FormMain& aUi, const TPanelContext& aContext)
-    : fContext(aContext), lbDevices(aUi.lbDevices), teAddressCurrent(aUi.teAddressCurrent),
-      teAddressNew(aUi.teAddressNew), acSetAddress(aUi.acSetAddress), btnSetAddress(aUi.btnSetAddress)
-{
+    : fContext(aContext),
+      lbDevices(aUi.lbDevices),
+      teAddressCurrent(aUi.teAddressCurrent),
+      teAddressNew(aUi.teAddressNew),
+      acSetAddress(aUi.acSetAddress),
+      btnSetAddress(aUi.btnSetAddress) {
     AcceptDigitsOnly(teAddressNew, QStringLiteral("[0-9]*"));
     ShowAsReadingField(teAddressCurrent, kNavy);
     SetTextColour(teAddressNew, kGreen);
 }
 
-std::optional<TFoundSensor> TSensorListPanel::SelectedSensor() const
-{
+std::optional<TFoundSensor> TSensorListPanel::SelectedSensor() const {
     const QList<QListWidgetItem*> selected = lbDevices->selectedItems();
-    if (selected.isEmpty())
-        return std::nullopt;
+    if (selected.isEmpty()) return std::nullopt;
     const auto index = static_cast<std::size_t>(selected.first()->data(Qt::UserRole).toULongLong());
     const TFoundSensors& sensors = fContext.Session().Sensors();
-    if (index >= sensors.size())
-        return std::nullopt;
+    if (index >= sensors.size()) return std::nullopt;
     return sensors[index];
 }
 
-void TSensorListPanel::RefreshDeviceList()
-{
+void TSensorListPanel::RefreshDeviceList() {
     lbDevices->clear();
     const TFoundSensors& sensors = fContext.Session().Sensors();
     for (std::size_t index = 0; index < sensors.size(); ++index) {
@@ -49,19 +46,13 @@ void TSensorListPanel::RefreshDeviceList()
     }
 }
 
-void TSensorListPanel::Clear()
-{
-    lbDevices->clear();
+void TSensorListPanel::Clear() { lbDevices->clear(); }
+
+void TSensorListPanel::SelectFirst() {
+    if (lbDevices->count() > 0) lbDevices->setCurrentRow(0);
 }
 
-void TSensorListPanel::SelectFirst()
-{
-    if (lbDevices->count() > 0)
-        lbDevices->setCurrentRow(0);
-}
-
-void TSensorListPanel::SelectEntryOf(const TFoundSensor& aSensor)
-{
+void TSensorListPanel::SelectEntryOf(const TFoundSensor& aSensor) {
     const TFoundSensors& sensors = fContext.Session().Sensors();
     for (std::size_t index = 0; index < sensors.size(); ++index) {
         if (sensors[index] == aSensor) {
@@ -71,8 +62,7 @@ void TSensorListPanel::SelectEntryOf(const TFoundSensor& aSensor)
     }
 }
 
-void TSensorListPanel::UpdateControls()
-{
+void TSensorListPanel::UpdateControls() {
     const TLineSession& session = fContext.Session();
     const bool selected = SelectedSensor().has_value();
     acSetAddress->setEnabled(session.May(
@@ -83,59 +73,45 @@ void TSensorListPanel::UpdateControls()
     ShowSelectedAddress();
 }
 
-void TSensorListPanel::ShowSelectedAddress()
-{
+void TSensorListPanel::ShowSelectedAddress() {
     const std::optional<TFoundSensor> selected = SelectedSensor();
     teAddressCurrent->setText(selected ? QString::number(selected->fAddress) : QString());
 }
 
-QString TSensorListPanel::ShownAddress() const
-{
-    return teAddressCurrent->text();
-}
+QString TSensorListPanel::ShownAddress() const { return teAddressCurrent->text(); }
 
-void TSensorListPanel::SetShownAddress(const QString& aText)
-{
-    teAddressCurrent->setText(aText);
-}
+void TSensorListPanel::SetShownAddress(const QString& aText) { teAddressCurrent->setText(aText); }
 
-void TSensorListPanel::FocusAddressChange()
-{
+void TSensorListPanel::FocusAddressChange() {
     // Ready for the address change: the focus in the new-address field.
-    if (btnSetAddress->isEnabled())
-        btnSetAddress->setFocus();
-    if (teAddressNew->isEnabled())
-        teAddressNew->setFocus();
+    if (btnSetAddress->isEnabled()) btnSetAddress->setFocus();
+    if (teAddressNew->isEnabled()) teAddressNew->setFocus();
 }
 
-void TSensorListPanel::acSetAddressExecute()
-{
+void TSensorListPanel::acSetAddressExecute() {
     const std::optional<TFoundSensor> sensor = SelectedSensor();
     TLineSession& session = fContext.Session();
-    if (!session.May(laSetAddress, {.fSensorSelected = sensor.has_value()}))
-        return;
+    if (!session.May(laSetAddress, {.fSensorSelected = sensor.has_value()})) return;
     const std::uint8_t oldAddress = sensor->fAddress;
     teAddressCurrent->setText(QString::number(oldAddress));
     const std::int32_t newAddress = StrToInt(teAddressNew->text());
     if (newAddress < 0 || newAddress > kMaxSensorAddress) {
         fContext.fBoxes->Warning(fContext.fWindow, WrongAddressCaption(),
                                  tr("Некорректно указан адрес датчика.\r"
-                                                "Адрес должен находиться в диапазоне от 0 до 255."));
+                                    "Адрес должен находиться в диапазоне от 0 до 255."));
         return;
     }
-    if (newAddress == 0 &&
-        fContext.fBoxes->Question(fContext.fWindow, WrongAddressCaption(),
-                                  tr("Датчик с адресом 0 будет работать некорреткно.\r"
-                                                 "Вы действительно хотите присвоить датчику данный адрес?"),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
-                                  QMessageBox::Warning) != QMessageBox::Yes)
+    if (newAddress == 0 && fContext.fBoxes->Question(fContext.fWindow, WrongAddressCaption(),
+                                                     tr("Датчик с адресом 0 будет работать некорреткно.\r"
+                                                        "Вы действительно хотите присвоить датчику данный адрес?"),
+                                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+                                                     QMessageBox::Warning) != QMessageBox::Yes)
         return;
     session.SetAddress(*sensor, static_cast<std::uint8_t>(newAddress));
     fContext.UpdateControls();  // the commands wait for the line
 }
 
-void TSensorListPanel::AddressChangeDone(const TAddressChange& aChange)
-{
+void TSensorListPanel::AddressChangeDone(const TAddressChange& aChange) {
     fContext.LogLines(fContext.Words().AddressChangeDone(aChange));
 
     // The entry follows its sensor and stays selected. The current-address
@@ -150,8 +126,7 @@ void TSensorListPanel::AddressChangeDone(const TAddressChange& aChange)
     fContext.UpdateControlsKeepingAddress();
 }
 
-void TSensorListPanel::btnSaveSensorListClick()
-{
+void TSensorListPanel::btnSaveSensorListClick() {
     const TRecordWriter writer(ofCsv, {{"address"}, {"type"}});
     std::string text = writer.Header();
     for (const TFoundSensor& sensor : fContext.Session().Sensors())

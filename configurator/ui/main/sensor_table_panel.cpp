@@ -27,23 +27,20 @@ constexpr int kAlarmIconPx = 12;
 
 // What the row's hint says: the alarms now ("X", "Y", "XY", "нет ответа"),
 // then those over but latched ("было: X").
-QString AlarmText(const TTiltAlarmState& aState)
-{
+QString AlarmText(const TTiltAlarmState& aState) {
     const auto axes = [&](bool aX, bool aY, bool aNoAnswer) {
         QString text;
-        if (aNoAnswer)
-            text = TSensorTablePanel::tr("нет ответа");
+        if (aNoAnswer) text = TSensorTablePanel::tr("нет ответа");
         if (aX || aY)
             text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + (aX ? QStringLiteral("X") : QString()) +
                     (aY ? QStringLiteral("Y") : QString());
         return text;
     };
     const QString now = axes(aState.fAngleX.fActive, aState.fAngleY.fActive, aState.fNoAnswer.fActive);
-    const QString past = axes(aState.fAngleX.fLatched && !aState.fAngleX.fActive,
-                              aState.fAngleY.fLatched && !aState.fAngleY.fActive,
-                              aState.fNoAnswer.fLatched && !aState.fNoAnswer.fActive);
-    if (now.isEmpty())
-        return past.isEmpty() ? QString() : TSensorTablePanel::tr("Было: ") + past;
+    const QString past =
+        axes(aState.fAngleX.fLatched && !aState.fAngleX.fActive, aState.fAngleY.fLatched && !aState.fAngleY.fActive,
+             aState.fNoAnswer.fLatched && !aState.fNoAnswer.fActive);
+    if (now.isEmpty()) return past.isEmpty() ? QString() : TSensorTablePanel::tr("Было: ") + past;
     return TSensorTablePanel::tr("Тревога: ") + now +
            (past.isEmpty() ? QString() : TSensorTablePanel::tr("; было: ") + past);
 }
@@ -51,16 +48,14 @@ QString AlarmText(const TTiltAlarmState& aState)
 }  // namespace
 
 TSensorTablePanel::TSensorTablePanel(Ui::FormMain& aUi, const TPanelContext& aContext)
-    : fContext(aContext), sgSensors(aUi.sgSensors)
-{
+    : fContext(aContext), sgSensors(aUi.sgSensors) {
     sgSensors->verticalHeader()->hide();
     // Two-line captions keep the temperatures' columns narrow.
     QHeaderView* header = sgSensors->horizontalHeader();
     header->setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
     header->setMinimumHeight(2 * header->fontMetrics().height() + kCaptionSlackPx);
     const int failuresWidth = header->fontMetrics().horizontalAdvance(tr("Сбоев")) + 3 * kCaptionSlackPx;
-    const int temperatureWidth =
-        header->fontMetrics().horizontalAdvance(tr("Температура")) + 2 * kCaptionSlackPx;
+    const int temperatureWidth = header->fontMetrics().horizontalAdvance(tr("Температура")) + 2 * kCaptionSlackPx;
     const int columnWidths[] = {40, 70, 52, 52, temperatureWidth, temperatureWidth, 54, failuresWidth};
     // The device names differ at their ends.
     sgSensors->setTextElideMode(Qt::ElideLeft);
@@ -74,8 +69,7 @@ TSensorTablePanel::TSensorTablePanel(Ui::FormMain& aUi, const TPanelContext& aCo
         sgSensors->setColumnWidth(column, columnWidths[column]);
 }
 
-bool TSensorTablePanel::Take(const TPollReading& aReading, bool aInSeconds)
-{
+bool TSensorTablePanel::Take(const TPollReading& aReading, bool aInSeconds) {
     const TReadingTexts texts = fContext.Words().ReadingTexts(aReading, aInSeconds);
     TSensorRow& row = fRows[{aReading.fSensor.fDevice, aReading.fSensor.fAddress}];
     bool failed = false;
@@ -91,28 +85,22 @@ bool TSensorTablePanel::Take(const TPollReading& aReading, bool aInSeconds)
     take(aReading.fResultX, row.fAngleX, texts.fAngleX);
     take(aReading.fResultY, row.fAngleY, texts.fAngleY);
     take(aReading.fResultT.value_or(crInternalError), row.fTemp1, texts.fTemp1);
-    if (aReading.fResultT == crOK)
-        row.fTemp2 = QString::fromStdString(texts.fTemp2);
-    if (read)
-        row.fTime = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    if (aReading.fResultT == crOK) row.fTemp2 = QString::fromStdString(texts.fTemp2);
+    if (read) row.fTime = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     return failed;
 }
 
-void TSensorTablePanel::CountFailure(const TFoundSensor& aSensor)
-{
+void TSensorTablePanel::CountFailure(const TFoundSensor& aSensor) {
     ++fRows[{aSensor.fDevice, aSensor.fAddress}].fFailures;
 }
 
-std::map<int, int> TSensorTablePanel::FailuresByAddress() const
-{
+std::map<int, int> TSensorTablePanel::FailuresByAddress() const {
     std::map<int, int> failures;
-    for (const auto& [key, row] : fRows)
-        failures[key.second] += row.fFailures;
+    for (const auto& [key, row] : fRows) failures[key.second] += row.fFailures;
     return failures;
 }
 
-void TSensorTablePanel::Refresh()
-{
+void TSensorTablePanel::Refresh() {
     const TFoundSensors& sensors = fContext.Session().Sensors();
     sgSensors->setRowCount(static_cast<int>(sensors.size()));
     for (std::size_t index = 0; index < sensors.size(); ++index) {
@@ -141,16 +129,13 @@ void TSensorTablePanel::Refresh()
     }
 }
 
-std::optional<TFoundSensor> TSensorTablePanel::SensorAt(int aRow) const
-{
+std::optional<TFoundSensor> TSensorTablePanel::SensorAt(int aRow) const {
     const TFoundSensors& sensors = fContext.Session().Sensors();
-    if (aRow < 0 || aRow >= static_cast<int>(sensors.size()))
-        return std::nullopt;
+    if (aRow < 0 || aRow >= static_cast<int>(sensors.size())) return std::nullopt;
     return sensors[static_cast<std::size_t>(aRow)];
 }
 
-void TSensorTablePanel::MarkAlarm(int aRow, const TFoundSensor& aSensor)
-{
+void TSensorTablePanel::MarkAlarm(int aRow, const TFoundSensor& aSensor) {
     const std::optional<TTiltAlarmState> state =
         fContext.fAlarms != nullptr ? fContext.fAlarms->State(AlarmSensorOf(aSensor)) : std::nullopt;
     const QString text = state ? AlarmText(*state) : QString();
@@ -159,8 +144,8 @@ void TSensorTablePanel::MarkAlarm(int aRow, const TFoundSensor& aSensor)
     QVariant icon;
     if (!text.isEmpty()) {
         background = QBrush(active ? kAlarmBackground : kLatchedBackground);
-        icon = sgSensors->style()->standardIcon(active ? QStyle::SP_MessageBoxWarning
-                                                       : QStyle::SP_MessageBoxInformation);
+        icon =
+            sgSensors->style()->standardIcon(active ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation);
     }
     QFont bold = sgSensors->font();
     bold.setBold(true);
@@ -168,11 +153,11 @@ void TSensorTablePanel::MarkAlarm(int aRow, const TFoundSensor& aSensor)
     for (int column = 0; column < tcCount; ++column) {
         QTableWidgetItem* cell = sgSensors->item(aRow, column);
         cell->setData(Qt::BackgroundRole, background);
-        if (column != tcType)
-            cell->setData(Qt::ToolTipRole, text.isEmpty() ? QVariant() : QVariant(text));
+        if (column != tcType) cell->setData(Qt::ToolTipRole, text.isEmpty() ? QVariant() : QVariant(text));
     }
     QTableWidgetItem* type = sgSensors->item(aRow, tcType);
-    type->setToolTip(QString::fromStdString(aSensor.fDeviceName) + (text.isEmpty() ? QString() : QStringLiteral("\n") + text));
+    type->setToolTip(QString::fromStdString(aSensor.fDeviceName) +
+                     (text.isEmpty() ? QString() : QStringLiteral("\n") + text));
     QTableWidgetItem* address = sgSensors->item(aRow, tcAddress);
     address->setData(Qt::DecorationRole, icon);
     address->setData(Qt::AccessibleTextRole,

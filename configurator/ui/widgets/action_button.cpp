@@ -10,8 +10,7 @@ constexpr int kFramePx = 2;
 
 // The action's own hint, or none: an action without one reports its caption
 // as its tool tip, and a command without a hint shows none.
-QString OwnHint(const QAction& aAction)
-{
+QString OwnHint(const QAction& aAction) {
     QAction captionOnly;
     captionOnly.setText(aAction.text());
     captionOnly.setIconText(aAction.iconText());
@@ -20,40 +19,31 @@ QString OwnHint(const QAction& aAction)
 }
 }  // namespace
 
-TActionButton::TActionButton(QWidget* aParent) : QPushButton(aParent)
-{
+TActionButton::TActionButton(QWidget* aParent) : QPushButton(aParent) {
     connect(this, &QPushButton::clicked, this, [this] {
-        if (fAction)
-            fAction->trigger();  // does nothing while the action is disabled
+        if (fAction) fAction->trigger();  // does nothing while the action is disabled
     });
 }
 
-void TActionButton::setAction(QAction* aAction)
-{
-    if (fAction)
-        disconnect(fAction, nullptr, this, nullptr);
+void TActionButton::setAction(QAction* aAction) {
+    if (fAction) disconnect(fAction, nullptr, this, nullptr);
     fAction = aAction;
-    if (fAction)
-        connect(fAction, &QAction::changed, this, &TActionButton::SyncWithAction);
+    if (fAction) connect(fAction, &QAction::changed, this, &TActionButton::SyncWithAction);
     SyncWithAction();
 }
 
-void TActionButton::setIconAbove(bool aValue)
-{
+void TActionButton::setIconAbove(bool aValue) {
     fIconAbove = aValue;
     update();
 }
 
-void TActionButton::setIconOffset(int aValue)
-{
+void TActionButton::setIconOffset(int aValue) {
     fIconOffset = aValue;
     update();
 }
 
-void TActionButton::SyncWithAction()
-{
-    if (!fAction)
-        return;
+void TActionButton::SyncWithAction() {
+    if (!fAction) return;
     setText(fAction->text());
     setIcon(fAction->icon());
     setToolTip(OwnHint(*fAction));
@@ -61,8 +51,7 @@ void TActionButton::SyncWithAction()
     setVisible(fAction->isVisible());
 }
 
-void TActionButton::paintEvent(QPaintEvent* aEvent)
-{
+void TActionButton::paintEvent(QPaintEvent* aEvent) {
     if (!fIconAbove && fIconOffset == 0) {
         QPushButton::paintEvent(aEvent);
         return;
@@ -81,15 +70,14 @@ void TActionButton::paintEvent(QPaintEvent* aEvent)
         painter.drawPixmap(at, picture);
         QRect caption = inner;
         caption.setTop(at.y() + pictureSize.height() + 1);
-        painter.drawItemText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, palette(),
-                             isEnabled(), text(), QPalette::ButtonText);
+        painter.drawItemText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, palette(), isEnabled(),
+                             text(), QPalette::ButtonText);
     } else {
         const QPoint at(inner.left() + fIconOffset, inner.center().y() - pictureSize.height() / 2 + 1);
         painter.drawPixmap(at, picture);
         QRect caption = inner;
         caption.setLeft(at.x() + pictureSize.width());
-        painter.drawItemText(caption, Qt::AlignCenter, palette(), isEnabled(), text(),
-                             QPalette::ButtonText);
+        painter.drawItemText(caption, Qt::AlignCenter, palette(), isEnabled(), text(), QPalette::ButtonText);
     }
     if (hasFocus()) {
         QStyleOptionFocusRect focus;

@@ -20,19 +20,16 @@ public:
     // A box that asks: aIcon (a warning, when the answer may do harm),
     // aButtons, aDefault the button that Enter presses; returns the button
     // pressed.
-    virtual QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption,
-                                                 const QString& aText,
+    virtual QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption, const QString& aText,
                                                  QMessageBox::StandardButtons aButtons,
-                                                 QMessageBox::StandardButton aDefault,
-                                                 QMessageBox::Icon aIcon) = 0;
+                                                 QMessageBox::StandardButton aDefault, QMessageBox::Icon aIcon) = 0;
     // The report of an error raised inside a command: error icon, OK button,
     // the application's name as caption.
     virtual void ErrorReport(QWidget* aParent, const QString& aText) = 0;
     // The name of a file to write, chosen by the operator; empty when the
     // choice was cancelled. aAppend: the file is appended to, so choosing an
     // existing one asks nothing.
-    virtual QString SaveFileName(QWidget* aParent, const QString& aCaption, const QString& aFilter,
-                                 bool aAppend) = 0;
+    virtual QString SaveFileName(QWidget* aParent, const QString& aCaption, const QString& aFilter, bool aAppend) = 0;
 };
 
 // QMessageBox on screen.
@@ -41,8 +38,8 @@ public:
     void Warning(QWidget* aParent, const QString& aCaption, const QString& aText) override;
     void Information(QWidget* aParent, const QString& aCaption, const QString& aText) override;
     QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption, const QString& aText,
-                                         QMessageBox::StandardButtons aButtons,
-                                         QMessageBox::StandardButton aDefault, QMessageBox::Icon aIcon) override;
+                                         QMessageBox::StandardButtons aButtons, QMessageBox::StandardButton aDefault,
+                                         QMessageBox::Icon aIcon) override;
     void ErrorReport(QWidget* aParent, const QString& aText) override;
     QString SaveFileName(QWidget* aParent, const QString& aCaption, const QString& aFilter, bool aAppend) override;
 };

@@ -13,20 +13,15 @@ QString Details(const QModelIndex& aIndex) { return aIndex.data(kPortDetailsRole
 
 }  // namespace
 
-TPortComboBox::TPortComboBox(QWidget* aParent)
-    : QComboBox(aParent)
-{
-    setItemDelegate(new TPortItemDelegate(this));
-}
+TPortComboBox::TPortComboBox(QWidget* aParent) : QComboBox(aParent) { setItemDelegate(new TPortItemDelegate(this)); }
 
-void TPortComboBox::showPopup()
-{
+void TPortComboBox::showPopup() {
     emit PopupAboutToShow();
     QComboBox::showPopup();
 }
 
-void TPortItemDelegate::paint(QPainter* aPainter, const QStyleOptionViewItem& aOption, const QModelIndex& aIndex) const
-{
+void TPortItemDelegate::paint(QPainter* aPainter, const QStyleOptionViewItem& aOption,
+                              const QModelIndex& aIndex) const {
     const QString details = Details(aIndex);
     if (details.isEmpty()) {
         QStyledItemDelegate::paint(aPainter, aOption, aIndex);
@@ -57,8 +52,7 @@ void TPortItemDelegate::paint(QPainter* aPainter, const QStyleOptionViewItem& aO
     aPainter->restore();
 }
 
-QSize TPortItemDelegate::sizeHint(const QStyleOptionViewItem& aOption, const QModelIndex& aIndex) const
-{
+QSize TPortItemDelegate::sizeHint(const QStyleOptionViewItem& aOption, const QModelIndex& aIndex) const {
     QSize size = QStyledItemDelegate::sizeHint(aOption, aIndex);
     const QString details = Details(aIndex);
     if (details.isEmpty()) return size;

@@ -14,18 +14,14 @@ constexpr int kTextMarginPx = 2;
 
 }  // namespace
 
-QString TPortLineEdit::ShortPortName(const QString& aPath)
-{
-    if (aPath.startsWith(kDevFolder) && aPath.size() > kDevFolder.size())
-        return aPath.mid(kDevFolder.size());
+QString TPortLineEdit::ShortPortName(const QString& aPath) {
+    if (aPath.startsWith(kDevFolder) && aPath.size() > kDevFolder.size()) return aPath.mid(kDevFolder.size());
     const qsizetype slash = aPath.lastIndexOf(u'/');
-    if (slash >= 0 && slash + 1 < aPath.size())
-        return aPath.mid(slash + 1);
+    if (slash >= 0 && slash + 1 < aPath.size()) return aPath.mid(slash + 1);
     return aPath;
 }
 
-QRect TPortLineEdit::TextRect() const
-{
+QRect TPortLineEdit::TextRect() const {
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     return style()
@@ -34,8 +30,7 @@ QRect TPortLineEdit::TextRect() const
         .adjusted(kTextMarginPx, 0, -kTextMarginPx, 0);
 }
 
-QString TPortLineEdit::DisplayText() const
-{
+QString TPortLineEdit::DisplayText() const {
     const int room = TextRect().width();
     QString name = ShortPortName(text());
     // The box has room for about six characters: "USB0" says more than
@@ -45,8 +40,7 @@ QString TPortLineEdit::DisplayText() const
     return fontMetrics().elidedText(name, Qt::ElideMiddle, room);
 }
 
-void TPortLineEdit::paintEvent(QPaintEvent* aEvent)
-{
+void TPortLineEdit::paintEvent(QPaintEvent* aEvent) {
     if (hasFocus() || text().isEmpty()) {
         QLineEdit::paintEvent(aEvent);  // editing: the whole path, with the caret
         return;
@@ -55,6 +49,6 @@ void TPortLineEdit::paintEvent(QPaintEvent* aEvent)
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    style()->drawItemText(&painter, TextRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
-                          DisplayText(), QPalette::Text);
+    style()->drawItemText(&painter, TextRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), DisplayText(),
+                          QPalette::Text);
 }

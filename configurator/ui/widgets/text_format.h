@@ -64,11 +64,9 @@ public:
 // aLocale's; no grouping. "NAN", "INF" and "-INF" for what is no number.
 QString FloatToText(double aValue, const QLocale& aLocale = QLocale());
 
-
 // Fills aArgs, in order, into aFormat: %d an integer in decimal, %s a text as
 // it is, %f a value in fixed notation with exactly two decimals and the
 // decimal separator of aLocale (no grouping), %% a percent sign. The log's
 // one filler (FormatLine) does it; a format that does not fit its arguments,
 // surplus ones included, throws TFormatError.
-QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aArgs,
-                      const QLocale& aLocale = QLocale());
+QString FormatLogText(const QString& aFormat, std::initializer_list<TLogArg> aArgs, const QLocale& aLocale = QLocale());

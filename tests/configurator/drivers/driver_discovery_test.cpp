@@ -17,8 +17,9 @@ class DriverDiscovery : public ::testing::Test {
 protected:
     // Runs discovery on aFolder, noting the device name of every driver kept.
     void Discover(const std::string& aFolder) {
-        DiscoverDrivers(fDrivers, aFolder, &fTransport,
-                        [this](TInclinometerDriver& aDriver) { fKept.push_back(aDriver.DriverObject()->DeviceName()); });
+        DiscoverDrivers(fDrivers, aFolder, &fTransport, [this](TInclinometerDriver& aDriver) {
+            fKept.push_back(aDriver.DriverObject()->DeviceName());
+        });
     }
 
     TNames DriverNames() const {
@@ -36,8 +37,8 @@ protected:
 };
 
 TEST_F(DriverDiscovery, OnlyVisibleOrdinaryLibraryFilesCountInFileNameOrder) {
-    for (const char* name : {"b.so", "a.so", "C.so", "\xD0\xA2.so", ".hidden.so", "x.SO", "y.so.1", "z.sox",
-                             "readme.txt", "so"})
+    for (const char* name :
+         {"b.so", "a.so", "C.so", "\xD0\xA2.so", ".hidden.so", "x.SO", "y.so.1", "z.sox", "readme.txt", "so"})
         fFolder.WriteText(name, "");
     fs::create_directory(fFolder.Path() / "dir.so");
     fs::create_symlink(fFolder.Path() / "a.so", fFolder.Path() / "link.so");
@@ -114,7 +115,7 @@ TEST_F(DriverDiscovery, RefusedAndSkippedEntriesDoNotStopTheScan) {
     const TNames expected = {"Fixture inclinometer B", "Fixture inclinometer A"};
     EXPECT_EQ(expected, fKept);
     EXPECT_EQ(expected, DriverNames());
-    const TNames tried = {"fixture_valid_b", "fixture_kind0", "fixture_null_object", "fixture_not_a_driver",
+    const TNames tried = {"fixture_valid_b",          "fixture_kind0",  "fixture_null_object", "fixture_not_a_driver",
                           "fixture_no_object_export", "fixture_valid_a"};
     EXPECT_EQ(tried, fEvents.Loaded());
     for (const std::string& file : refused) EXPECT_FALSE(IsLibraryLoaded(file)) << file;

@@ -41,12 +41,17 @@ void Make(const fs::path& aFolder, const std::vector<std::string>& aFiles) {
 
 TEST(DriverFolder, TheProgramsOwnDriversComeFirstThenTheInstalledOnes) {
     const std::vector<TFolderCase> cases = {
-        {"own drivers win over installed ones", {"Lib_TiltRT40.so", "tarvel-cli"}, {"Lib_TiltZLT.so"}, true,
-         chProgram},
-        {"a folder with only the programs", {"tarvel-cli", "Tarvel"}, {"Lib_TiltRT40.so", "Lib_TiltZLT.so"}, true,
+        {"own drivers win over installed ones", {"Lib_TiltRT40.so", "tarvel-cli"}, {"Lib_TiltZLT.so"}, true, chProgram},
+        {"a folder with only the programs",
+         {"tarvel-cli", "Tarvel"},
+         {"Lib_TiltRT40.so", "Lib_TiltZLT.so"},
+         true,
          chInstalled},
-        {"what is no driver file counts for nothing", {".hidden.so", "dir.so/", "readme.txt", "x.so.1"},
-         {"Lib_TiltZLT.so"}, true, chInstalled},
+        {"what is no driver file counts for nothing",
+         {".hidden.so", "dir.so/", "readme.txt", "x.so.1"},
+         {"Lib_TiltZLT.so"},
+         true,
+         chInstalled},
         {"an installed folder without drivers", {"tarvel-cli"}, {"readme.txt"}, true, chProgram},
         {"no installed folder", {"tarvel-cli"}, {}, false, chProgram},
     };

@@ -71,9 +71,7 @@ std::vector<std::string> TFixtureEvents::Loaded() const {
     return loaded;
 }
 
-TCurrentFolder::TCurrentFolder(const fs::path& aFolder) : fSaved(fs::current_path()) {
-    fs::current_path(aFolder);
-}
+TCurrentFolder::TCurrentFolder(const fs::path& aFolder) : fSaved(fs::current_path()) { fs::current_path(aFolder); }
 
 TCurrentFolder::~TCurrentFolder() {
     std::error_code ignored;

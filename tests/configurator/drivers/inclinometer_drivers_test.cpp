@@ -15,12 +15,12 @@ struct TRefusingFixture {
 
 // Every way a loadable library is refused.
 constexpr TRefusingFixture kRefusingFixtures[] = {
-    {"fixture_kind0", false},            // its load handler ran no Init
-    {"fixture_kind2", false},            // another device kind
-    {"fixture_kind257", false},          // 0x101: only the low byte is 1
-    {"fixture_no_object_export", false}, // no "GetDeviceObject"
-    {"fixture_null_object", true},       // kind 1, but no object
-    {"fixture_not_a_driver", false},     // no driver exports at all
+    {"fixture_kind0", false},             // its load handler ran no Init
+    {"fixture_kind2", false},             // another device kind
+    {"fixture_kind257", false},           // 0x101: only the low byte is 1
+    {"fixture_no_object_export", false},  // no "GetDeviceObject"
+    {"fixture_null_object", true},        // kind 1, but no object
+    {"fixture_not_a_driver", false},      // no driver exports at all
 };
 
 class DriverLoading : public ::testing::Test {
@@ -78,8 +78,7 @@ TEST_F(DriverLoading, FilesThatAreNoLoadableLibraryArePassedOver) {
     const TCurrentFolder current(folder.Path());
 
     const std::string files[] = {
-        folder.File("text.so"), folder.File("missing.so"), folder.File("folder.so"),
-        "valid.so", "./valid.so", "",
+        folder.File("text.so"), folder.File("missing.so"), folder.File("folder.so"), "valid.so", "./valid.so", "",
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file);

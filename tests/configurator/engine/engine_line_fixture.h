@@ -114,7 +114,6 @@ protected:
 
 // A path for the line's link, unique to this test process.
 inline std::string LinkPath(const char* aName) {
-    return (std::filesystem::temp_directory_path() /
-            ("tarvel-engine-" + std::to_string(::getpid()) + "-" + aName))
+    return (std::filesystem::temp_directory_path() / ("tarvel-engine-" + std::to_string(::getpid()) + "-" + aName))
         .string();
 }

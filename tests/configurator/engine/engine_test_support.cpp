@@ -2,9 +2,7 @@
 
 #include <stdexcept>
 
-std::string SensorText(const TFoundSensor& aSensor) {
-    return std::to_string(aSensor.fAddress) + aSensor.fDeviceName;
-}
+std::string SensorText(const TFoundSensor& aSensor) { return std::to_string(aSensor.fAddress) + aSensor.fDeviceName; }
 
 std::string SensorsText(const TFoundSensors& aSensors) {
     std::string text;
@@ -128,9 +126,9 @@ void TRecordingListener::PortOpenDone(const TPortOpenResult& aResult) {
         std::lock_guard<std::mutex> guard(fLock);
         fOpens.push_back(aResult);
     }
-    Write(aResult.fOpened ? (aResult.fReopened ? "reopen " : "open ") + aResult.fPortName + " " +
-                                std::to_string(aResult.fBaudRate)
-                          : "open failed " + std::to_string(aResult.fError.fCause));
+    Write(aResult.fOpened
+              ? (aResult.fReopened ? "reopen " : "open ") + aResult.fPortName + " " + std::to_string(aResult.fBaudRate)
+              : "open failed " + std::to_string(aResult.fError.fCause));
 }
 
 void TRecordingListener::PortClosed(const TPortCloseResult& aResult) {

@@ -28,9 +28,8 @@ TEST_F(LineEngineOnLineTest, SearchFindsEachFamilyThroughEveryDriverAndOneDriver
     StartLine({{sfRT40, 2}, {sfZLT, 4}});
     OpenLine({});
     const TFoundSensors found = Search(kEveryDriver, 1, 5);
-    EXPECT_EQ(fJournal.Entries(),
-              (TEntries{"start search", "step 1", "step 2", "found 2" + kRT40, "step 3", "step 4",
-                        "found 4" + kZLT, "step 5", "finish 2" + kRT40 + " 4" + kZLT, "idle"}));
+    EXPECT_EQ(fJournal.Entries(), (TEntries{"start search", "step 1", "step 2", "found 2" + kRT40, "step 3", "step 4",
+                                            "found 4" + kZLT, "step 5", "finish 2" + kRT40 + " 4" + kZLT, "idle"}));
     // The first family is asked everywhere, the second wherever the first
     // found nobody.
     EXPECT_EQ(AddressRequests(sfRT40), 5u);
@@ -44,9 +43,8 @@ TEST_F(LineEngineOnLineTest, SearchFindsEachFamilyThroughEveryDriverAndOneDriver
     fJournal.Clear();
     fIdles = 0;
     const TFoundSensors onlyZLT = Search(kZLTDriver, 1, 5);
-    EXPECT_EQ(fJournal.Entries(),
-              (TEntries{"start search", "step 1", "step 2", "step 3", "step 4", "found 4" + kZLT, "step 5",
-                        "finish 4" + kZLT, "idle"}));
+    EXPECT_EQ(fJournal.Entries(), (TEntries{"start search", "step 1", "step 2", "step 3", "step 4", "found 4" + kZLT,
+                                            "step 5", "finish 4" + kZLT, "idle"}));
     EXPECT_EQ(AddressRequests(sfRT40), 0u);
     EXPECT_EQ(AddressRequests(sfZLT), 5u);
     ASSERT_EQ(onlyZLT.size(), 1u);
@@ -92,11 +90,14 @@ TEST_F(LineEngineOnLineTest, QuickSearchReportsEachDriverTriedAndTakesTheReporte
         std::size_t fRequests;
     };
     const TCase cases[] = {
-        {"every driver: the first fails, the second finds", kEveryDriver,
+        {"every driver: the first fails, the second finds",
+         kEveryDriver,
          {"start quick", "try " + kRT40 + " " + noAnswer + " 0", "try " + kZLT + " 0 17", "quick 17" + kZLT, "idle"},
          2},
-        {"the wrong driver alone finds nothing", kRT40Driver,
-         {"start quick", "try " + kRT40 + " " + noAnswer + " 0", "quick", "idle"}, 1},
+        {"the wrong driver alone finds nothing",
+         kRT40Driver,
+         {"start quick", "try " + kRT40 + " " + noAnswer + " 0", "quick", "idle"},
+         1},
         {"the right driver alone", kZLTDriver, {"start quick", "try " + kZLT + " 0 17", "quick 17" + kZLT, "idle"}, 1},
     };
     for (const TCase& c : cases) {
@@ -126,8 +127,8 @@ TEST_F(LineEngineOnLineTest, AddressChangeMovesAndSavesTheSensorAndTheFoundEntry
 
     fEngine->SetAddress(rt40, 9);
     ASSERT_TRUE(AwaitIdle());
-    EXPECT_EQ(fJournal.Entries(), (TEntries{"start address", "address 5" + kRT40 + "->9 0 0 9" + kRT40 + " 6" + kZLT,
-                                            "idle"}));
+    EXPECT_EQ(fJournal.Entries(),
+              (TEntries{"start address", "address 5" + kRT40 + "->9 0 0 9" + kRT40 + " 6" + kZLT, "idle"}));
     EXPECT_EQ(fLine->Sensor(simRT40).fWorking.fAddress, 9);
     EXPECT_EQ(fLine->Sensor(simRT40).fStored.fAddress, 9) << "saved";
 
@@ -136,10 +137,10 @@ TEST_F(LineEngineOnLineTest, AddressChangeMovesAndSavesTheSensorAndTheFoundEntry
     fIdles = 0;
     fEngine->SetAddress(zlt, 11);
     ASSERT_TRUE(AwaitIdle());
-    EXPECT_EQ(fJournal.Entries(),
-              (TEntries{"start address", "address 6" + kZLT + "->11 0 " + Text(crNotImplemented) + " 9" + kRT40 +
-                                             " 11" + kZLT,
-                        "idle"}));
+    EXPECT_EQ(
+        fJournal.Entries(),
+        (TEntries{"start address",
+                  "address 6" + kZLT + "->11 0 " + Text(crNotImplemented) + " 9" + kRT40 + " 11" + kZLT, "idle"}));
     EXPECT_EQ(fLine->Sensor(simZLT).fStored.fAddress, 11);
 
     // A change the sensor does not answer: no save, the entry stays.
@@ -149,9 +150,9 @@ TEST_F(LineEngineOnLineTest, AddressChangeMovesAndSavesTheSensorAndTheFoundEntry
     fIdles = 0;
     fEngine->SetAddress(zltAt11, 12);
     ASSERT_TRUE(AwaitIdle());
-    EXPECT_EQ(fJournal.Entries(), (TEntries{"start address", "address 11" + kZLT + "->12 " + Text(crNoAnswer) +
-                                                                 " - 9" + kRT40 + " 11" + kZLT,
-                                            "idle"}));
+    EXPECT_EQ(fJournal.Entries(),
+              (TEntries{"start address",
+                        "address 11" + kZLT + "->12 " + Text(crNoAnswer) + " - 9" + kRT40 + " 11" + kZLT, "idle"}));
 
     // The sensor as it was before its change is no longer in the list.
     fLine->ClearLog();
@@ -159,9 +160,10 @@ TEST_F(LineEngineOnLineTest, AddressChangeMovesAndSavesTheSensorAndTheFoundEntry
     fIdles = 0;
     fEngine->SetAddress(rt40, 12);
     ASSERT_TRUE(AwaitIdle());
-    EXPECT_EQ(fJournal.Entries(), (TEntries{"start address", "address 5" + kRT40 + "->12 " + Text(crInternalError) +
-                                                                 " - 9" + kRT40 + " 11" + kZLT,
-                                            "idle"}));
+    EXPECT_EQ(
+        fJournal.Entries(),
+        (TEntries{"start address",
+                  "address 5" + kRT40 + "->12 " + Text(crInternalError) + " - 9" + kRT40 + " 11" + kZLT, "idle"}));
     EXPECT_EQ(fLine->RequestCount(), 0u) << "nothing sent";
 }
 
@@ -218,7 +220,9 @@ TEST_F(LineEngineOnLineTest, PollCycleReadsAnglesAndTemperaturesAndTellsASilentA
 TEST_F(LineEngineOnLineTest, FastLateAnswersAreNotTakenForTheNextRequests) {
     constexpr std::int32_t kWaitMs = 200;
     StartLine({{.fFamily = sfRT40, .fAddress = 5, .fBaudRate = kLineBaudRate},
-               {.fFamily = sfRT40, .fAddress = 3, .fBaudRate = kLineBaudRate,
+               {.fFamily = sfRT40,
+                .fAddress = 3,
+                .fBaudRate = kLineBaudRate,
                 .fTurnaround = std::chrono::milliseconds(kWaitMs / 2)}});
     OpenLine({}, kWaitMs, {.fFastExchange = true});
     const std::size_t simAt5 = *fLine->FindSensor(sfRT40, 5);
@@ -392,7 +396,6 @@ TEST_F(LineEngineOnLineTest, DestroyingTheEngineDuringASearchEndsItAndLetsGoOfTh
     TComPortDeviceTransport next;
     EXPECT_TRUE(next.OpenPort(fLine->ClientPath(), kLineBaudRate, 100));
 }
-
 
 TEST_F(LineEngineOnLineTest, ALostPortEndsThePollCycleAndTheSearchUnderWayAndIsToldOnce) {
     const std::string link = LinkPath("lost");

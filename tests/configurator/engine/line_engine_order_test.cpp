@@ -56,21 +56,34 @@ TEST(LineEngineOrder, SearchStepsProbesAndFindsByDriverChoice) {
     };
     // A answers at 4; B at 4 and 5.
     const TCase cases[] = {
-        {"every driver: the first crOK wins, the rest are not asked", -1, 3, 6,
-         {"start search", "step 3", "3A", "3B", "step 4", "4A", "found 4A", "step 5", "5A", "5B",
-          "found 5B", "step 6", "6A", "6B", "finish 4A 5B", "idle"}},
-        {"no selection (-2) also means every driver", -2, 4, 5,
-         {"start search", "step 4", "4A", "found 4A", "step 5", "5A", "5B", "found 5B", "finish 4A 5B",
-          "idle"}},
-        {"first driver only", 0, 3, 5,
+        {"every driver: the first crOK wins, the rest are not asked",
+         -1,
+         3,
+         6,
+         {"start search", "step 3", "3A", "3B", "step 4", "4A", "found 4A", "step 5", "5A", "5B", "found 5B", "step 6",
+          "6A", "6B", "finish 4A 5B", "idle"}},
+        {"no selection (-2) also means every driver",
+         -2,
+         4,
+         5,
+         {"start search", "step 4", "4A", "found 4A", "step 5", "5A", "5B", "found 5B", "finish 4A 5B", "idle"}},
+        {"first driver only",
+         0,
+         3,
+         5,
          {"start search", "step 3", "3A", "step 4", "4A", "found 4A", "step 5", "5A", "finish 4A", "idle"}},
-        {"second driver only", 1, 3, 5,
-         {"start search", "step 3", "3B", "step 4", "4B", "found 4B", "step 5", "5B", "found 5B",
-          "finish 4B 5B", "idle"}},
-        {"an index past the end asks no driver", 2, 3, 4,
-         {"start search", "step 3", "step 4", "finish", "idle"}},
+        {"second driver only",
+         1,
+         3,
+         5,
+         {"start search", "step 3", "3B", "step 4", "4B", "found 4B", "step 5", "5B", "found 5B", "finish 4B 5B",
+          "idle"}},
+        {"an index past the end asks no driver", 2, 3, 4, {"start search", "step 3", "step 4", "finish", "idle"}},
         {"from above till: no address at all", -1, 6, 3, {"start search", "finish", "idle"}},
-        {"the top of the range does not wrap", 0, 254, 255,
+        {"the top of the range does not wrap",
+         0,
+         254,
+         255,
          {"start search", "step 254", "254A", "step 255", "255A", "finish", "idle"}},
     };
     for (const TCase& c : cases) {
@@ -92,8 +105,7 @@ TEST(LineEngineOrder, FoundSensorsCarryTheAnsweringDeviceObject) {
     bench.fEngine->StartSearch(-1, 1, 255, kTimeoutMs);
     ASSERT_TRUE(bench.AwaitIdle());
     ASSERT_EQ(bench.fListener.Finishes().size(), 1u);
-    EXPECT_EQ(bench.fListener.Finishes()[0],
-              (TFoundSensors{{7, &a, "A"}, {9, &b, "B"}, {200, &b, "B"}}));
+    EXPECT_EQ(bench.fListener.Finishes()[0], (TFoundSensors{{7, &a, "A"}, {9, &b, "B"}, {200, &b, "B"}}));
 }
 
 TEST(LineEngineOrder, RestoredSensorsReplaceTheFoundOnesThroughTheirOwnDrivers) {
@@ -128,8 +140,8 @@ TEST(LineEngineOrder, StopEndsTheSearchUnderWayAfterItsProbeAndStopsQueuedOnes) 
         ASSERT_TRUE(bench.AwaitIdle());
         // One more step after the probe of 40, no probe of 41, the finish.
         EXPECT_EQ(bench.fJournal.Entries(),
-                  (TEntries{"start search", "step 38", "38A", "step 39", "39A", "found 39A", "step 40",
-                            "40A", "found 40A", "step 41", "finish 39A 40A stopped", "idle"}));
+                  (TEntries{"start search", "step 38", "38A", "step 39", "39A", "found 39A", "step 40", "40A",
+                            "found 40A", "step 41", "finish 39A 40A stopped", "idle"}));
     }
     {
         SCOPED_TRACE("a search still queued at the stop; one posted after it");
@@ -147,9 +159,9 @@ TEST(LineEngineOrder, StopEndsTheSearchUnderWayAfterItsProbeAndStopsQueuedOnes) 
         gate.Open();
         ASSERT_TRUE(bench.AwaitIdle());
         EXPECT_EQ(bench.fJournal.Entries(),
-                  (TEntries{"start search", "step 1", "1A", "step 2", "2A", "found 2A", "step 3",
-                            "finish 2A stopped", "start search", "step 5", "finish stopped",
-                            "start search", "step 8", "8A", "found 8A", "finish 8A", "idle"}));
+                  (TEntries{"start search", "step 1", "1A", "step 2", "2A", "found 2A", "step 3", "finish 2A stopped",
+                            "start search", "step 5", "finish stopped", "start search", "step 8", "8A", "found 8A",
+                            "finish 8A", "idle"}));
     }
 }
 
@@ -177,14 +189,32 @@ TEST(LineEngineOrder, CommandsRunInPostingOrderOnTheEnginesThreadEachSeeingTheOn
     ASSERT_TRUE(bench.AwaitIdle());
     const auto took = TClock::now() - start;
 
-    EXPECT_EQ(bench.fJournal.Entries(),
-              (TEntries{"start quick", "0A", "try A 0 7", "quick 7A",
-                        "start poll", "x7A", "y7A", "t7A", "poll 7A 0 0 0",
-                        "start address", "set 7->9A", "save 9A", "address 7A->9 0 0 9A",
-                        "start poll", "x9A", "y9A", "t9A", "poll 9A 0 0 0",
-                        "start poll", "poll 7A 2 2 2",
-                        "start search", "step 9", "9A", "found 9A", "finish 9A",
-                        "idle"}));
+    EXPECT_EQ(bench.fJournal.Entries(), (TEntries{"start quick",
+                                                  "0A",
+                                                  "try A 0 7",
+                                                  "quick 7A",
+                                                  "start poll",
+                                                  "x7A",
+                                                  "y7A",
+                                                  "t7A",
+                                                  "poll 7A 0 0 0",
+                                                  "start address",
+                                                  "set 7->9A",
+                                                  "save 9A",
+                                                  "address 7A->9 0 0 9A",
+                                                  "start poll",
+                                                  "x9A",
+                                                  "y9A",
+                                                  "t9A",
+                                                  "poll 9A 0 0 0",
+                                                  "start poll",
+                                                  "poll 7A 2 2 2",
+                                                  "start search",
+                                                  "step 9",
+                                                  "9A",
+                                                  "found 9A",
+                                                  "finish 9A",
+                                                  "idle"}));
     for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_LT(ids[i - 1], ids[i]);
     EXPECT_EQ(bench.fListener.StartedIds(), ids);
 
@@ -214,20 +244,32 @@ TEST(LineEngineOrder, CancelAllDropsTheQueueAndEndsTheCommandUnderWayItsOwnWay) 
         TEntries fJournal;
     };
     const TCase cases[] = {
-        {"a range search stops after its probe under way", false, "5A",
+        {"a range search stops after its probe under way",
+         false,
+         "5A",
          [](TBench& aBench, TFakeDevice&, TFakeDevice&) { aBench.fEngine->StartSearch(0, 3, 9, kTimeoutMs); },
          {"start search", "step 3", "3A", "step 4", "4A", "step 5", "5A", "step 6", "finish stopped", "idle"}},
-        {"a quick search asks no further driver", false, "0A",
+        {"a quick search asks no further driver",
+         false,
+         "0A",
          [](TBench& aBench, TFakeDevice&, TFakeDevice& aB) {
              aB.fAnswerAtZero = 7;
              aBench.fEngine->QuickSearch(-1, kTimeoutMs);
          },
          {"start quick", "0A", "try A 4 0", "quick", "idle"}},
-        {"a poll cycle reads nothing more and reports nothing", true, "x7A",
-         [](TBench& aBench, TFakeDevice& aA, TFakeDevice&) { aBench.fEngine->PollCycle({7, &aA, "A"}); },
+        {"a poll cycle reads nothing more and reports nothing",
+         true,
+         "x7A",
+         [](TBench& aBench, TFakeDevice& aA, TFakeDevice&) {
+             aBench.fEngine->PollCycle({7, &aA, "A"});
+         },
          {"start poll", "x7A", "idle"}},
-        {"an address change runs to its end, save included", true, "set 7->9A",
-         [](TBench& aBench, TFakeDevice& aA, TFakeDevice&) { aBench.fEngine->SetAddress({7, &aA, "A"}, 9); },
+        {"an address change runs to its end, save included",
+         true,
+         "set 7->9A",
+         [](TBench& aBench, TFakeDevice& aA, TFakeDevice&) {
+             aBench.fEngine->SetAddress({7, &aA, "A"}, 9);
+         },
          {"start address", "set 7->9A", "save 9A", "address 7A->9 0 0 9A", "idle"}},
     };
     for (const TCase& c : cases) {
@@ -274,20 +316,43 @@ TEST(LineEngineOrder, AThrowEndsItsCommandWithAnErrorEventAndTheEngineGoesOn) {
     const auto change = [](TBench& aBench, TFakeDevice& aA) { aBench.fEngine->SetAddress({7, &aA, "A"}, 9); };
     const auto poll = [](TBench& aBench, TFakeDevice& aA) { aBench.fEngine->PollCycle({7, &aA, "A"}); };
     const TCase cases[] = {
-        {"a probe of a range search: the finish still comes, last", false, "5A", false, search,
-         {"start search", "step 3", "3A", "found 3A", "step 4", "4A", "step 5", "5A",
-          "fail search: driver fault", "finish 3A"}},
-        {"a quick search's try", false, "0A", false, quick,
-         {"start quick", "0A", "fail quick: driver fault", "quick"}},
-        {"something that is no std::exception: no message", false, "0A", true, quick,
+        {"a probe of a range search: the finish still comes, last",
+         false,
+         "5A",
+         false,
+         search,
+         {"start search", "step 3", "3A", "found 3A", "step 4", "4A", "step 5", "5A", "fail search: driver fault",
+          "finish 3A"}},
+        {"a quick search's try", false, "0A", false, quick, {"start quick", "0A", "fail quick: driver fault", "quick"}},
+        {"something that is no std::exception: no message",
+         false,
+         "0A",
+         true,
+         quick,
          {"start quick", "0A", "fail quick: ", "quick"}},
-        {"the address change itself: nothing else is told", true, "set 7->9A", false, change,
+        {"the address change itself: nothing else is told",
+         true,
+         "set 7->9A",
+         false,
+         change,
          {"start address", "set 7->9A", "fail address: driver fault"}},
-        {"the save: the change is told, without a save result", true, "save 9A", false, change,
+        {"the save: the change is told, without a save result",
+         true,
+         "save 9A",
+         false,
+         change,
          {"start address", "set 7->9A", "save 9A", "address 7A->9 0 - 9A", "fail address: driver fault"}},
-        {"an angle read: no reading is told", true, "y7A", false, poll,
+        {"an angle read: no reading is told",
+         true,
+         "y7A",
+         false,
+         poll,
          {"start poll", "x7A", "y7A", "fail poll: driver fault"}},
-        {"the temperature read: the angles are told", true, "t7A", false, poll,
+        {"the temperature read: the angles are told",
+         true,
+         "t7A",
+         false,
+         poll,
          {"start poll", "x7A", "y7A", "t7A", "poll 7A 0 0 -", "fail poll: driver fault"}},
     };
     for (const TCase& c : cases) {
@@ -357,8 +422,8 @@ TEST(LineEngineOrder, DestroyingTheEngineEndsTheSearchAfterItsProbeAndDropsTheQu
     bench.fEngine.reset();
     opener.join();
     EXPECT_EQ(bench.fJournal.Entries(),
-              (TEntries{"start search", "step 1", "1A", "step 2", "2A", "found 2A", "step 3", "3A", "step 4",
-                        "4A", "step 5", "5A", "step 6", "finish 2A stopped"}));
+              (TEntries{"start search", "step 1", "1A", "step 2", "2A", "found 2A", "step 3", "3A", "step 4", "4A",
+                        "step 5", "5A", "step 6", "finish 2A stopped"}));
 }
 
 // Holds the engine's thread inside aDevice's call that writes aEntry.
@@ -384,7 +449,8 @@ TEST(LineEngineOrder, EveryPostedCommandEndsOnceAfterItsReportsInPostingOrderBef
     const std::string missing = std::to_string(pocMissing);
     // A answers at 7.
     const TCase cases[] = {
-        {"every kind, each run to its end", false,
+        {"every kind, each run to its end",
+         false,
          [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
              aA.fAnswerAtZero = 7;
              HoldAt(aA, aGate, "0A");
@@ -399,17 +465,46 @@ TEST(LineEngineOrder, EveryPostedCommandEndsOnceAfterItsReportsInPostingOrderBef
              ids.push_back(aBench.fEngine->ReopenPort(19200, 1000));
              return ids;
          },
-         {"start quick", "0A", "try A 0 7", "quick 7A", "end quick ran",
-          "start open", "open failed " + missing, "end open ran",
-          "start close", "close nothing", "end close ran",
-          "start search", "step 7", "7A", "found 7A", "finish 7A", "end search ran",
-          "start poll", "x7A", "y7A", "t7A", "poll 7A 0 0 0", "end poll ran",
-          "start address", "set 7->9A", "save 9A", "address 7A->9 0 0 9A", "end address ran",
-          "start setting", "9A", "setting 9A " + std::to_string(sskCheck) + " 0 " + noAnswer, "end setting ran",
-          "start reopen", "close nothing", "open failed " + missing, "end reopen ran",
+         {"start quick",
+          "0A",
+          "try A 0 7",
+          "quick 7A",
+          "end quick ran",
+          "start open",
+          "open failed " + missing,
+          "end open ran",
+          "start close",
+          "close nothing",
+          "end close ran",
+          "start search",
+          "step 7",
+          "7A",
+          "found 7A",
+          "finish 7A",
+          "end search ran",
+          "start poll",
+          "x7A",
+          "y7A",
+          "t7A",
+          "poll 7A 0 0 0",
+          "end poll ran",
+          "start address",
+          "set 7->9A",
+          "save 9A",
+          "address 7A->9 0 0 9A",
+          "end address ran",
+          "start setting",
+          "9A",
+          "setting 9A " + std::to_string(sskCheck) + " 0 " + noAnswer,
+          "end setting ran",
+          "start reopen",
+          "close nothing",
+          "open failed " + missing,
+          "end reopen ran",
           "idle"},
          {0, 1, 2, 3, 4, 5, 6, 7}},
-        {"dropped while queued: ended after the command under way, never started", false,
+        {"dropped while queued: ended after the command under way, never started",
+         false,
          [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
              HoldAt(aA, aGate, "0A");
              std::vector<TLineCommandId> ids{aBench.fEngine->QuickSearch(-1, kTimeoutMs)};
@@ -422,7 +517,8 @@ TEST(LineEngineOrder, EveryPostedCommandEndsOnceAfterItsReportsInPostingOrderBef
          {"start quick", "0A", "try A " + noAnswer + " 0", "quick", "end quick ran", "end poll dropped",
           "end reopen dropped", "idle"},
          {0, 1, 2}},
-        {"dropped while posted between two commands: ended, then the idle", true,
+        {"dropped while posted between two commands: ended, then the idle",
+         true,
          [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
              // The idle after this close, not the one before (the listener
              // may still be writing that one).
@@ -440,7 +536,8 @@ TEST(LineEngineOrder, EveryPostedCommandEndsOnceAfterItsReportsInPostingOrderBef
          },
          {"start close", "close nothing", "end close ran", "idle", "end poll dropped", "end close dropped", "idle"},
          {0, 1, 2}},
-        {"cancelled under way: a poll cycle cut short still ends", true,
+        {"cancelled under way: a poll cycle cut short still ends",
+         true,
          [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
              HoldAt(aA, aGate, "x7A");
              std::vector<TLineCommandId> ids{aBench.fEngine->PollCycle({7, &aA, "A"})};
@@ -450,7 +547,8 @@ TEST(LineEngineOrder, EveryPostedCommandEndsOnceAfterItsReportsInPostingOrderBef
          },
          {"start poll", "x7A", "end poll ran", "idle"},
          {0}},
-        {"a driver that throws: the end comes after the failure", true,
+        {"a driver that throws: the end comes after the failure",
+         true,
          [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
              aA.fThrowIn = {"save 9A"};
              HoldAt(aA, aGate, "set 7->9A");
@@ -462,7 +560,8 @@ TEST(LineEngineOrder, EveryPostedCommandEndsOnceAfterItsReportsInPostingOrderBef
          {"start address", "set 7->9A", "save 9A", "address 7A->9 0 - 9A", "fail address: driver fault",
           "end address ran", "start close", "close nothing", "end close ran", "idle"},
          {0, 1}},
-        {"a close served inside a search starts and ends there, before the search ends", false,
+        {"a close served inside a search starts and ends there, before the search ends",
+         false,
          [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
              HoldAt(aA, aGate, "4A");
              std::vector<TLineCommandId> ids{aBench.fEngine->StartSearch(0, 3, 5, kTimeoutMs)};
@@ -474,7 +573,8 @@ TEST(LineEngineOrder, EveryPostedCommandEndsOnceAfterItsReportsInPostingOrderBef
          {"start search", "step 3", "3A", "step 4", "4A", "start close", "close nothing", "end close ran", "step 5",
           "5A", "finish", "end search ran", "start poll", "poll 7A 2 2 2", "end poll ran", "idle"},
          {1, 0, 2}},
-        {"a listener that throws from the end: the next command still runs", true,
+        {"a listener that throws from the end: the next command still runs",
+         true,
          [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
              aBench.fListener.SetOnEntry([](const std::string& aEntry) {
                  if (aEntry == "end poll ran") throw std::runtime_error("log full");
@@ -488,7 +588,8 @@ TEST(LineEngineOrder, EveryPostedCommandEndsOnceAfterItsReportsInPostingOrderBef
          {"start poll", "x7A", "y7A", "t7A", "poll 7A 0 0 0", "end poll ran", "start close", "close nothing",
           "end close ran", "idle"},
          {0, 1}},
-        {"destroyed: neither the command under way nor the dropped ones end", false,
+        {"destroyed: neither the command under way nor the dropped ones end",
+         false,
          [](TBench& aBench, TFakeDevice& aA, TGate& aGate) {
              HoldAt(aA, aGate, "4A");
              std::vector<TLineCommandId> ids{aBench.fEngine->StartSearch(0, 3, 9, kTimeoutMs)};

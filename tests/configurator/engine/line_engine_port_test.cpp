@@ -96,8 +96,8 @@ TEST_F(LineEnginePortTest, ReopenPortWithNoPortOpenOpensNothing) {
         }
         fEngine->ReopenPort(kNewBaudRate, 1000);
         ASSERT_TRUE(AwaitIdle());
-        EXPECT_EQ(fJournal.Entries(), (TEntries{"start reopen", "close nothing",
-                                                "open failed " + std::to_string(pocMissing), "idle"}));
+        EXPECT_EQ(fJournal.Entries(),
+                  (TEntries{"start reopen", "close nothing", "open failed " + std::to_string(pocMissing), "idle"}));
         const TPortOpenResult failed = fListener.Opens().back();
         EXPECT_FALSE(failed.fOpened);
         EXPECT_FALSE(failed.fReopened);

@@ -12,21 +12,20 @@ namespace {
 
 constexpr double kS = 1000.0, kMin = 60 * kS, kH = 60 * kMin;
 
-TEST(ChartTicksTest, ValueStepsAreOneTwoOrFiveTimesAPowerOfTen)
-{
+TEST(ChartTicksTest, ValueStepsAreOneTwoOrFiveTimesAPowerOfTen) {
     struct TCase {
         double fLow, fHigh;
         int fMaxTicks;
         double fStep, fAnchor;
     };
     const TCase cases[] = {
-        {-0.15, 1.01, 8, 0.2, 0.0},        // 0,43 ticks before: now 0; 0,2 …
-        {0.0, 1.0, 10, 0.1, 0.0},          // exactly ten steps
+        {-0.15, 1.01, 8, 0.2, 0.0},  // 0,43 ticks before: now 0; 0,2 …
+        {0.0, 1.0, 10, 0.1, 0.0},    // exactly ten steps
         {0.0, 1.0, 9, 0.2, 0.0},
-        {0.3, 0.7, 8, 0.05, 0.3},          // a low end on a tick keeps it
-        {-3.7, -1.2, 5, 0.5, -3.5},        // all negative
+        {0.3, 0.7, 8, 0.05, 0.3},    // a low end on a tick keeps it
+        {-3.7, -1.2, 5, 0.5, -3.5},  // all negative
         {-1250.0, 4800.0, 8, 1000.0, -1000.0},
-        {20.03, 20.04, 8, 0.002, 20.03},   // a narrow span far from zero
+        {20.03, 20.04, 8, 0.002, 20.03},  // a narrow span far from zero
         {1e-7, 9e-7, 8, 1e-7, 1e-7},
     };
     for (const TCase& c : cases) {
@@ -43,8 +42,7 @@ TEST(ChartTicksTest, ValueStepsAreOneTwoOrFiveTimesAPowerOfTen)
     }
 }
 
-TEST(ChartTicksTest, AnEmptyOrBrokenRangeHasNoTicks)
-{
+TEST(ChartTicksTest, AnEmptyOrBrokenRangeHasNoTicks) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const auto& [low, high] : {std::pair{1.0, 1.0}, {2.0, 1.0}, {nan, 1.0}, {0.0, INFINITY}}) {
         EXPECT_EQ(NiceValueTicks(low, high, 8).fStep, 0.0) << low << ".." << high;
@@ -54,8 +52,7 @@ TEST(ChartTicksTest, AnEmptyOrBrokenRangeHasNoTicks)
     EXPECT_EQ(NiceValueTicks(0.0, 1.0, 0).fStep, 0.0);
 }
 
-TEST(ChartTicksTest, TimeStepsAreWholeSecondsMinutesOrHoursOfLocalTime)
-{
+TEST(ChartTicksTest, TimeStepsAreWholeSecondsMinutesOrHoursOfLocalTime) {
     // 2027-01-15 00:00:00 UTC, a whole day.
     const double midnight = 1799971200000.0;
     struct TCase {
@@ -64,9 +61,9 @@ TEST(ChartTicksTest, TimeStepsAreWholeSecondsMinutesOrHoursOfLocalTime)
     };
     const TCase cases[] = {
         // The one-minute span, not on a tick: 10 s steps from the next whole ten.
-        {midnight + 21 * kH + 3 * kMin + 34.2 * kS, midnight + 21 * kH + 4 * kMin + 34.2 * kS, 0,
-         10 * kS, midnight + 21 * kH + 3 * kMin + 40 * kS},
-        {midnight, midnight + 7 * kS, 0, 1 * kS, midnight},               // a step of a second
+        {midnight + 21 * kH + 3 * kMin + 34.2 * kS, midnight + 21 * kH + 4 * kMin + 34.2 * kS, 0, 10 * kS,
+         midnight + 21 * kH + 3 * kMin + 40 * kS},
+        {midnight, midnight + 7 * kS, 0, 1 * kS, midnight},  // a step of a second
         {midnight, midnight + 20 * kS, 0, 5 * kS, midnight},
         {midnight, midnight + 100 * kS, 0, 15 * kS, midnight},
         {midnight + 7 * kMin, midnight + 17 * kMin, 0, 2 * kMin, midnight + 8 * kMin},
@@ -76,7 +73,7 @@ TEST(ChartTicksTest, TimeStepsAreWholeSecondsMinutesOrHoursOfLocalTime)
         {midnight, midnight + 6 * kH, 0, 1 * kH, midnight},
         {midnight + 30 * kMin, midnight + 12 * kH, 0, 2 * kH, midnight + 2 * kH},
         {midnight, midnight + 20 * kH, 0, 3 * kH, midnight},
-        {midnight - 1 * kH, midnight + 23 * kH, 0, 6 * kH, midnight},      // a day span
+        {midnight - 1 * kH, midnight + 23 * kH, 0, 6 * kH, midnight},  // a day span
         {midnight, midnight + 3 * 24 * kH, 0, 12 * kH, midnight},
         {midnight, midnight + 14 * 24 * kH, 0, 48 * kH, midnight + 24 * kH},  // whole days
         // Across midnight: the ticks go on through it.
@@ -90,8 +87,8 @@ TEST(ChartTicksTest, TimeStepsAreWholeSecondsMinutesOrHoursOfLocalTime)
     };
     for (const TCase& c : cases) {
         const TTickSpacing ticks = NiceTimeTicks(c.fFrom, c.fTill, 7, c.fOffset);
-        EXPECT_EQ(ticks.fStep, c.fStep) << (c.fFrom - midnight) / kMin << " min, span "
-                                        << (c.fTill - c.fFrom) / kMin << " min";
+        EXPECT_EQ(ticks.fStep, c.fStep) << (c.fFrom - midnight) / kMin << " min, span " << (c.fTill - c.fFrom) / kMin
+                                        << " min";
         EXPECT_EQ(ticks.fAnchor, c.fAnchor) << (c.fFrom - midnight) / kMin << " min";
         const std::vector<double> values = TickValues(ticks, c.fFrom, c.fTill);
         EXPECT_LE(values.size(), 8u);

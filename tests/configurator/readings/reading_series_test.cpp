@@ -16,11 +16,9 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-TReadingSeries SeriesOf(const std::vector<double>& aX, double aStep = 1000.0)
-{
+TReadingSeries SeriesOf(const std::vector<double>& aX, double aStep = 1000.0) {
     TReadingSeries series;
-    for (std::size_t i = 0; i < aX.size(); ++i)
-        series.Append({double(i) * aStep, aX[i], 0.0, 20.0});
+    for (std::size_t i = 0; i < aX.size(); ++i) series.Append({double(i) * aStep, aX[i], 0.0, 20.0});
     return series;
 }
 
@@ -31,22 +29,17 @@ struct TExpected {
     std::size_t fCount;
     double fMean, fDeviation, fMin, fMax;
 };
-TExpected TwoPass(const std::vector<double>& aValues)
-{
+TExpected TwoPass(const std::vector<double>& aValues) {
     std::vector<long double> kept;
     for (double v : aValues)
-        if (!std::isnan(v))
-            kept.push_back(v);
+        if (!std::isnan(v)) kept.push_back(v);
     TExpected e{kept.size(), 0, 0, 0, 0};
-    if (kept.empty())
-        return e;
+    if (kept.empty()) return e;
     long double sum = 0;
-    for (long double v : kept)
-        sum += v;
+    for (long double v : kept) sum += v;
     const long double mean = sum / kept.size();
     long double squares = 0;
-    for (long double v : kept)
-        squares += (v - mean) * (v - mean);
+    for (long double v : kept) squares += (v - mean) * (v - mean);
     e.fMean = double(mean);
     e.fDeviation = kept.size() > 1 ? double(std::sqrt(squares / (kept.size() - 1))) : 0.0;
     e.fMin = double(*std::min_element(kept.begin(), kept.end()));
@@ -54,15 +47,13 @@ TExpected TwoPass(const std::vector<double>& aValues)
     return e;
 }
 
-TEST(ReadingSeriesStatistics, MatchTwoPassValues)
-{
+TEST(ReadingSeriesStatistics, MatchTwoPassValues) {
     struct TCase {
         const char* fName;
         std::vector<double> fValues;
     };
     std::vector<double> offset;
-    for (int i = 0; i < 1000; ++i)
-        offset.push_back(1e9 + (i % 7) * 1e-3);  // a large offset, tiny spread
+    for (int i = 0; i < 1000; ++i) offset.push_back(1e9 + (i % 7) * 1e-3);  // a large offset, tiny spread
     const TCase cases[] = {
         {"one reading", {12.5}},
         {"two readings", {1.0, 3.0}},
@@ -82,16 +73,14 @@ TEST(ReadingSeriesStatistics, MatchTwoPassValues)
     }
 }
 
-TEST(ReadingSeriesStatistics, NothingReadInTheSpanCountsZero)
-{
+TEST(ReadingSeriesStatistics, NothingReadInTheSpanCountsZero) {
     const TReadingSeries series = SeriesOf({kNaN, kNaN, 5.0});
     EXPECT_EQ(series.Statistics({0, 1000}, rcX).fCount, 0u);
     EXPECT_EQ(TReadingSeries().Statistics(kAll, rcX).fCount, 0u);
     EXPECT_EQ(series.Statistics({0, 2000}, rcX).fCount, 1u);
 }
 
-TEST(ReadingSeriesSelect, TakesTheReadingsInsideBothEnds)
-{
+TEST(ReadingSeriesSelect, TakesTheReadingsInsideBothEnds) {
     // Readings at 0, 1000, ..., 9000 ms; two share the time 5000 (the
     // second came late and was put at the newest time).
     TReadingSeries series = SeriesOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
@@ -99,9 +88,8 @@ TEST(ReadingSeriesSelect, TakesTheReadingsInsideBothEnds)
         TTimeSpan fSpan;
         std::size_t fBegin, fEnd;
     } const cases[] = {
-        {{2000, 4000}, 2, 5},   {{1500, 4500}, 2, 5}, {{-500, 100}, 0, 1},
-        {{9000, 20000}, 9, 10}, {{9500, 20000}, 10, 10}, {{-9000, -1}, 0, 0},
-        {{4000, 3000}, 0, 0},   {kAll, 0, 10},
+        {{2000, 4000}, 2, 5},    {{1500, 4500}, 2, 5}, {{-500, 100}, 0, 1},  {{9000, 20000}, 9, 10},
+        {{9500, 20000}, 10, 10}, {{-9000, -1}, 0, 0},  {{4000, 3000}, 0, 0}, {kAll, 0, 10},
     };
     for (const TCase& c : cases) {
         const TIndexRange r = series.Select(c.fSpan);
@@ -113,8 +101,7 @@ TEST(ReadingSeriesSelect, TakesTheReadingsInsideBothEnds)
     EXPECT_EQ(series.Select({9000, 9000}).Size(), 2u);
 }
 
-TEST(ReadingSeriesReduce, KeepsEveryColumnsMinimumAndMaximum)
-{
+TEST(ReadingSeriesReduce, KeepsEveryColumnsMinimumAndMaximum) {
     std::mt19937 random(20261216);
     std::normal_distribution<double> noise(0.0, 1.0);
     std::uniform_real_distribution<double> gap(1.0, 2000.0);
@@ -135,14 +122,12 @@ TEST(ReadingSeriesReduce, KeepsEveryColumnsMinimumAndMaximum)
         // Brute force: each column's extremes from every reading.
         std::vector<double> lo(columns, INFINITY), hi(columns, -INFINITY);
         const auto columnOf = [&](double aTime) {
-            return std::clamp(int((aTime - span.fFrom) / (span.fTill - span.fFrom) * columns), 0,
-                              columns - 1);
+            return std::clamp(int((aTime - span.fFrom) / (span.fTill - span.fFrom) * columns), 0, columns - 1);
         };
         std::size_t inSpan = 0;
         for (std::size_t i = 0; i < series.Size(); ++i) {
             const TReadingPoint& p = series[i];
-            if (p.fTime < span.fFrom || p.fTime > span.fTill || std::isnan(p.fX))
-                continue;
+            if (p.fTime < span.fFrom || p.fTime > span.fTill || std::isnan(p.fX)) continue;
             ++inSpan;
             lo[columnOf(p.fTime)] = std::min(lo[columnOf(p.fTime)], p.fX);
             hi[columnOf(p.fTime)] = std::max(hi[columnOf(p.fTime)], p.fX);
@@ -162,8 +147,7 @@ TEST(ReadingSeriesReduce, KeepsEveryColumnsMinimumAndMaximum)
     }
 }
 
-TEST(ReadingSeriesSummary, OnePassGivesWhatEachQuantityGivesAlone)
-{
+TEST(ReadingSeriesSummary, OnePassGivesWhatEachQuantityGivesAlone) {
     // Every quantity with its own failures, over spans that start and end
     // inside chunks and cross their borders.
     std::mt19937 random(1216);
@@ -172,8 +156,8 @@ TEST(ReadingSeriesSummary, OnePassGivesWhatEachQuantityGivesAlone)
     TReadingSeries series;
     const auto value = [&](double aValue) { return failed(random) ? kNaN : aValue; };
     for (int i = 0; i < 3 * int(TReadingSeries::kChunkSize) + 100; ++i)
-        series.Append({i * 1000.0, value(noise(random)), value(noise(random) + 5),
-                       value(20 + noise(random)), value(21 + noise(random))});
+        series.Append({i * 1000.0, value(noise(random)), value(noise(random) + 5), value(20 + noise(random)),
+                       value(21 + noise(random))});
     const double end = series.Back().fTime;
     const TTimeSpan spans[] = {kAll, {0, end}, {1234.5, end - 999.0}, {4000e3, 4200e3}, {end, end}};
     for (const TTimeSpan& span : spans)
@@ -198,8 +182,7 @@ TEST(ReadingSeriesSummary, OnePassGivesWhatEachQuantityGivesAlone)
     EXPECT_EQ(TReadingSeries().Summarize(kAll, 100).fStatistics[rcTemp2].fCount, 0u);
 }
 
-TEST(ReadingSeriesReduce, EmptyAndDegenerateSpans)
-{
+TEST(ReadingSeriesReduce, EmptyAndDegenerateSpans) {
     const TReadingSeries series = SeriesOf({1, 5, 3});
     EXPECT_TRUE(series.ReduceMinMax({10000, 20000}, 100, rcX).empty());
     EXPECT_TRUE(series.ReduceMinMax(kAll, 0, rcX).empty());
@@ -209,8 +192,7 @@ TEST(ReadingSeriesReduce, EmptyAndDegenerateSpans)
     EXPECT_EQ(one[0].fValue, 5);
 }
 
-TEST(ReadingSeriesRelativeView, ShiftsByTheReferenceAndScalesToTheUnits)
-{
+TEST(ReadingSeriesRelativeView, ShiftsByTheReferenceAndScalesToTheUnits) {
     const TReadingSeries series = SeriesOf({1.5, 1.75, 2.0, 1.25});
     const TAxisStatistics s = series.Statistics(kAll, rcX);
     struct TCase {
@@ -220,8 +202,7 @@ TEST(ReadingSeriesRelativeView, ShiftsByTheReferenceAndScalesToTheUnits)
         const TAxisStatistics shown = ShownStatistics(s, c.fZero, c.fScale);
         // The same as the statistics of the readings shifted one by one.
         std::vector<double> shifted;
-        for (double v : {1.5, 1.75, 2.0, 1.25})
-            shifted.push_back((v - c.fZero) * c.fScale);
+        for (double v : {1.5, 1.75, 2.0, 1.25}) shifted.push_back((v - c.fZero) * c.fScale);
         const TExpected e = TwoPass(shifted);
         EXPECT_EQ(shown.fCount, 4u);
         EXPECT_NEAR(shown.fMean, e.fMean, 1e-9);
@@ -235,8 +216,7 @@ TEST(ReadingSeriesRelativeView, ShiftsByTheReferenceAndScalesToTheUnits)
     EXPECT_EQ(ShownStatistics(TAxisStatistics{}, 5, 3600).fMean, 0.0) << "nothing read stays empty";
 }
 
-TEST(ReadingSeriesStore, AppendNeverMovesWhatIsStored)
-{
+TEST(ReadingSeriesStore, AppendNeverMovesWhatIsStored) {
     TReadingSeries series;
     const std::size_t n = 3 * TReadingSeries::kChunkSize + 5;
     std::vector<const TReadingPoint*> addresses;
@@ -252,14 +232,12 @@ TEST(ReadingSeriesStore, AppendNeverMovesWhatIsStored)
     }
 }
 
-TEST(ReadingSeriesStore, DropsWholeChunksOlderThanTheKeptAge)
-{
+TEST(ReadingSeriesStore, DropsWholeChunksOlderThanTheKeptAge) {
     // One reading a second, a day kept: three days leave a day and at most
     // two chunks more.
     TReadingSeries series(24 * 3600 * 1000.0);
     const std::size_t day = 24 * 3600;
-    for (std::size_t i = 0; i < 3 * day; ++i)
-        series.Append({double(i) * 1000.0, double(i), 0, 0});
+    for (std::size_t i = 0; i < 3 * day; ++i) series.Append({double(i) * 1000.0, double(i), 0, 0});
     EXPECT_GE(series.Size(), day);
     EXPECT_LE(series.Size(), day + 2 * TReadingSeries::kChunkSize);
     EXPECT_EQ(series.Back().fX, double(3 * day - 1));

@@ -11,8 +11,7 @@ namespace {
 
 using namespace std::chrono;
 
-TPollReading Reading(std::uint8_t aAddress, system_clock::time_point aStartedAt, TCommandResult aResultY = crOK)
-{
+TPollReading Reading(std::uint8_t aAddress, system_clock::time_point aStartedAt, TCommandResult aResultY = crOK) {
     TPollReading reading;
     reading.fSensor.fDeviceName = "Датчик";
     reading.fSensor.fAddress = aAddress;
@@ -28,8 +27,7 @@ TPollReading Reading(std::uint8_t aAddress, system_clock::time_point aStartedAt,
 // The cycle began well before its reading reached the store, which happens
 // now: the store keeps the cycle's start, to the millisecond the recording
 // writes (cut, not rounded), not the arrival.
-TEST(ReadingStore, StampsAReadingByItsCyclesStartAndKeepsItsNewestWhole)
-{
+TEST(ReadingStore, StampsAReadingByItsCyclesStartAndKeepsItsNewestWhole) {
     const system_clock::time_point began = sys_days{year{2026} / 12 / 16} + 5h + 33min + 12s + 345678us;
     TReadingStore store;
     EXPECT_TRUE(store.Add(Reading(7, began)));

@@ -29,27 +29,23 @@ double Rounded(double aValue) { return double(float(aValue)); }
 // Readings a second apart, one in ten failed on some quantity, the angles
 // near 12.3 degrees; after aGapAt a jump of 60 days (longer than a chunk's
 // 32-bit offsets reach).
-std::vector<TReadingPoint> Fixture(std::size_t aCount, std::size_t aGapAt)
-{
+std::vector<TReadingPoint> Fixture(std::size_t aCount, std::size_t aGapAt) {
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0.0, 0.003);
     std::vector<TReadingPoint> points;
     double time = kStart;
     for (std::size_t i = 0; i < aCount; ++i) {
         time += i == aGapAt ? 60.0 * 86400e3 : 1000.0 + double(i % 3);
-        TReadingPoint p{time, 12.3 + noise(random) + 0.01 * std::sin(double(i) / 300.0),
-                        -4.2 + noise(random), 20.0 + 0.01 * double(i % 500), 21.0};
-        if (i % 10 == 3)
-            p.fY = kNaN;
-        if (i % 97 == 5)
-            p.fTemp1 = p.fTemp2 = kNaN;
+        TReadingPoint p{time, 12.3 + noise(random) + 0.01 * std::sin(double(i) / 300.0), -4.2 + noise(random),
+                        20.0 + 0.01 * double(i % 500), 21.0};
+        if (i % 10 == 3) p.fY = kNaN;
+        if (i % 97 == 5) p.fTemp1 = p.fTemp2 = kNaN;
         points.push_back(p);
     }
     return points;
 }
 
-TEST(RecordingSeries, ReducesAndSumsUpAsTheLiveSeriesWalkDoes)
-{
+TEST(RecordingSeries, ReducesAndSumsUpAsTheLiveSeriesWalkDoes) {
     // 3 levels of the pyramid and more, a chunk cut short by the long gap.
     const std::vector<TReadingPoint> points = Fixture(20000, 7000);
     TRecordingSeries recording;
@@ -105,8 +101,7 @@ TEST(RecordingSeries, ReducesAndSumsUpAsTheLiveSeriesWalkDoes)
     }
 }
 
-TEST(RecordingSeries, StatisticsStayWithinFloatRoundingOfTheFileValues)
-{
+TEST(RecordingSeries, StatisticsStayWithinFloatRoundingOfTheFileValues) {
     const std::vector<TReadingPoint> points = Fixture(50000, 50000);
     TRecordingSeries recording;
     TStatisticsSum exact;
@@ -128,8 +123,7 @@ TEST(RecordingSeries, StatisticsStayWithinFloatRoundingOfTheFileValues)
     EXPECT_NE(s.fDeviation, 0.0);
 }
 
-TEST(RecordingSeries, NewestAnglesKeepTheOneReadBeforeAFailure)
-{
+TEST(RecordingSeries, NewestAnglesKeepTheOneReadBeforeAFailure) {
     TRecordingSeries recording;
     EXPECT_TRUE(std::isnan(recording.NewestAngles().first));
     recording.Append({kStart, 1.5, 2.5, 20, 21});
@@ -137,9 +131,8 @@ TEST(RecordingSeries, NewestAnglesKeepTheOneReadBeforeAFailure)
     EXPECT_EQ(recording.NewestAngles(), std::make_pair(1.25, 2.5));
 }
 
-TRecordRow Row(double aSecond, std::uint8_t aAddress, std::string_view aDriver, double aX, double aY,
-               bool aArcSeconds, std::string_view aResult = "ОК.")
-{
+TRecordRow Row(double aSecond, std::uint8_t aAddress, std::string_view aDriver, double aX, double aY, bool aArcSeconds,
+               std::string_view aResult = "ОК.") {
     TRecordRow row;
     row.fTime = TRecordTime(std::chrono::milliseconds(std::int64_t(kStart + aSecond * 1000)));
     row.fAddress = aAddress;
@@ -153,8 +146,7 @@ TRecordRow Row(double aSecond, std::uint8_t aAddress, std::string_view aDriver, 
     return row;
 }
 
-TEST(RecordingStore, KeepsEachSensorInDegreesWithGaps)
-{
+TEST(RecordingStore, KeepsEachSensorInDegreesWithGaps) {
     TRecordingStore store;
     store.Add(Row(0, 1, "РТ40", 0.5, -0.25, false));
     store.Add(Row(0, 2, "ЗЛТ", 1800.0, 3600.0, true));  // seconds of arc
@@ -188,8 +180,7 @@ TEST(RecordingStore, KeepsEachSensorInDegreesWithGaps)
     EXPECT_EQ(store.Find({"ЗЛТ", 1})->At(0).fX, 0.125);
 }
 
-TEST(RecordingStore, ACancelledLoadKeepsWhatItRead)
-{
+TEST(RecordingStore, ACancelledLoadKeepsWhatItRead) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("tarvel_recording_store_" + std::to_string(::getpid()) + ".csv");
     {
@@ -205,8 +196,8 @@ TEST(RecordingStore, ACancelledLoadKeepsWhatItRead)
     {
         TRecordingStore store;
         std::uint64_t lastBytes = 0;
-        const TRecordReadResult whole = LoadRecording(path.string(), store, cancel,
-                                                      [&](std::uint64_t aBytes) { lastBytes = aBytes; });
+        const TRecordReadResult whole =
+            LoadRecording(path.string(), store, cancel, [&](std::uint64_t aBytes) { lastBytes = aBytes; });
         EXPECT_EQ(whole.fFailure, rrfNone);
         EXPECT_FALSE(whole.fStopped);
         EXPECT_EQ(whole.fRows, 100000u);
@@ -217,8 +208,7 @@ TEST(RecordingStore, ACancelledLoadKeepsWhatItRead)
     TRecordingStore store;
     int blocks = 0;
     const TRecordReadResult cut = LoadRecording(path.string(), store, cancel, [&](std::uint64_t) {
-        if (++blocks == 2)
-            cancel = true;  // once the first block's rows are in
+        if (++blocks == 2) cancel = true;  // once the first block's rows are in
     });
     std::filesystem::remove(path);
     EXPECT_TRUE(cut.fStopped);

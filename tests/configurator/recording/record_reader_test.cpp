@@ -54,9 +54,9 @@ private:
 class RecordReader : public ::testing::Test {
 protected:
     void SetUp() override {
-        fDir = std::filesystem::temp_directory_path() /
-               ("tarvel_record_reader_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fDir =
+            std::filesystem::temp_directory_path() / ("tarvel_record_reader_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(fDir);
     }
     void TearDown() override { std::filesystem::remove_all(fDir); }
@@ -116,7 +116,8 @@ TEST_F(RecordReader, ReadsBackWhatTheRecorderWroteWithFailuresAndACutRow) {
         ASSERT_TRUE(recorder.Open(path.string()));
         // Two sensors, one with a name that needs quotes; a failed angle, a
         // failed temperature; seconds of arc.
-        ASSERT_TRUE(recorder.Write("2026-12-16T05:33:12.345+03:00", Reading(1, "ВЕКТ РТ40", 0.5, -1.25, crOK, crOK), false));
+        ASSERT_TRUE(
+            recorder.Write("2026-12-16T05:33:12.345+03:00", Reading(1, "ВЕКТ РТ40", 0.5, -1.25, crOK, crOK), false));
         ASSERT_TRUE(recorder.Write("2026-12-16T05:33:12.900+03:00",
                                    Reading(12, "Датчик, \"A\"", 0.0, 0.0, crNoAnswer, std::nullopt), false));
         ASSERT_TRUE(recorder.Write("2026-12-15T21:33:13.345-05:00",
@@ -144,7 +145,8 @@ TEST_F(RecordReader, ReadsBackWhatTheRecorderWroteWithFailuresAndACutRow) {
     // Nothing read, nothing invented.
     const TRecordRow& failed = read.fRows[1];
     EXPECT_EQ(read.fDrivers[1], "Датчик, \"A\"");
-    EXPECT_TRUE(std::isnan(failed.fX) && std::isnan(failed.fY) && std::isnan(failed.fTemp1) && std::isnan(failed.fTemp2));
+    EXPECT_TRUE(std::isnan(failed.fX) && std::isnan(failed.fY) && std::isnan(failed.fTemp1) &&
+                std::isnan(failed.fTemp2));
     EXPECT_TRUE(read.fFailed[1]);
     EXPECT_EQ(read.fResults[1], CommandResultText[crNoAnswer]);
 
@@ -160,15 +162,15 @@ TEST_F(RecordReader, ReadsBackWhatTheRecorderWroteWithFailuresAndACutRow) {
 TEST_F(RecordReader, SkipsAndCountsEveryLineThatIsNoRowOfOurs) {
     const std::string good = "2026-12-16T05:33:12.345+03:00,1,D,0.5,1,deg,20,21,ОК.\n";
     const char* const bad[] = {
-        "2026-12-16T05:33:12.345+03:00,1,D,0.5,1,deg,20,21\n",            // a field short
-        "2026-12-16T05:33:12.345+03:00,1,D,0.5,1,deg,20,21,ОК.,x\n",      // a field over
-        "2026-12-16T05:33:12.345,1,D,0.5,1,deg,20,21,ОК.\n",              // no offset
-        "2026-02-30T05:33:12.345+03:00,1,D,0.5,1,deg,20,21,ОК.\n",        // no such day
-        "2026-12-16T05:33:12.345+03:00,256,D,0.5,1,deg,20,21,ОК.\n",      // no such address
-        "2026-12-16T05:33:12.345+03:00,1,D,0.5x,1,deg,20,21,ОК.\n",       // junk after a number
-        "2026-12-16T05:33:12.345+03:00,1,D,0.5,1,rad,20,21,ОК.\n",        // unknown units
-        "2026-12-16T05:33:12.345+03:00,1,\"D,0.5,1,deg,20,21,ОК.\n",      // a quote that never closes
-        "2026-12-16T05:33:12.345+03:00,1,D,,,deg,,,Нет ответа от\n",      // cut in its result, mid-file
+        "2026-12-16T05:33:12.345+03:00,1,D,0.5,1,deg,20,21\n",        // a field short
+        "2026-12-16T05:33:12.345+03:00,1,D,0.5,1,deg,20,21,ОК.,x\n",  // a field over
+        "2026-12-16T05:33:12.345,1,D,0.5,1,deg,20,21,ОК.\n",          // no offset
+        "2026-02-30T05:33:12.345+03:00,1,D,0.5,1,deg,20,21,ОК.\n",    // no such day
+        "2026-12-16T05:33:12.345+03:00,256,D,0.5,1,deg,20,21,ОК.\n",  // no such address
+        "2026-12-16T05:33:12.345+03:00,1,D,0.5x,1,deg,20,21,ОК.\n",   // junk after a number
+        "2026-12-16T05:33:12.345+03:00,1,D,0.5,1,rad,20,21,ОК.\n",    // unknown units
+        "2026-12-16T05:33:12.345+03:00,1,\"D,0.5,1,deg,20,21,ОК.\n",  // a quote that never closes
+        "2026-12-16T05:33:12.345+03:00,1,D,,,deg,,,Нет ответа от\n",  // cut in its result, mid-file
     };
     std::string text = kHeader + good;
     for (const char* line : bad) text += std::string(line) + "\n" + good;  // and a blank line, passed over
@@ -243,16 +245,16 @@ TEST_F(RecordReader, NumbersReadBackAsTheLibraryReadsThem) {
     std::mt19937_64 random(16122026);
     std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
     std::uniform_int_distribution<int> exponent(-12, 18);
-    std::vector<std::string> texts = {"0", "-0", "0.1", "-0.000012345678901234", "123456789012345", "1E15",
-                                      "9.9E-6", "0.30000000000000004", "1.", "INF", "-INF"};
+    std::vector<std::string> texts = {
+        "0",  "-0",  "0.1", "-0.000012345678901234", "123456789012345", "1E15", "9.9E-6", "0.30000000000000004",
+        "1.", "INF", "-INF"};
     for (int i = 0; i < 4000; ++i) {
         const double value = mantissa(random) * std::pow(10.0, exponent(random));
         texts.push_back(NumberText(value));
         texts.push_back(NumberText(RoundToHundredths(value)));
     }
     std::string text = kHeader;
-    for (const std::string& number : texts)
-        text += "2026-12-16T05:33:12.345+03:00,1,D," + number + ",0,deg,0,0,ОК.\n";
+    for (const std::string& number : texts) text += "2026-12-16T05:33:12.345+03:00,1,D," + number + ",0,deg,0,0,ОК.\n";
     std::size_t at = 0;
     int differ = 0;
     const TRecordReadResult result = ReadRecording(Write(text), [&](const TRecordRow& aRow) {

@@ -64,7 +64,8 @@ TEST(LineLanguage, EveryTextHasItsEnglish) {
     source << header.rdbuf();
     const std::string text = source.str();
     const std::regex constant(R"(inline constexpr const char\* k\w+ =)");
-    const auto defined = std::distance(std::sregex_iterator(text.begin(), text.end(), constant), std::sregex_iterator());
+    const auto defined =
+        std::distance(std::sregex_iterator(text.begin(), text.end(), constant), std::sregex_iterator());
     EXPECT_EQ(russian.size(), static_cast<std::size_t>(defined));
 
     for (int result = 0; result < kCommandResultCount; ++result) {
@@ -72,7 +73,8 @@ TEST(LineLanguage, EveryTextHasItsEnglish) {
         ExpectEnglishOf(ResultText(r), ResultText(r, TUiLanguage::en));
         EXPECT_EQ(ResultText(r, TUiLanguage::ru), ResultText(r));
     }
-    EXPECT_STREQ(ResultText(static_cast<TCommandResult>(200), TUiLanguage::en), ResultText(crInternalError, TUiLanguage::en));
+    EXPECT_STREQ(ResultText(static_cast<TCommandResult>(200), TUiLanguage::en),
+                 ResultText(crInternalError, TUiLanguage::en));
 }
 
 TFoundSensor Sensor(std::uint8_t aAddress, const std::string& aName) { return {aAddress, nullptr, aName}; }
@@ -87,7 +89,8 @@ TEST(LineLanguage, WordsSpeakEnglishWhenAsked) {
     reading.fResultY = crNoAnswer;
     reading.fResultT = crSerialError;
     EXPECT_EQ(english.PollCycleDone(reading, false),
-              (TLogLines{"Sensor RT40 #3. X-axis angle: 1,50", "Sensor RT40 #3. Failed to read the Y-axis angle. No answer from the device.",
+              (TLogLines{"Sensor RT40 #3. X-axis angle: 1,50",
+                         "Sensor RT40 #3. Failed to read the Y-axis angle. No answer from the device.",
                          "Failed to read temperatures from sensor #3. Serial port error."}));
 
     TPortLostReport lost;

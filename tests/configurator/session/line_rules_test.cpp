@@ -28,22 +28,22 @@ struct TRuleCase {
     bool fAllowed[8];
 };
 
-const TNamedState* const kStates[] = {&kClosed, &kClosedBusy, &kOpen,    &kBusy,
-                                      &kSearching, &kPolling, &kClosing, &kClosingPolling};
+const TNamedState* const kStates[] = {&kClosed,    &kClosedBusy, &kOpen,    &kBusy,
+                                      &kSearching, &kPolling,    &kClosing, &kClosingPolling};
 
 const TRuleCase kRules[] = {
     //                    closed closedBusy open  busy   search polling closing closingPolling
-    {laOpenPort,        {true,  false,     false, false, false, false,  false,  false}},
-    {laClosePort,       {false, false,     true,  true,  true,  true,   false,  false}},
-    {laChooseDriver,    {true,  true,      true,  true,  false, true,   true,   true}},
-    {laSearchStart,     {false, false,     true,  false, false, false,  false,  false}},
-    {laSearchStop,      {false, false,     false, false, true,  false,  false,  false}},
-    {laQuickSearch,     {false, false,     true,  false, false, false,  false,  false}},
-    {laSetAddress,      {false, false,     true,  false, false, false,  false,  false}},
-    {laSensorControls,  {false, false,     true,  false, false, true,   false,  false}},
-    {laSensorSetting,   {false, false,     true,  false, false, false,  false,  false}},
-    {laReadZeroMode,    {false, false,     true,  true,  false, false,  false,  false}},
-    {laPoll,            {false, false,     true,  true,  true,  true,   false,  false}},
+    {laOpenPort, {true, false, false, false, false, false, false, false}},
+    {laClosePort, {false, false, true, true, true, true, false, false}},
+    {laChooseDriver, {true, true, true, true, false, true, true, true}},
+    {laSearchStart, {false, false, true, false, false, false, false, false}},
+    {laSearchStop, {false, false, false, false, true, false, false, false}},
+    {laQuickSearch, {false, false, true, false, false, false, false, false}},
+    {laSetAddress, {false, false, true, false, false, false, false, false}},
+    {laSensorControls, {false, false, true, false, false, true, false, false}},
+    {laSensorSetting, {false, false, true, false, false, false, false, false}},
+    {laReadZeroMode, {false, false, true, true, false, false, false, false}},
+    {laPoll, {false, false, true, true, true, true, false, false}},
 };
 
 TEST(LineRules, EachActionInEachState) {
@@ -68,15 +68,24 @@ TEST(LineRules, InputsHoldActionsBack) {
     const TActionInputs settingsOff{.fSettingsOn = false};
     const TActionInputs lacking{.fFamilyHasIt = false};
     const TInputCase cases[] = {
-        {laSearchStart, badNumbers, false},   {laSearchStart, noSensor, true},
-        {laQuickSearch, badNumbers, false},   {laSetAddress, noSensor, false},
-        {laSetAddress, badNumbers, false},    {laSetAddress, settingsOff, true},
-        {laSensorSetting, all, true},         {laSensorSetting, noSensor, false},
-        {laSensorSetting, settingsOff, false}, {laSensorSetting, lacking, false},
-        {laSensorSetting, badNumbers, true},  {laReadZeroMode, lacking, false},
-        {laReadZeroMode, settingsOff, false}, {laReadZeroMode, noSensor, false},
-        {laPoll, noSensor, false},            {laPoll, settingsOff, true},
-        {laClosePort, noSensor, true},         {laSensorControls, badNumbers, true},
+        {laSearchStart, badNumbers, false},
+        {laSearchStart, noSensor, true},
+        {laQuickSearch, badNumbers, false},
+        {laSetAddress, noSensor, false},
+        {laSetAddress, badNumbers, false},
+        {laSetAddress, settingsOff, true},
+        {laSensorSetting, all, true},
+        {laSensorSetting, noSensor, false},
+        {laSensorSetting, settingsOff, false},
+        {laSensorSetting, lacking, false},
+        {laSensorSetting, badNumbers, true},
+        {laReadZeroMode, lacking, false},
+        {laReadZeroMode, settingsOff, false},
+        {laReadZeroMode, noSensor, false},
+        {laPoll, noSensor, false},
+        {laPoll, settingsOff, true},
+        {laClosePort, noSensor, true},
+        {laSensorControls, badNumbers, true},
     };
     for (const TInputCase& input : cases) {
         EXPECT_EQ(LineActionAllowed(kOpen.fState, input.fAction, input.fInputs), input.fAllowed)

@@ -33,8 +33,7 @@ public:
     TLineCommandId PollCycle(const TFoundSensor& aSensor) override {
         return Take("poll " + std::to_string(aSensor.fAddress));
     }
-    TLineCommandId SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind,
-                                 std::uint32_t aValue) override {
+    TLineCommandId SensorSetting(const TFoundSensor& aSensor, TSensorSettingKind aKind, std::uint32_t aValue) override {
         return Take("setting " + std::to_string(aKind) + " of " + std::to_string(aSensor.fAddress) + " " +
                     std::to_string(aValue));
     }

@@ -86,11 +86,13 @@ struct TCase {
 const std::string kSensor12 = "#12 [" + kRT40 + "]";
 
 const TCase kCases[] = {
-    {"driver added", [](const TLineWords& w) { return w.DriverAdded(kRT40); },
+    {"driver added",
+     [](const TLineWords& w) { return w.DriverAdded(kRT40); },
      {"Добавлен совместимый драйвер датчика \"" + kRT40 + "\""}},
 
     // Opening: the name is the caller's, whatever the transport calls it.
-    {"port opened", [](const TLineWords& w) { return w.PortOpenDone(Opened("/dev/pts/3", 9600), "/dev/pts/3", {}, false); },
+    {"port opened",
+     [](const TLineWords& w) { return w.PortOpenDone(Opened("/dev/pts/3", 9600), "/dev/pts/3", {}, false); },
      {"Порт /dev/pts/3 успешно открыть на скорости 9600 бод."}},
     {"port opened, named by its number",
      [](const TLineWords& w) { return w.PortOpenDone(Opened("\\\\.\\COM3", 19200), "COM3", {}, false); },
@@ -102,17 +104,18 @@ const TCase kCases[] = {
      },
      {"Порт /dev/ttyUSB0 успешно открыть на скорости 115200 бод.",
       "Порт /dev/ttyUSB0: таймер задержки USB-адаптера 16 мс — каждый ответ датчика может приходить на столько же "
-      "позже, цикл опроса — до 48 мс дольше. Уменьшить до 1 мс: echo 1 > /sys/x/latency_timer" + kLatencyAdvice}},
+      "позже, цикл опроса — до 48 мс дольше. Уменьшить до 1 мс: echo 1 > /sys/x/latency_timer" +
+          kLatencyAdvice}},
     {"a latency timer told before is not told again",
      [](const TLineWords& w) {
-         return w.PortOpenDone(Opened("/dev/ttyUSB0", 9600, TLatencyTimer{16, "/sys/x/latency_timer"}),
-                               "/dev/ttyUSB0", {}, false);
+         return w.PortOpenDone(Opened("/dev/ttyUSB0", 9600, TLatencyTimer{16, "/sys/x/latency_timer"}), "/dev/ttyUSB0",
+                               {}, false);
      },
      {"Порт /dev/ttyUSB0 успешно открыть на скорости 9600 бод."}},
     {"a latency timer of 1 ms costs nothing",
      [](const TLineWords& w) {
-         return w.PortOpenDone(Opened("/dev/ttyUSB0", 9600, TLatencyTimer{1, "/sys/x/latency_timer"}),
-                               "/dev/ttyUSB0", {}, true);
+         return w.PortOpenDone(Opened("/dev/ttyUSB0", 9600, TLatencyTimer{1, "/sys/x/latency_timer"}), "/dev/ttyUSB0",
+                               {}, true);
      },
      {"Порт /dev/ttyUSB0 успешно открыть на скорости 9600 бод."}},
     {"port reopened by the line",
@@ -142,10 +145,17 @@ const TCase kCases[] = {
      {"Ошибка открытия порта /dev/ttyS0!", "Порт /dev/ttyS0 не поддерживает скорость 11400 бод."}},
 
     {"port closed",
-     [](const TLineWords& w) { return w.PortClosed({true, "/dev/pts/3", 0}, "/dev/pts/3"); },
+     [](const TLineWords& w) {
+         return w.PortClosed({true, "/dev/pts/3", 0}, "/dev/pts/3");
+     },
      {"Порт /dev/pts/3 успешно закрыт."}},
-    {"nothing was open to close", [](const TLineWords& w) { return w.PortClosed({false, "", 0}, "/dev/pts/3"); }, {}},
-    {"port lost: input/output error", [](const TLineWords& w) { return w.PortLost(Lost(EIO, "Input/output error"), "/dev/ttyUSB0"); },
+    {"nothing was open to close",
+     [](const TLineWords& w) {
+         return w.PortClosed({false, "", 0}, "/dev/pts/3");
+     },
+     {}},
+    {"port lost: input/output error",
+     [](const TLineWords& w) { return w.PortLost(Lost(EIO, "Input/output error"), "/dev/ttyUSB0"); },
      {"Связь с портом /dev/ttyUSB0 потеряна: ошибка ввода-вывода, устройство отключено или обесточено. Порт закрыт."}},
     {"port lost for an unknown reason, to be reopened",
      [](const TLineWords& w) { return w.PortLost(Lost(0, "", "/dev/serial/by-id/usb-FTDI-if00"), "COM4"); },
@@ -156,14 +166,22 @@ const TCase kCases[] = {
      [](const TLineWords& w) { return w.PortLost(Lost(EACCES, "Permission denied"), "/dev/ttyUSB0"); },
      {"Связь с портом /dev/ttyUSB0 потеряна: ошибка " + std::to_string(EACCES) + ": Permission denied. Порт закрыт."}},
 
-    {"search found", [](const TLineWords& w) { return w.SearchFound(Sensor(7, kZLT)); },
+    {"search found",
+     [](const TLineWords& w) { return w.SearchFound(Sensor(7, kZLT)); },
      {"Найден датчик с адресом 7. Тип: " + kZLT}},
-    {"quick search found", [](const TLineWords& w) { return w.QuickSearchTried({kRT40, crOK, 3}); },
+    {"quick search found",
+     [](const TLineWords& w) {
+         return w.QuickSearchTried({kRT40, crOK, 3});
+     },
      {"Найден датчик с адресом #3 и типом " + kRT40 + "."}},
-    {"quick search did not find", [](const TLineWords& w) { return w.QuickSearchTried({kZLT, crNoAnswer, 0}); },
+    {"quick search did not find",
+     [](const TLineWords& w) {
+         return w.QuickSearchTried({kZLT, crNoAnswer, 0});
+     },
      {"Не удалось найти датчик с помощью драйвера " + kZLT + "."}},
 
-    {"address set and saved", [](const TLineWords& w) { return w.AddressChangeDone(Change(crOK, crOK)); },
+    {"address set and saved",
+     [](const TLineWords& w) { return w.AddressChangeDone(Change(crOK, crOK)); },
      {"Для датчика #4 [" + kZLT + "] установлен новый адрес #9.", "Настройки датчика сохранены"}},
     {"address set by a family that saves at once",
      [](const TLineWords& w) { return w.AddressChangeDone(Change(crOK, crNotImplemented)); },
@@ -172,7 +190,8 @@ const TCase kCases[] = {
      [](const TLineWords& w) { return w.AddressChangeDone(Change(crOK, crCommandFailed)); },
      {"Для датчика #4 [" + kZLT + "] установлен новый адрес #9.",
       "Ошибка сохранения настроек датчика #9 [" + kZLT + "]. Команда устройством не выполнена."}},
-    {"address set, the save threw", [](const TLineWords& w) { return w.AddressChangeDone(Change(crOK, std::nullopt)); },
+    {"address set, the save threw",
+     [](const TLineWords& w) { return w.AddressChangeDone(Change(crOK, std::nullopt)); },
      {"Для датчика #4 [" + kZLT + "] установлен новый адрес #9."}},
     {"address change failed",
      [](const TLineWords& w) {
@@ -190,10 +209,14 @@ const TCase kCases[] = {
      {"Датчик " + kRT40 + " #3. Углы (X/Y): 1800<.>00 / -4444<.>20",
       "Успешно считано у датчика #3 значения температур (X/Y): 24<.>24/21<.>13."}},
     {"angles in degrees",
-     [](const TLineWords& w) { return w.PollCycleDone(Reading("РТ40", 7, crOK, 0.5, crOK, -1.0, std::nullopt), false); },
+     [](const TLineWords& w) {
+         return w.PollCycleDone(Reading("РТ40", 7, crOK, 0.5, crOK, -1.0, std::nullopt), false);
+     },
      {"Датчик РТ40 #7. Углы (X/Y): 0<.>50 / -1<.>00"}},
     {"X read, Y failed",
-     [](const TLineWords& w) { return w.PollCycleDone(Reading(kZLT, 2, crOK, -0.126, crNoAnswer, 0, crNoAnswer), false); },
+     [](const TLineWords& w) {
+         return w.PollCycleDone(Reading(kZLT, 2, crOK, -0.126, crNoAnswer, 0, crNoAnswer), false);
+     },
      {"Датчик " + kZLT + " #2. Угол по оси X: -0<.>13",
       "Датчик " + kZLT + " #2. Ошибка определения угла по оси Y. Нет ответа от устройства.",
       "Ошибка считывания у датчика #2 значения температур. Нет ответа от устройства."}},
@@ -206,9 +229,8 @@ const TCase kCases[] = {
       "Успешно считано у датчика #2 значения температур (X/Y): -40<.>00/85<.>50."}},
     {"nothing read, a result no driver defines",
      [](const TLineWords& w) {
-         return w.PollCycleDone(Reading(kRT40, 255, crSerialError, 0, static_cast<TCommandResult>(200), 0,
-                                        crInternalError),
-                                false);
+         return w.PollCycleDone(
+             Reading(kRT40, 255, crSerialError, 0, static_cast<TCommandResult>(200), 0, crInternalError), false);
      },
      {"Датчик " + kRT40 + " #255. Ошибка определения угла по оси X. Ошибка при работе с COM-портом.",
       "Датчик " + kRT40 + " #255. Ошибка определения угла по оси Y. Внутренная ошибка.",
@@ -224,7 +246,9 @@ const TCase kCases[] = {
 
     // The sensor's own settings.
     {"zero mode read",
-     [](const TLineWords& w) { return w.SensorSettingDone(Setting(sskGetZeroMode, crOK, 0, szmRelative), slkNoList, 0); },
+     [](const TLineWords& w) {
+         return w.SensorSettingDone(Setting(sskGetZeroMode, crOK, 0, szmRelative), slkNoList, 0);
+     },
      {"Датчик " + kSensor12 + " работает в режиме нуля \"Относительный\"."}},
     {"zero mode not read",
      [](const TLineWords& w) { return w.SensorSettingDone(Setting(sskGetZeroMode, crNoAnswer), slkListKept, 0); },
@@ -238,17 +262,22 @@ const TCase kCases[] = {
      },
      {"Ошибка установки для датчика " + kSensor12 +
       " режима нуля \"Относительный\". Команда устройством не выполнена."}},
-    {"speed set", [](const TLineWords& w) { return w.SensorSettingDone(Setting(sskSetBaudRate, crOK, 38400), slkNoList, 0); },
+    {"speed set",
+     [](const TLineWords& w) { return w.SensorSettingDone(Setting(sskSetBaudRate, crOK, 38400), slkNoList, 0); },
      {"Для датчика " + kSensor12 + " установлена скорость 38400 бод."}},
     {"speed refused",
-     [](const TLineWords& w) { return w.SensorSettingDone(Setting(sskSetBaudRate, crWrongParameter, 11400), slkNoList, 0); },
+     [](const TLineWords& w) {
+         return w.SensorSettingDone(Setting(sskSetBaudRate, crWrongParameter, 11400), slkNoList, 0);
+     },
      {"Ошибка установки для датчика " + kSensor12 + " скорости 11400 бод. Неверное значение параметра."}},
-    {"filter set", [](const TLineWords& w) { return w.SensorSettingDone(Setting(sskSetFilter, crOK, 25), slkNoList, 0); },
+    {"filter set",
+     [](const TLineWords& w) { return w.SensorSettingDone(Setting(sskSetFilter, crOK, 25), slkNoList, 0); },
      {"Для датчика " + kSensor12 + " установлена постоянная фильтра 25."}},
     {"filter refused",
      [](const TLineWords& w) { return w.SensorSettingDone(Setting(sskSetFilter, crNoAnswer, 300), slkNoList, 0); },
      {"Ошибка установки для датчика " + kSensor12 + " постоянной фильтра 300. Нет ответа от устройства."}},
-    {"settings saved", [](const TLineWords& w) { return w.SensorSettingDone(Setting(sskSave, crOK), slkNoList, 0); },
+    {"settings saved",
+     [](const TLineWords& w) { return w.SensorSettingDone(Setting(sskSave, crOK), slkNoList, 0); },
      {"Для датчика " + kSensor12 + " настройки сохранены."}},
     // tarvel-cli's line for a family without the command.
     {"save lacking, as an ordinary failure",
@@ -274,7 +303,8 @@ const TCase kCases[] = {
      {"Датчик " + kSensor12 + " не отвечает на скорости 2400 бод. Нет ответа от устройства."}},
 
     // The window's line for a family without the command.
-    {"lacks the save: saves at once", [](const TLineWords& w) { return w.OperationLacking(Setting(sskSave, crNotImplemented)); },
+    {"lacks the save: saves at once",
+     [](const TLineWords& w) { return w.OperationLacking(Setting(sskSave, crNotImplemented)); },
      {"Датчик " + kSensor12 + " сохраняет настройки сразу при их установке."}},
     {"lacks the zero mode (read)",
      [](const TLineWords& w) { return w.OperationLacking(Setting(sskGetZeroMode, crNotImplemented)); },
@@ -285,7 +315,8 @@ const TCase kCases[] = {
     {"lacks the speed change",
      [](const TLineWords& w) { return w.OperationLacking(Setting(sskSetBaudRate, crNotImplemented, 9600)); },
      {"Датчик " + kSensor12 + " не поддерживает операцию \"смена скорости\"."}},
-    {"lacks the filter", [](const TLineWords& w) { return w.OperationLacking(Setting(sskSetFilter, crNotImplemented, 3)); },
+    {"lacks the filter",
+     [](const TLineWords& w) { return w.OperationLacking(Setting(sskSetFilter, crNotImplemented, 3)); },
      {"Датчик " + kSensor12 + " не поддерживает операцию \"постоянная фильтра\"."}},
     {"lacks factory settings",
      [](const TLineWords& w) { return w.OperationLacking(Setting(sskFactoryReset, crNotImplemented)); },
@@ -324,16 +355,26 @@ TEST(LineWords, AReadingsTextsAreEmptyWhereItFailed) {
         TReadingTexts fTexts;  // "<.>" the separator
     };
     const TTextCase cases[] = {
-        {"all read, degrees", Reading(kRT40, 1, crOK, 0.5, crOK, -1.2345, crOK, 21.125, 24.2424087524414), false,
+        {"all read, degrees",
+         Reading(kRT40, 1, crOK, 0.5, crOK, -1.2345, crOK, 21.125, 24.2424087524414),
+         false,
          {"0<.>5", "-1<.>2345", "21<.>12", "24<.>24"}},
-        {"all read, seconds of arc", Reading(kRT40, 1, crOK, 0.5, crOK, -1.2345, crOK, 21.135, 23.5), true,
+        {"all read, seconds of arc",
+         Reading(kRT40, 1, crOK, 0.5, crOK, -1.2345, crOK, 21.135, 23.5),
+         true,
          {"1800", "-4444<.>2", "21<.>14", "23<.>5"}},
-        {"whole numbers have no separator", Reading(kZLT, 1, crOK, 0.0, crOK, -0.0, crOK, 1.005, 0.005), false,
+        {"whole numbers have no separator",
+         Reading(kZLT, 1, crOK, 0.0, crOK, -0.0, crOK, 1.005, 0.005),
+         false,
          {"0", "0", "1", "0"}},
         {"X failed", Reading(kZLT, 1, crNoAnswer, 0.5, crOK, 0.25, crOK, 20, 21), false, {"", "0<.>25", "20", "21"}},
-        {"Y and temperatures failed", Reading(kZLT, 1, crOK, 0.5, crSerialError, 0.25, crNoAnswer, 20, 21), false,
+        {"Y and temperatures failed",
+         Reading(kZLT, 1, crOK, 0.5, crSerialError, 0.25, crNoAnswer, 20, 21),
+         false,
          {"0<.>5", "", "", ""}},
-        {"the temperature read threw", Reading(kZLT, 1, crOK, 1e20, crOK, 0.0000099, std::nullopt, 20, 21), false,
+        {"the temperature read threw",
+         Reading(kZLT, 1, crOK, 1e20, crOK, 0.0000099, std::nullopt, 20, 21),
+         false,
          {"1E20", "9<.>9E-6", "", ""}},
     };
     for (const char* separator : kSeparators) {

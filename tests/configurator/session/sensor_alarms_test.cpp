@@ -11,8 +11,8 @@
 
 namespace {
 
-TPollReading Reading(const char* aFamily, std::uint8_t aAddress, double aX, double aY,
-                     TCommandResult aResultX = crOK, TCommandResult aResultY = crOK) {
+TPollReading Reading(const char* aFamily, std::uint8_t aAddress, double aX, double aY, TCommandResult aResultX = crOK,
+                     TCommandResult aResultY = crOK) {
     TPollReading reading;
     reading.fSensor.fAddress = aAddress;
     reading.fSensor.fDeviceName = aFamily;
@@ -69,7 +69,7 @@ TEST(SensorAlarms, TheCodeNamesTheActiveAlarmsAndNoAnswerAlone) {
         bool fX, fY, fNoAnswer;
         const char* fCode;
     } cases[] = {
-        {false, false, false, ""}, {true, false, false, "X"},   {false, true, false, "Y"},
+        {false, false, false, ""}, {true, false, false, "X"},      {false, true, false, "Y"},
         {true, true, false, "XY"}, {true, true, true, "NOANSWER"}, {false, false, true, "NOANSWER"},
     };
     for (const auto& c : cases) {
@@ -106,10 +106,11 @@ TEST(AlarmWords, EachChangeIsOneLineInTheUnitsShown) {
 
     // The answer clears "no answer" first, then the axes back inside.
     const auto back = alarms.Feed(Reading("RT40", 7, 0.25, 0.0));
-    EXPECT_EQ(TAlarmWords().Changes(*back, false),
-              (TLogLines{"Тревога снята: датчик #7 [RT40] снова отвечает.",
-                         "Тревога снята: датчик #7 [RT40], ось X — угол 0.25 вернулся в предел 1.50 от эталона 0.25.",
-                         "Тревога снята: датчик #7 [RT40], ось Y — угол 0.00 вернулся в предел 0.50 от эталона 0.00."}));
+    EXPECT_EQ(
+        TAlarmWords().Changes(*back, false),
+        (TLogLines{"Тревога снята: датчик #7 [RT40] снова отвечает.",
+                   "Тревога снята: датчик #7 [RT40], ось X — угол 0.25 вернулся в предел 1.50 от эталона 0.25.",
+                   "Тревога снята: датчик #7 [RT40], ось Y — угол 0.00 вернулся в предел 0.50 от эталона 0.00."}));
     EXPECT_EQ(TAlarmWords().Acknowledged(), TLogLines{"Тревоги квитированы."});
 }
 

@@ -44,11 +44,11 @@ const TAlarmCase kCases[] = {
     {"X within 5 (hysteresis a tenth: clears below 4.5); Y has no limit",
      {Limit(5), {}, 1, 3},
      {{4.9, 90, "..."},
-      {5.0, 90, "..."},   // exactly L is not over it
+      {5.0, 90, "..."},  // exactly L is not over it
       {-5.0, 90, "..."},
       {5.1, 90, "A.."},
-      {4.8, 90, "A.."},   // the band keeps the alarm
-      {4.5, 90, "A.."},   // exactly L - H is still the band
+      {4.8, 90, "A.."},  // the band keeps the alarm
+      {4.5, 90, "A.."},  // exactly L - H is still the band
       {-4.4, 90, "l.."},
       Acknowledged("..."),
       {-6, 90, "A.."},
@@ -132,8 +132,7 @@ void ExpectChanges(const TTiltAlarmSetting& aSetting, const TStep& aStep, const 
     };
     std::size_t next = 0;
     for (const TExpected& alarm : alarms) {
-        if (alarm.fBefore == alarm.fAfter)
-            continue;
+        if (alarm.fBefore == alarm.fAfter) continue;
         ASSERT_LT(next, aResult.fChanges.size()) << "no change reported for alarm " << int(alarm.fAlarm);
         const TTiltAlarmChange& change = aResult.fChanges[next++];
         EXPECT_EQ(change.fAlarm, alarm.fAlarm);

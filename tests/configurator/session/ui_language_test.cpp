@@ -63,8 +63,8 @@ TEST(UiLanguage, WindowsLocaleNames) {
         const char* fName;
         TUiLanguage fExpected;
     } cases[] = {
-        {"ru-RU", TUiLanguage::ru}, {"uk-UA", TUiLanguage::ru}, {"be-BY", TUiLanguage::ru},
-        {"kk-KZ", TUiLanguage::ru}, {"ru", TUiLanguage::ru},    {"en-US", TUiLanguage::en},
+        {"ru-RU", TUiLanguage::ru}, {"uk-UA", TUiLanguage::ru},  {"be-BY", TUiLanguage::ru},
+        {"kk-KZ", TUiLanguage::ru}, {"ru", TUiLanguage::ru},     {"en-US", TUiLanguage::en},
         {"de-DE", TUiLanguage::en}, {"rue-UA", TUiLanguage::en}, {"sr-Latn-RS", TUiLanguage::en},
     };
     for (const auto& c : cases) EXPECT_EQ(LanguageOfLocale(c.fName), c.fExpected) << c.fName;

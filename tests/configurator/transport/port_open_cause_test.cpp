@@ -39,43 +39,65 @@ TEST(PortOpenCause, EachCauseHasItsLine) {
     };
     const std::string port = "/dev/ttyUSB0";
     const TCase cases[] = {
-        {"missing", Error(pocMissing, ENOENT, "No such file or directory"), {},
+        {"missing",
+         Error(pocMissing, ENOENT, "No such file or directory"),
+         {},
          "Порт /dev/ttyUSB0 не найден: устройство отсутствует или отключено."},
-        {"busy, holder unknown", Error(pocBusy, EBUSY, "Device or resource busy"), {},
+        {"busy, holder unknown",
+         Error(pocBusy, EBUSY, "Device or resource busy"),
+         {},
          "Порт /dev/ttyUSB0 занят другой программой."},
-        {"busy, one holder", Error(pocBusy, EWOULDBLOCK), {{{812, "picocom"}}, gaUnknown},
+        {"busy, one holder",
+         Error(pocBusy, EWOULDBLOCK),
+         {{{812, "picocom"}}, gaUnknown},
          "Порт /dev/ttyUSB0 занят программой picocom (PID 812)."},
-        {"busy, two holders", Error(pocBusy, EWOULDBLOCK), {{{812, "picocom"}, {907, "minicom"}}, gaUnknown},
+        {"busy, two holders",
+         Error(pocBusy, EWOULDBLOCK),
+         {{{812, "picocom"}, {907, "minicom"}}, gaUnknown},
          "Порт /dev/ttyUSB0 занят программами: picocom (PID 812), minicom (PID 907)."},
-        {"no permission, joining helps", Error(pocNoPermission, EACCES, "Permission denied", "dialout"),
+        {"no permission, joining helps",
+         Error(pocNoPermission, EACCES, "Permission denied", "dialout"),
          {{}, gaJoinHelps},
          "Нет прав на доступ к порту /dev/ttyUSB0. Доступ к нему даёт группа dialout: добавьте себя в неё "
          "командой sudo usermod -aG dialout $USER и войдите в систему заново."},
-        {"no permission, in the group since", Error(pocNoPermission, EACCES, "Permission denied", "dialout"),
+        {"no permission, in the group since",
+         Error(pocNoPermission, EACCES, "Permission denied", "dialout"),
          {{}, gaLogInAgain},
          "Нет прав на доступ к порту /dev/ttyUSB0. Вы уже состоите в группе dialout, но программа запущена до "
          "того, как вас в неё добавили: войдите в систему заново."},
-        {"no permission, the group cannot help", Error(pocNoPermission, EACCES, "Permission denied", "tty"),
+        {"no permission, the group cannot help",
+         Error(pocNoPermission, EACCES, "Permission denied", "tty"),
          {{}, gaNoHelp},
          "Нет прав на доступ к порту /dev/ttyUSB0. Членство в группе tty доступа к нему не даёт: обратитесь к "
          "администратору (права на порт можно выдать правилом udev)."},
-        {"no permission, group not known", Error(pocNoPermission, EACCES, "Permission denied", "dialout"), {},
+        {"no permission, group not known",
+         Error(pocNoPermission, EACCES, "Permission denied", "dialout"),
+         {},
          "Нет прав на доступ к порту /dev/ttyUSB0: обратитесь к администратору."},
-        {"no permission, no group (Windows)", Error(pocNoPermission, 5, "Access is denied."), {{}, gaJoinHelps},
+        {"no permission, no group (Windows)",
+         Error(pocNoPermission, 5, "Access is denied."),
+         {{}, gaJoinHelps},
          "Нет прав на доступ к порту /dev/ttyUSB0: обратитесь к администратору."},
-        {"not serial", Error(pocNotSerial, ENOTTY, "Inappropriate ioctl for device"), {},
+        {"not serial",
+         Error(pocNotSerial, ENOTTY, "Inappropriate ioctl for device"),
+         {},
          "/dev/ttyUSB0 не является последовательным портом."},
-        {"speed refused", Error(pocSpeedRefused, EINVAL, "Invalid argument"), {},
+        {"speed refused",
+         Error(pocSpeedRefused, EINVAL, "Invalid argument"),
+         {},
          "Порт /dev/ttyUSB0 не поддерживает скорость 11400 бод."},
         {"already open", Error(pocAlreadyOpen), {}, "Порт уже открыт: сначала закройте его."},
-        {"other", Error(pocOther, EIO, "Input/output error"), {},
+        {"other",
+         Error(pocOther, EIO, "Input/output error"),
+         {},
          "Порт /dev/ttyUSB0 не открыт: ошибка 5: Input/output error."},
-        {"other, words alone", Error(pocOther, 0, "the driver said no"), {},
+        {"other, words alone",
+         Error(pocOther, 0, "the driver said no"),
+         {},
          "Порт /dev/ttyUSB0 не открыт: the driver said no."},
         {"other, nothing known", Error(pocOther), {}, "Порт /dev/ttyUSB0 не открыт: причина неизвестна."},
     };
-    for (const TCase& c : cases)
-        EXPECT_EQ(PortOpenCauseLine(port, 11400, c.fError, c.fFacts), c.fLine) << c.fName;
+    for (const TCase& c : cases) EXPECT_EQ(PortOpenCauseLine(port, 11400, c.fError, c.fFacts), c.fLine) << c.fName;
 }
 
 TEST(PortOpenCause, JoiningTheGroupHelpsOnlyWhenTheGroupMayReadAndWrite) {
@@ -86,11 +108,9 @@ TEST(PortOpenCause, JoiningTheGroupHelpsOnlyWhenTheGroupMayReadAndWrite) {
         TGroupAccess fAccess;
     };
     const TCase cases[] = {
-        {true, false, false, gaJoinHelps},
-        {true, false, true, gaLogInAgain},
+        {true, false, false, gaJoinHelps}, {true, false, true, gaLogInAgain},
         {true, true, true, gaNoHelp},  // refused with the group: something else keeps the user out
-        {false, false, false, gaNoHelp},
-        {false, false, true, gaNoHelp},
+        {false, false, false, gaNoHelp},   {false, false, true, gaNoHelp},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(int(GroupAccessFrom(c.fGroupMayReadWrite, c.fProcessHasGroup, c.fUserInGroup)), int(c.fAccess))
@@ -123,8 +143,8 @@ TEST_F(TFakeProc, FindsEveryProcessThatHasTheDeviceOpenOnceByPid) {
     AddProcess("907", "minicom", {{"0", "/dev/zero"}, {"5", "/dev/null"}, {"6", "/dev/null"}});
     AddProcess("88", "picocom", {{"3", "/dev/null"}});
     AddProcess("120", "cat", {{"0", "/dev/zero"}, {"1", file}, {"2", fRoot / "gone"}});
-    AddProcess("1200", "", {{"4", "/dev/null"}});          // no comm to name it by
-    fs::create_directories(fRoot / "4000");                // no fd folder to read
+    AddProcess("1200", "", {{"4", "/dev/null"}});                // no comm to name it by
+    fs::create_directories(fRoot / "4000");                      // no fd folder to read
     fs::create_directory_symlink(fRoot / "88", fRoot / "self");  // not a PID
     AddProcess("sys", "kernel", {{"0", "/dev/null"}});
 
@@ -218,11 +238,14 @@ TEST(PortOpenCause, ARefusedUserIsToldWhetherJoiningTheGroupHelps) {
         std::string fLine;
     };
     const TCase cases[] = {
-        {0660, "Нет прав на доступ к порту " + path + ". Доступ к нему даёт группа dialout: добавьте себя в неё "
+        {0660, "Нет прав на доступ к порту " + path +
+                   ". Доступ к нему даёт группа dialout: добавьте себя в неё "
                    "командой sudo usermod -aG dialout $USER и войдите в систему заново."},
-        {0640, "Нет прав на доступ к порту " + path + ". Членство в группе dialout доступа к нему не даёт: "
+        {0640, "Нет прав на доступ к порту " + path +
+                   ". Членство в группе dialout доступа к нему не даёт: "
                    "обратитесь к администратору (права на порт можно выдать правилом udev)."},
-        {0600, "Нет прав на доступ к порту " + path + ". Членство в группе dialout доступа к нему не даёт: "
+        {0600, "Нет прав на доступ к порту " + path +
+                   ". Членство в группе dialout доступа к нему не даёт: "
                    "обратитесь к администратору (права на порт можно выдать правилом udev)."},
     };
     for (const TCase& c : cases) {

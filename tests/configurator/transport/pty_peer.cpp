@@ -22,8 +22,8 @@ bool ReadExactly(int aFd, std::uint8_t* aData, std::size_t aCount, int aTimeoutM
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
     std::size_t got = 0;
     while (got < aCount) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd pfd{aFd, POLLIN, 0};
         const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
@@ -94,8 +94,7 @@ TScriptedPeer::~TScriptedPeer() {
 }
 
 bool TScriptedPeer::WaitRequest(int aTimeoutMs) {
-    return fRequestFuture.wait_for(std::chrono::milliseconds(aTimeoutMs)) ==
-           std::future_status::ready;
+    return fRequestFuture.wait_for(std::chrono::milliseconds(aTimeoutMs)) == std::future_status::ready;
 }
 
 std::vector<std::uint8_t> TScriptedPeer::Finish() {
@@ -125,8 +124,7 @@ void TScriptedPeer::Run(std::size_t aRequestSize, std::vector<TStep> aSteps) {
     }
 }
 
-TEchoPeer::TEchoPeer(TPty& aPty, std::size_t aRequestSize, std::vector<std::uint8_t> aAnswer)
-    : fPty(aPty) {
+TEchoPeer::TEchoPeer(TPty& aPty, std::size_t aRequestSize, std::vector<std::uint8_t> aAnswer) : fPty(aPty) {
     fThread = std::thread([this, aRequestSize, answer = std::move(aAnswer)] {
         std::vector<std::uint8_t> request(aRequestSize);
         while (!fStop) {

@@ -83,21 +83,32 @@ std::vector<TVirtualCase> VirtualCases() {
         // Classic: the head read has its first byte at 100 ms and the gap
         // rule ends it 50 ms later; fast: the first byte was a read of its
         // own, and the head's read has only the total timeout.
-        {"StopsBeforeTheLengthByte", {{30ms, Slice(kAnswer, 0, 1)}}, {}, {crNoAnswer, 150ms, 1},
+        {"StopsBeforeTheLengthByte",
+         {{30ms, Slice(kAnswer, 0, 1)}},
+         {},
+         {crNoAnswer, 150ms, 1},
          {crNoAnswer, 330ms, 1}},
         // The rest's read ends 50 ms after its first bytes; a byte due at
         // that very moment is too late.
-        {"GapOf50msInTheRest", {{30ms, Slice(kAnswer, 0, 2)}, {130ms, Slice(kAnswer, 2, 4)}, {180ms, Slice(kAnswer, 4, 6)}},
-         {}, {crIncorrectAnswer, 180ms, 4}, {crIncorrectAnswer, 180ms, 4}},
+        {"GapOf50msInTheRest",
+         {{30ms, Slice(kAnswer, 0, 2)}, {130ms, Slice(kAnswer, 2, 4)}, {180ms, Slice(kAnswer, 4, 6)}},
+         {},
+         {crIncorrectAnswer, 180ms, 4},
+         {crIncorrectAnswer, 180ms, 4}},
         // The total timeout runs from the start of each read: the classic
         // rest's read begins at 100 ms, the fast one's at 30 ms.
-        {"RestLate", {{30ms, Slice(kAnswer, 0, 2)}, {350ms, Slice(kAnswer, 2, 6)}}, {}, {crOK, 350ms, 6},
+        {"RestLate",
+         {{30ms, Slice(kAnswer, 0, 2)}, {350ms, Slice(kAnswer, 2, 6)}},
+         {},
+         {crOK, 350ms, 6},
          {crIncorrectAnswer, 330ms, 2}},
         // The buffer takes 64 bytes; the rest stays for later.
-        {"AnswerLongerThanTheBuffer", {{30ms, tooLong}}, {}, {crIncorrectAnswer, 100ms, 64},
+        {"AnswerLongerThanTheBuffer",
+         {{30ms, tooLong}},
+         {},
+         {crIncorrectAnswer, 100ms, 64},
          {crIncorrectAnswer, 30ms, 64}},
-        {"GoneInMidAnswer", {{30ms, Slice(kAnswer, 0, 3)}}, 60ms, {crSerialError, 100ms, 3},
-         {crSerialError, 60ms, 3}},
+        {"GoneInMidAnswer", {{30ms, Slice(kAnswer, 0, 3)}}, 60ms, {crSerialError, 100ms, 3}, {crSerialError, 60ms, 3}},
         // The fast exchange finds it out when it discards the pending input.
         {"GoneBeforeTheRequest", {}, 0ms, {crSerialError, 0ms, 0}, {crSerialError, 0ms, 0}},
     };

@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 class TFakeTree : public ::testing::Test {
 public:
     void SetUp() override {
-        fRoot = fs::temp_directory_path() /
-                ("tarvel-ports-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fRoot = fs::temp_directory_path() / ("tarvel-ports-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(fRoot);
         fs::create_directories(Dev());
         fs::create_directories(Sys());
@@ -41,8 +40,10 @@ public:
     }
     // A /dev node: a plain file, or a link to a real terminal.
     void AddDev(const std::string& aName, const std::string& aTarget = {}) {
-        if (aTarget.empty()) std::ofstream(Dev() / aName).put('\0');
-        else fs::create_symlink(aTarget, Dev() / aName);
+        if (aTarget.empty())
+            std::ofstream(Dev() / aName).put('\0');
+        else
+            fs::create_symlink(aTarget, Dev() / aName);
     }
     std::string DevPath(const std::string& aName) const { return (Dev() / aName).string(); }
     fs::path SysEntry(const std::string& aName) const { return Sys() / aName; }
@@ -51,29 +52,28 @@ public:
 };
 
 TEST_F(TFakeTree, ListsDevicesWithHardwareInKindAndNumberOrder) {
-    for (const char* name : {"ttyUSB10", "ttyS1", "ttyUSB2", "ttyACM0", "ttyS0", "ttyAMA0",
-                             "ttyS10", "ttyS2", "ttyUSB0", "tty0", "console", "ptmx", "ttyS3",
-                             "ttyUSB7"})
+    for (const char* name : {"ttyUSB10", "ttyS1", "ttyUSB2", "ttyACM0", "ttyS0", "ttyAMA0", "ttyS10", "ttyS2",
+                             "ttyUSB0", "tty0", "console", "ptmx", "ttyS3", "ttyUSB7"})
         AddDev(name);
     AddSys("ttyUSB10");
     AddSys("ttyUSB2");
     AddSys("ttyUSB0");
     AddSys("ttyACM0");
     AddSys("ttyAMA0", true, 32);
-    AddSys("ttyS0", true, 4);   // a 16550A
+    AddSys("ttyS0", true, 4);  // a 16550A
     AddSys("ttyS10", true, 4);
     AddSys("ttyS2", true, 4);
-    AddSys("ttyS1", true, 0);   // an empty UART slot
+    AddSys("ttyS1", true, 0);  // an empty UART slot
     AddSys("ttyS3", true, 0);
-    AddSys("tty0", false);      // virtual terminals: no device
+    AddSys("tty0", false);  // virtual terminals: no device
     AddSys("console", false);
     AddSys("ptmx", false);
-    AddSys("ttyUSB5");          // unplugged: no /dev node
+    AddSys("ttyUSB5");  // unplugged: no /dev node
     // ttyUSB7 has a /dev node but no tty class entry: a stale node.
 
-    const std::vector<std::string> expected{
-        DevPath("ttyACM0"), DevPath("ttyAMA0"), DevPath("ttyS0"),   DevPath("ttyS2"),
-        DevPath("ttyS10"),  DevPath("ttyUSB0"), DevPath("ttyUSB2"), DevPath("ttyUSB10")};
+    const std::vector<std::string> expected{DevPath("ttyACM0"), DevPath("ttyAMA0"), DevPath("ttyS0"),
+                                            DevPath("ttyS2"),   DevPath("ttyS10"),  DevPath("ttyUSB0"),
+                                            DevPath("ttyUSB2"), DevPath("ttyUSB10")};
     EXPECT_EQ(ListSerialPortCandidates(Dev().string(), Sys().string()), expected);
 }
 
@@ -86,10 +86,8 @@ TEST_F(TFakeTree, MissingFoldersListNothing) {
 TEST_F(TFakeTree, HeldPortsAreNotListed) {
     // Real terminals behind the fake nodes: pseudo-terminals.
     TPty free0, free1, heldByTransport, heldByFile;
-    const std::pair<const char*, TPty*> ports[] = {{"ttyUSB1", &free1},
-                                                   {"ttyUSB0", &free0},
-                                                   {"ttyUSB2", &heldByTransport},
-                                                   {"ttyUSB3", &heldByFile}};
+    const std::pair<const char*, TPty*> ports[] = {
+        {"ttyUSB1", &free1}, {"ttyUSB0", &free0}, {"ttyUSB2", &heldByTransport}, {"ttyUSB3", &heldByFile}};
     for (auto [name, pty] : ports) {
         AddSys(name);
         AddDev(name, pty->SlavePath());
@@ -126,8 +124,8 @@ fs::path AddUsbTty(TFakeTree& aTree, const fs::path& aRoot, const std::string& a
     if (aUsbSerial) below /= aTty;
     fs::create_directories(below);
     std::ofstream(device / "idVendor") << "0403\n";
-    for (const auto& [file, value] : {std::pair{"product", aProduct}, std::pair{"manufacturer", aManufacturer},
-                                      std::pair{"serial", aSerial}})
+    for (const auto& [file, value] :
+         {std::pair{"product", aProduct}, std::pair{"manufacturer", aManufacturer}, std::pair{"serial", aSerial}})
         if (!value.empty()) std::ofstream(device / file) << value << "\n";
     fs::create_directories(aTree.SysEntry(aTty));
     fs::create_directory_symlink(below, aTree.SysEntry(aTty) / "device");

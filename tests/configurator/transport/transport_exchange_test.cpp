@@ -41,8 +41,7 @@ TBytes Answer(std::int32_t aLenPos, std::uint8_t aLength, std::size_t aRestCount
 }
 
 TBytes Slice(const TBytes& aBytes, std::size_t aFrom, std::size_t aTo) {
-    return {aBytes.begin() + static_cast<std::ptrdiff_t>(aFrom),
-            aBytes.begin() + static_cast<std::ptrdiff_t>(aTo)};
+    return {aBytes.begin() + static_cast<std::ptrdiff_t>(aFrom), aBytes.begin() + static_cast<std::ptrdiff_t>(aTo)};
 }
 
 struct TExchangeCase {
@@ -57,8 +56,8 @@ struct TExchangeCase {
 void PrintTo(const TExchangeCase& aCase, std::ostream* aOut) { *aOut << aCase.fName; }
 
 std::vector<TExchangeCase> ExchangeCases() {
-    const TBytes first = Answer(1, 5, 4);       // 6 bytes
-    const TBytes second = Answer(2, 3, 4);      // 7 bytes
+    const TBytes first = Answer(1, 5, 4);         // 6 bytes
+    const TBytes second = Answer(2, 3, 4);        // 7 bytes
     const TBytes tooLong = Answer(1, 0xFF, 254);  // 256 bytes announced
     std::vector<TStep> byteByByte;
     for (std::size_t i = 0; i < first.size(); ++i)
@@ -66,33 +65,33 @@ std::vector<TExchangeCase> ExchangeCases() {
     return {
         {"WholeAnswerQueuedDuringTheDelay", kFirstFamily, {{0, first}}, crOK, first},
         {"FirstFamilyByteByByte", kFirstFamily, byteByByte, crOK, first},
-        {"SecondFamilySplitAcrossHeadAndRest", kSecondFamily,
-         {{kWhileReadingMs, Slice(second, 0, 2)}, {kSmallGapMs, Slice(second, 2, 5)},
+        {"SecondFamilySplitAcrossHeadAndRest",
+         kSecondFamily,
+         {{kWhileReadingMs, Slice(second, 0, 2)},
+          {kSmallGapMs, Slice(second, 2, 5)},
           {kSmallGapMs, Slice(second, 5, 7)}},
-         crOK, second},
-        {"SecondFamilyLengthZeroLeavesOneByte", kSecondFamily, {{0, Answer(2, 0, 1)}}, crOK,
-         Answer(2, 0, 1)},
+         crOK,
+         second},
+        {"SecondFamilyLengthZeroLeavesOneByte", kSecondFamily, {{0, Answer(2, 0, 1)}}, crOK, Answer(2, 0, 1)},
         {"FirstFamilyWithoutRest", kFirstFamily, {{0, Answer(1, 1, 0)}}, crOK, Answer(1, 1, 0)},
         // No gap limit before the first byte: only the total timeout counts.
-        {"FirstByteLateWithinTotalTimeout", kFirstFamily, {{kTestDelayMs + 500, first}}, crOK,
-         first},
+        {"FirstByteLateWithinTotalTimeout", kFirstFamily, {{kTestDelayMs + 500, first}}, crOK, first},
         {"AnswerFillsTheBufferExactly", {63, -5}, {{0, Answer(63, 5, 0)}}, crOK, Answer(63, 5, 0)},
 
         {"Silence", kFirstFamily, {}, crNoAnswer, {}, 150},
-        {"StopsBeforeLengthByte", kSecondFamily, {{kWhileReadingMs, Slice(second, 0, 2)}},
-         crNoAnswer, {}},
+        {"StopsBeforeLengthByte", kSecondFamily, {{kWhileReadingMs, Slice(second, 0, 2)}}, crNoAnswer, {}},
 
         {"ShortRest", kFirstFamily, {{kWhileReadingMs, Slice(first, 0, 4)}}, crIncorrectAnswer, {}},
-        {"GapOver50msInRest", kFirstFamily,
+        {"GapOver50msInRest",
+         kFirstFamily,
          {{kWhileReadingMs, Slice(first, 0, 3)}, {kLongGapMs, Slice(first, 3, 6)}},
-         crIncorrectAnswer, {}},
+         crIncorrectAnswer,
+         {}},
         {"RestBelowZero", kFirstFamily, {{0, Answer(1, 0, 0)}}, crIncorrectAnswer, {}},
         {"AnswerLongerThanTheBuffer", kFirstFamily, {{0, tooLong}}, crIncorrectAnswer, {}},
-        {"AnswerOneByteLongerThanTheBuffer", {62, -3}, {{0, Answer(62, 5, 2)}}, crIncorrectAnswer,
-         {}},
+        {"AnswerOneByteLongerThanTheBuffer", {62, -3}, {{0, Answer(62, 5, 2)}}, crIncorrectAnswer, {}},
         // The device gone in mid-answer: the port is lost (transport_loss_test).
-        {"HangUpAfterHead", kFirstFamily, {{0, Slice(first, 0, 2)}, {kLateHangUpMs, {}, true}},
-         crSerialError, {}},
+        {"HangUpAfterHead", kFirstFamily, {{0, Slice(first, 0, 2)}, {kLateHangUpMs, {}, true}}, crSerialError, {}},
 
         {"HangUpBeforeAnswer", kFirstFamily, {{0, {}, true}}, crSerialError, {}},
     };
@@ -100,8 +99,7 @@ std::vector<TExchangeCase> ExchangeCases() {
 
 // Each stream through the classic exchange and through the fast one: the
 // same results and answers.
-class TExchangeResults : public TTransportOnPty,
-                         public ::testing::WithParamInterface<std::tuple<TExchangeCase, bool>> {
+class TExchangeResults : public TTransportOnPty, public ::testing::WithParamInterface<std::tuple<TExchangeCase, bool>> {
 protected:
     void SetUp() override {
         TTransportOnPty::SetUp();
@@ -138,9 +136,9 @@ TEST_F(TExchange, AnswerSplitAtAnyPointIsWhole) {
     for (std::size_t split = 1; split < answer.size(); ++split) {
         SCOPED_TRACE(split);
         TTestCommand command(kSecondFamily);
-        TScriptedPeer peer(fPty, kRequestSize,
-                           {{kWhileReadingMs, Slice(answer, 0, split)},
-                            {kSmallGapMs, Slice(answer, split, answer.size())}});
+        TScriptedPeer peer(
+            fPty, kRequestSize,
+            {{kWhileReadingMs, Slice(answer, 0, split)}, {kSmallGapMs, Slice(answer, split, answer.size())}});
         EXPECT_EQ(fTransport.SendCommand(command), crOK);
         EXPECT_EQ(command.ResponseBytes(), answer);
     }

@@ -123,8 +123,7 @@ TEST(SerialByIdLink, FindsTheLinkThatLeadsToTheDevice) {
 
     EXPECT_EQ(SerialByIdLink((root / "dev" / "ttyUSB1").string(), folder),
               folder + "/usb-FTDI_FT232R_A12345-if00-port0");
-    EXPECT_EQ(SerialByIdLink((root / "dev" / "ttyUSB0").string(), folder),
-              folder + "/usb-Prolific_PL2303-if00-port0");
+    EXPECT_EQ(SerialByIdLink((root / "dev" / "ttyUSB0").string(), folder), folder + "/usb-Prolific_PL2303-if00-port0");
     EXPECT_EQ(SerialByIdLink(folder + "/usb-Prolific_PL2303-if00-port0", folder),
               folder + "/usb-Prolific_PL2303-if00-port0")
         << "a by-id name is its own lasting name";

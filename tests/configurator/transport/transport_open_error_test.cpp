@@ -111,7 +111,7 @@ TEST(ComPortTransportOpenError, ASecondOpenWhileOpenIsAlreadyOpen) {
 
 // The device's group, read the way an operator would: from the file.
 std::string GroupOf(const std::string& aPath) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(aPath.c_str(), &info) != 0) return "?";
     const group* entry = ::getgrgid(info.st_gid);
     return entry != nullptr ? entry->gr_name : std::to_string(info.st_gid);
@@ -137,8 +137,7 @@ TEST(ComPortTransportOpenError, NoPermissionNamesTheDevicesGroup) {
         TComPortDeviceTransport transport;
         const bool opened = transport.OpenPort(pty.SlavePath(), 9600, 100);
         const TPortOpenError error = transport.LastOpenError();
-        const std::string line = std::string(opened ? "opened" : "failed") + " " +
-                                 std::to_string(error.fCause) + " " +
+        const std::string line = std::string(opened ? "opened" : "failed") + " " + std::to_string(error.fCause) + " " +
                                  std::to_string(error.fSystemCode) + " " + error.fDeviceGroup;
         (void)!::write(report[1], line.data(), line.size());
         ::_exit(0);
@@ -152,8 +151,7 @@ TEST(ComPortTransportOpenError, NoPermissionNamesTheDevicesGroup) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the child could not give up its rights";
-    EXPECT_EQ(line, "failed " + std::to_string(pocNoPermission) + " " + std::to_string(EACCES) +
-                        " " + group);
+    EXPECT_EQ(line, "failed " + std::to_string(pocNoPermission) + " " + std::to_string(EACCES) + " " + group);
     EXPECT_NE(group, "");
 }
 

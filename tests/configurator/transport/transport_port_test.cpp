@@ -35,8 +35,8 @@ TEST(ComPortTransport, StartsClosedWithTheDefaultDelay) {
 }
 
 TEST(ComPortTransport, DelayBeforeReadNeverBelow100) {
-    const std::pair<std::int32_t, std::int32_t> cases[] = {
-        {50, 100}, {99, 100}, {-1, 100}, {100, 100}, {101, 101}, {5000, 5000}};
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{50, 100},  {99, 100},  {-1, 100},
+                                                           {100, 100}, {101, 101}, {5000, 5000}};
     TComPortDeviceTransport transport;
     for (auto [written, stored] : cases) {
         transport.SetDelayBeforeRead(written);
@@ -66,12 +66,17 @@ TEST(ComPortTransport, TheFastExchangesAnswerWaitHasAFloorOfItsOwn) {
 // opening does not look.
 TEST(ComPortTransport, AFastOpeningReadsTheAdaptersLatencyTimer) {
     TPty pty;
-    const std::filesystem::path tree = std::filesystem::temp_directory_path() /
-                                       ("tarvel-sysfs-" + std::to_string(::getpid()));
+    const std::filesystem::path tree =
+        std::filesystem::temp_directory_path() / ("tarvel-sysfs-" + std::to_string(::getpid()));
     const std::string tty = std::filesystem::path(pty.SlavePath()).filename().string();
     std::filesystem::create_directories(tree / tty / "device");
     const std::filesystem::path timer = tree / tty / "device" / "latency_timer";
-    { std::FILE* f = std::fopen(timer.c_str(), "w"); ASSERT_NE(f, nullptr); std::fputs("16\n", f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(timer.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("16\n", f);
+        std::fclose(f);
+    }
 
     TComPortDeviceTransport transport;
     const TPortOptions fast{.fFastExchange = true, .fSysClassTtyDir = tree.string()};
@@ -90,9 +95,13 @@ TEST(ComPortTransport, AFastOpeningReadsTheAdaptersLatencyTimer) {
 }
 
 TEST(ComPortTransport, PortThatCannotOpenKeepsWhatWasAsked) {
-    const std::string file = (std::filesystem::temp_directory_path() /
-                              ("tarvel-not-a-tty-" + std::to_string(::getpid()))).string();
-    { std::FILE* f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("tarvel-not-a-tty-" + std::to_string(::getpid()))).string();
+    {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
     struct TCase {
         std::string fName;
         std::uint32_t fBaudRate;
@@ -124,8 +133,7 @@ TEST(ComPortTransport, PortThatCannotOpenKeepsWhatWasAsked) {
 
 TEST(ComPortTransport, PortNamesAndNumbersMapBothWays) {
     EXPECT_EQ(CanonicalSerialPortName("/dev/pts/3"), "/dev/pts/3");
-    EXPECT_EQ(CanonicalSerialPortName("/dev/serial/by-id/usb-FTDI-if00"),
-              "/dev/serial/by-id/usb-FTDI-if00");
+    EXPECT_EQ(CanonicalSerialPortName("/dev/serial/by-id/usb-FTDI-if00"), "/dev/serial/by-id/usb-FTDI-if00");
     EXPECT_EQ(CanonicalSerialPortName("ttyUSB0"), "/dev/ttyUSB0");
     EXPECT_EQ(CanonicalSerialPortName("COM3"), "/dev/ttyS2");
     EXPECT_EQ(CanonicalSerialPortName("com1"), "/dev/ttyS0");
@@ -233,8 +241,7 @@ TEST(ComPortTransport, LineSettingsAsTheOtherSideSeesThem) {
         std::uint32_t fBaudRate;
         bool fCustom;
     };
-    for (TCase c : {TCase{11400, true}, TCase{9600, false}, TCase{115200, false},
-                    TCase{250000, true}}) {
+    for (TCase c : {TCase{11400, true}, TCase{9600, false}, TCase{115200, false}, TCase{250000, true}}) {
         SCOPED_TRACE(c.fBaudRate);
         TPty pty;
         TComPortDeviceTransport transport;
@@ -293,14 +300,13 @@ void HoldTheReaderUp(int) {
 }
 
 TEST(SerialPort, AReaderBackLateTakesWhatCameWhileItWasAway) {
-    struct sigaction held{};
+    struct sigaction held {};
     held.sa_handler = HoldTheReaderUp;
-    struct sigaction before{};
+    struct sigaction before {};
     ASSERT_EQ(::sigaction(SIGUSR1, &held, &before), 0);  // no SA_RESTART: the poll ends with EINTR
     TPty pty;
     TSerialPort port;
-    ASSERT_EQ(port.Open(pty.SlavePath(), 115200, TSerialTimeouts{.fReadTotalConstantMs = 1000}),
-              TSerialError::seNone);
+    ASSERT_EQ(port.Open(pty.SlavePath(), 115200, TSerialTimeouts{.fReadTotalConstantMs = 1000}), TSerialError::seNone);
     const std::vector<std::uint8_t> answer{0x68, 0x03, 0x01, 0x23, 0x27};
     const pthread_t reader = ::pthread_self();
     std::thread line([&] {

@@ -15,13 +15,12 @@ struct TLayout {
     std::int32_t fLenPos;
     std::int32_t fLenRest;
 };
-inline constexpr TLayout kFirstFamily{1, -1};   // rest = L - 1
-inline constexpr TLayout kSecondFamily{2, 1};   // rest = L + 1
+inline constexpr TLayout kFirstFamily{1, -1};  // rest = L - 1
+inline constexpr TLayout kSecondFamily{2, 1};  // rest = L + 1
 
 class TTestCommand : public TCustomDeviceCommand {
 public:
-    explicit TTestCommand(TLayout aLayout,
-                          std::vector<std::uint8_t> aRequest = {0x68, 0x04, 0x00, 0x04, 0x08}) {
+    explicit TTestCommand(TLayout aLayout, std::vector<std::uint8_t> aRequest = {0x68, 0x04, 0x00, 0x04, 0x08}) {
         fReceiveLenPos = aLayout.fLenPos;
         fReceiveLenRest = aLayout.fLenRest;
         for (std::uint8_t byte : aRequest) fRequest.WriteByte(byte);

@@ -21,8 +21,7 @@ std::set<int> DescriptorsOn(const std::string& aPath) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
         std::error_code ignored;
-        if (fs::read_symlink(entry.path(), ignored) == aPath)
-            fds.insert(std::stoi(entry.path().filename().string()));
+        if (fs::read_symlink(entry.path(), ignored) == aPath) fds.insert(std::stoi(entry.path().filename().string()));
     }
     return fds;
 }
@@ -53,8 +52,7 @@ TEST(ComPortTransportThreads, CloseWaitsForTheExchangeAndNothingReachesAReusedDe
     EXPECT_FALSE(transport.PortOpened());
 
     // Another file takes the freed descriptor number.
-    const fs::path file = fs::temp_directory_path() /
-                          ("tarvel-reused-fd-" + std::to_string(::getpid()));
+    const fs::path file = fs::temp_directory_path() / ("tarvel-reused-fd-" + std::to_string(::getpid()));
     const int other = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_EQ(other, portFd) << "the test needs the freed descriptor number";
     TTestCommand late(kFirstFamily);
@@ -85,8 +83,10 @@ TEST(ComPortTransportThreads, CloseIsNotOvertakenByBackToBackExchanges) {
         for (auto& command : commands) {
             if (failed) break;
             const TCommandResult result = transport.SendCommand(*command);
-            if (result == crOK) ++answered;
-            else failed = result == crSerialError;
+            if (result == crOK)
+                ++answered;
+            else
+                failed = result == crSerialError;
         }
     });
     while (answered < 1) std::this_thread::yield();

@@ -41,8 +41,8 @@ TSerialError TVirtualLine::Read(std::uint8_t* aData, std::size_t aCount, std::si
     if (fClosed) return TSerialError::seNotOpen;
     if (aCount == 0) return TSerialError::seNone;
     std::optional<TTime> total;
-    const std::uint64_t totalMs = fTimeouts.fReadTotalConstantMs +
-                                  std::uint64_t{fTimeouts.fReadTotalMultiplierMs} * aCount;
+    const std::uint64_t totalMs =
+        fTimeouts.fReadTotalConstantMs + std::uint64_t{fTimeouts.fReadTotalMultiplierMs} * aCount;
     if (totalMs != 0) total = fNow + std::chrono::milliseconds(totalMs);
     std::optional<TTime> gap;  // starts with the first byte
     for (;;) {
@@ -90,6 +90,4 @@ void TVirtualLine::LineFailed(TSerialError aError) {
 
 void TVirtualLine::SleepFor(TTime aTime) { fNow += std::max(aTime, TTime::zero()); }
 
-void TVirtualLine::SleepUntil(TExchangeClock::time_point aTime) {
-    fNow = std::max(fNow, aTime.time_since_epoch());
-}
+void TVirtualLine::SleepUntil(TExchangeClock::time_point aTime) { fNow = std::max(fNow, aTime.time_since_epoch()); }

@@ -20,8 +20,7 @@
 namespace {
 
 // tarvel-cli's verdict on its arguments (after the program's name).
-bool ToolAccepts(const std::vector<std::string>& aArgs)
-{
+bool ToolAccepts(const std::vector<std::string>& aArgs) {
     const std::vector<std::string_view> args(aArgs.begin(), aArgs.end());
     try {
         ParseCliArguments(args);
@@ -82,8 +81,7 @@ const TAlarmCase kAlarmCases[] = {
 
 class BothClientsTest : public TWindowTest {};
 
-TEST_F(BothClientsTest, TakeAndRefuseTheSameAlarmSettings)
-{
+TEST_F(BothClientsTest, TakeAndRefuseTheSameAlarmSettings) {
     for (const TAlarmCase& c : kAlarmCases) {
         SCOPED_TRACE(c.fName);
         // The window: its dialog, the fields typed in, "Установить".
@@ -95,28 +93,20 @@ TEST_F(BothClientsTest, TakeAndRefuseTheSameAlarmSettings)
             field->setText(QString::fromUtf8(aText));
         };
         type("teAlarmLimitX", c.fLimitX);
-        if (c.fReferenceX)
-            type("teAlarmReferenceX", *c.fReferenceX);
-        if (c.fHysteresis)
-            type("teAlarmHysteresisX", *c.fHysteresis);
-        if (c.fDwell)
-            type("teAlarmDwell", *c.fDwell);
-        if (c.fNoAnswer)
-            type("teAlarmNoAnswerCycles", *c.fNoAnswer);
+        if (c.fReferenceX) type("teAlarmReferenceX", *c.fReferenceX);
+        if (c.fHysteresis) type("teAlarmHysteresisX", *c.fHysteresis);
+        if (c.fDwell) type("teAlarmDwell", *c.fDwell);
+        if (c.fNoAnswer) type("teAlarmNoAnswerCycles", *c.fNoAnswer);
         dialog.accept();
         const bool windowAccepts = dialog.Outcome() == TAlarmDialog::aoSet;
         EXPECT_EQ(boxes.Shown.size(), windowAccepts ? 0u : 1u) << "a refusal is told in a box";
 
         // tarvel-cli: read with the same texts as its options.
         std::vector<std::string> args{"read", "--port", "p", "--all", std::string("--limit-x=") + c.fLimitX};
-        if (c.fReferenceX)
-            args.push_back(std::string("--reference=") + *c.fReferenceX + ",0");
-        if (c.fHysteresis)
-            args.push_back(std::string("--hysteresis=") + *c.fHysteresis);
-        if (c.fDwell)
-            args.push_back(std::string("--dwell=") + *c.fDwell);
-        if (c.fNoAnswer)
-            args.push_back(std::string("--no-answer=") + *c.fNoAnswer);
+        if (c.fReferenceX) args.push_back(std::string("--reference=") + *c.fReferenceX + ",0");
+        if (c.fHysteresis) args.push_back(std::string("--hysteresis=") + *c.fHysteresis);
+        if (c.fDwell) args.push_back(std::string("--dwell=") + *c.fDwell);
+        if (c.fNoAnswer) args.push_back(std::string("--no-answer=") + *c.fNoAnswer);
 
         EXPECT_EQ(windowAccepts, c.fAccepted) << "the window";
         EXPECT_EQ(ToolAccepts(args), c.fAccepted) << "tarvel-cli";
@@ -124,31 +114,31 @@ TEST_F(BothClientsTest, TakeAndRefuseTheSameAlarmSettings)
 }
 
 // A refused run says which bound it passed, in the window as in tarvel-cli.
-TEST_F(BothClientsTest, ARunPastTheLongestNamesTheBound)
-{
+TEST_F(BothClientsTest, ARunPastTheLongestNamesTheBound) {
     TRecordingMessageBoxes boxes;
     TAlarmDialog dialog(nullptr, boxes, {"Датчик", 1}, nullptr, {}, false);
     dialog.findChild<QLineEdit*>(QStringLiteral("teAlarmLimitX"))->setText(QStringLiteral("1"));
-    dialog.findChild<QLineEdit*>(QStringLiteral("teAlarmNoAnswerCycles"))->setText(QString::fromStdString(kPastLongest));
+    dialog.findChild<QLineEdit*>(QStringLiteral("teAlarmNoAnswerCycles"))
+        ->setText(QString::fromStdString(kPastLongest));
     dialog.accept();
     ASSERT_EQ(boxes.Shown.size(), 1u);
-    EXPECT_EQ(boxes.Shown[0].Text, QStringLiteral("Для датчика #1 [Датчик] число циклов без ответа должно быть не больше ") +
-                                       QString::fromStdString(kLongest) + QStringLiteral("."));
+    EXPECT_EQ(boxes.Shown[0].Text,
+              QStringLiteral("Для датчика #1 [Датчик] число циклов без ответа должно быть не больше ") +
+                  QString::fromStdString(kLongest) + QStringLiteral("."));
     try {
-        const std::vector<std::string_view> args{"read", "--port", "p", "--all", "--limit-x", "1", "--no-answer",
-                                                 kPastLongest};
+        const std::vector<std::string_view> args{"read",      "--port", "p",           "--all",
+                                                 "--limit-x", "1",      "--no-answer", kPastLongest};
         ParseCliArguments(args);
         ADD_FAILURE() << "tarvel-cli took it";
     } catch (const TUsageError& error) {
-        EXPECT_EQ(std::string(error.what()), "--no-answer: " + kPastLongest + " is out of range " + kLeast + " ... " +
-                                                 kLongest);
+        EXPECT_EQ(std::string(error.what()),
+                  "--no-answer: " + kPastLongest + " is out of range " + kLeast + " ... " + kLongest);
     }
 }
 
 // The delay before read: the window's field ("Таймаут (мс)") as the port
 // panel reads it when the port is opened, and scan --delay.
-TEST_F(BothClientsTest, TakeAndRefuseTheSameDelays)
-{
+TEST_F(BothClientsTest, TakeAndRefuseTheSameDelays) {
     const std::string least = std::to_string(kDelayBeforeReadMinMs);
     const std::string longest = std::to_string(kDelayBeforeReadMaxMs);
     const std::string pastLongest = std::to_string(kDelayBeforeReadMaxMs + 1);
@@ -157,9 +147,9 @@ TEST_F(BothClientsTest, TakeAndRefuseTheSameDelays)
         std::string fText;
         bool fAccepted;
     } cases[] = {
-        {least, true},       {"100", true},  {std::to_string(kDefaultDelayBeforeReadMs), true},
+        {least, true},       {"100", true},        {std::to_string(kDefaultDelayBeforeReadMs), true},
         {longest, true},     {pastLongest, false}, {"30000", false},
-        {belowLeast, false}, {"abc", false}, {"12a", false},
+        {belowLeast, false}, {"abc", false},       {"12a", false},
         {"", false},
     };
     ShowForm({"/nonexistent/ttyTarvel"});

@@ -39,8 +39,8 @@ public:
     void Warning(QWidget* aParent, const QString& aCaption, const QString& aText) override;
     void Information(QWidget* aParent, const QString& aCaption, const QString& aText) override;
     QMessageBox::StandardButton Question(QWidget* aParent, const QString& aCaption, const QString& aText,
-                                         QMessageBox::StandardButtons aButtons,
-                                         QMessageBox::StandardButton aDefault, QMessageBox::Icon aIcon) override;
+                                         QMessageBox::StandardButtons aButtons, QMessageBox::StandardButton aDefault,
+                                         QMessageBox::Icon aIcon) override;
     void ErrorReport(QWidget* aParent, const QString& aText) override;
     // Records the question as a box with its caption (icon NoIcon, text the
     // filter) and answers with the next of FileNames (cancel when empty).
@@ -76,10 +76,10 @@ struct TLineSessionProbe {
 // The window with its protected members in reach of the tests.
 class TTestFormMain : public TFormMain {
 public:
-    using TFormMain::TFormMain;
     using TFormMain::fEngine;
     using TFormMain::fNeedClose;
     using TFormMain::fReadings;
+    using TFormMain::TFormMain;
     using TFormMain::tmGetData;
 
     // The line's transport, to read what the window made of it.
@@ -90,8 +90,7 @@ public:
     bool PortOpen() { return Session().PortOpen(); }
     // The sensors the window lists: shown anew after a change.
     const TFoundSensors& Sensors() { return Session().Sensors(); }
-    void ShowSensors(TFoundSensors aSensors)
-    {
+    void ShowSensors(TFoundSensors aSensors) {
         Session().SetSensors(std::move(aSensors));
         RefreshDeviceList();
     }
@@ -153,8 +152,7 @@ protected:
     void DestroyForm() { fForm.reset(); }
 
     template <class T>
-    T* Control(const char* aName) const
-    {
+    T* Control(const char* aName) const {
         T* control = fForm->findChild<T*>(QString::fromLatin1(aName));
         EXPECT_NE(control, nullptr) << aName;
         return control;

@@ -44,16 +44,34 @@ TEST_F(TiltRT40Commands, RequestsOnTheWire) {
     const TRequestCase cases[] = {
         {"angle X", [&](TTiltRT40& d) { return d.GetSensorAngleX(0x01, value); }, {0x77, 0x04, 0x01, 0x01, 0x06}},
         {"angle Y", [&](TTiltRT40& d) { return d.GetSensorAngleY(0x01, value); }, {0x77, 0x04, 0x01, 0x02, 0x07}},
-        {"zero mode absolute", [](TTiltRT40& d) { return d.SetSensorZeroMode(0x01, szmAbsolute); }, {0x77, 0x05, 0x01, 0x05, 0x00, 0x0B}},
-        {"zero mode relative", [](TTiltRT40& d) { return d.SetSensorZeroMode(0x01, szmRelative); }, {0x77, 0x05, 0x01, 0x05, 0x01, 0x0C}},
+        {"zero mode absolute",
+         [](TTiltRT40& d) { return d.SetSensorZeroMode(0x01, szmAbsolute); },
+         {0x77, 0x05, 0x01, 0x05, 0x00, 0x0B}},
+        {"zero mode relative",
+         [](TTiltRT40& d) { return d.SetSensorZeroMode(0x01, szmRelative); },
+         {0x77, 0x05, 0x01, 0x05, 0x01, 0x0C}},
         {"store settings", [](TTiltRT40& d) { return d.SaveSensorSettings(0x01); }, {0x77, 0x04, 0x01, 0x0A, 0x0F}},
-        {"baud rate 9600", [](TTiltRT40& d) { return d.SetSensorBaudRate(0x01, 9600); }, {0x77, 0x05, 0x01, 0x0B, 0x02, 0x13}},
-        {"get zero mode", [&](TTiltRT40& d) { return d.GetSensorZeroMode(0x01, mode); }, {0x77, 0x04, 0x01, 0x0D, 0x12}},
-        {"factory settings", [](TTiltRT40& d) { return d.RestoreSensorFactorySettings(0x01); }, {0x77, 0x04, 0x01, 0x0E, 0x13}},
-        {"set address", [](TTiltRT40& d) { return d.SetSensorAddress(0x01, 0x22); }, {0x77, 0x05, 0x01, 0x0F, 0x22, 0x37}},
-        {"set address, sum wraps", [](TTiltRT40& d) { return d.SetSensorAddress(0xF0, 0x20); }, {0x77, 0x05, 0xF0, 0x0F, 0x20, 0x24}},
-        {"get address at 00", [&](TTiltRT40& d) { return d.GetSensorAddress(0x00, address); }, {0x77, 0x04, 0x00, 0x1F, 0x23}},
-        {"temperatures, start byte 68", [&](TTiltRT40& d) { return d.GetSensorTemperature(0x01, value, other); }, {0x68, 0x04, 0x01, 0x23, 0x28}},
+        {"baud rate 9600",
+         [](TTiltRT40& d) { return d.SetSensorBaudRate(0x01, 9600); },
+         {0x77, 0x05, 0x01, 0x0B, 0x02, 0x13}},
+        {"get zero mode",
+         [&](TTiltRT40& d) { return d.GetSensorZeroMode(0x01, mode); },
+         {0x77, 0x04, 0x01, 0x0D, 0x12}},
+        {"factory settings",
+         [](TTiltRT40& d) { return d.RestoreSensorFactorySettings(0x01); },
+         {0x77, 0x04, 0x01, 0x0E, 0x13}},
+        {"set address",
+         [](TTiltRT40& d) { return d.SetSensorAddress(0x01, 0x22); },
+         {0x77, 0x05, 0x01, 0x0F, 0x22, 0x37}},
+        {"set address, sum wraps",
+         [](TTiltRT40& d) { return d.SetSensorAddress(0xF0, 0x20); },
+         {0x77, 0x05, 0xF0, 0x0F, 0x20, 0x24}},
+        {"get address at 00",
+         [&](TTiltRT40& d) { return d.GetSensorAddress(0x00, address); },
+         {0x77, 0x04, 0x00, 0x1F, 0x23}},
+        {"temperatures, start byte 68",
+         [&](TTiltRT40& d) { return d.GetSensorTemperature(0x01, value, other); },
+         {0x68, 0x04, 0x01, 0x23, 0x28}},
     };
     for (const TRequestCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -166,8 +184,8 @@ TEST_F(TiltRT40Commands, StatusByte) {
     };
     for (const auto& [name, run] : operations) {
         for (const auto& [answer, expected] : answers) {
-            SCOPED_TRACE(::testing::Message() << name << ", answer of " << answer.size() << " bytes, byte 4 "
-                                              << int(answer[4]));
+            SCOPED_TRACE(::testing::Message()
+                         << name << ", answer of " << answer.size() << " bytes, byte 4 " << int(answer[4]));
             Answer(answer);
             EXPECT_EQ(expected, run(fDevice));
         }
@@ -229,8 +247,8 @@ TEST_F(TiltRT40Commands, TemperatureBitPatternsAreTakenAsTheyAre) {
         SCOPED_TRACE(::testing::Message() << std::hex << bitsX << " " << bitsY);
         const auto byte = [](std::uint32_t aBits, int aShift) { return static_cast<std::uint8_t>(aBits >> aShift); };
         Answer(Frame(0x68, 0x01, 0x23,
-                     {byte(bitsX, 24), byte(bitsX, 16), byte(bitsX, 8), byte(bitsX, 0),
-                      byte(bitsY, 24), byte(bitsY, 16), byte(bitsY, 8), byte(bitsY, 0)}));
+                     {byte(bitsX, 24), byte(bitsX, 16), byte(bitsX, 8), byte(bitsX, 0), byte(bitsY, 24),
+                      byte(bitsY, 16), byte(bitsY, 8), byte(bitsY, 0)}));
         TGetSensorTemperatureCommand command(0x01);
         ASSERT_EQ(crOK, command.Send(&fTransport));
         EXPECT_EQ(bitsX, std::bit_cast<std::uint32_t>(command.TempX()));

@@ -38,8 +38,7 @@ const TGetter kGetters[] = {
      Frame77(0x01, 0x02, {0x00, 0x05, 0x00, 0x25})},
     {"GetSensorZeroMode", [](TTiltRT40& d, TOutValues& v) { return d.GetSensorZeroMode(0x01, v.ZeroMode); },
      Frame77(0x01, 0x0D, {0x00})},
-    {"GetSensorTemperature",
-     [](TTiltRT40& d, TOutValues& v) { return d.GetSensorTemperature(0x01, v.TempX, v.TempY); },
+    {"GetSensorTemperature", [](TTiltRT40& d, TOutValues& v) { return d.GetSensorTemperature(0x01, v.TempX, v.TempY); },
      Frame(0x68, 0x01, 0x23, {0x41, 0xC8, 0x00, 0x00, 0xC0, 0x60, 0x00, 0x00})},
 };
 

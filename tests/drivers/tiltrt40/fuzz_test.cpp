@@ -43,8 +43,8 @@ const TCommandKind kCommands[] = {
      Frame77(0x01, 0x0E, {0x00}), true},
     {"set address", [] { return std::make_unique<TSetSensorAddressCommand>(0x01, 0x02); }, 0x77, 5,
      Frame77(0x01, 0x0F, {0x00}), false},
-    {"get address", [] { return std::make_unique<TGetSensorAddressCommand>(0x00); }, 0x77, 5,
-     Frame77(0x07, 0x1F), false},
+    {"get address", [] { return std::make_unique<TGetSensorAddressCommand>(0x00); }, 0x77, 5, Frame77(0x07, 0x1F),
+     false},
     {"temperatures", [] { return std::make_unique<TGetSensorTemperatureCommand>(0x01); }, 0x68, 13,
      Frame(0x68, 0x01, 0x23, {0x41, 0xC8, 0x00, 0x00, 0xC0, 0x60, 0x00, 0x00}), false},
 };
@@ -58,10 +58,10 @@ public:
 
     TBytes Make(const TBytes& aBase) {
         switch (Below(6)) {
-            case 0: return RandomBytes(Below(kMaxAnswer + 1));
-            case 1:
-            case 2: return Resealed(Mutated(aBase));
-            default: return Mutated(aBase);
+        case 0: return RandomBytes(Below(kMaxAnswer + 1));
+        case 1:
+        case 2: return Resealed(Mutated(aBase));
+        default: return Mutated(aBase);
         }
     }
 
@@ -79,23 +79,24 @@ private:
         const std::size_t steps = 1 + Below(3);
         for (std::size_t i = 0; i < steps; ++i) {
             switch (Below(5)) {
-                case 0:  // bit flip
-                    if (!aBytes.empty()) aBytes[Below(aBytes.size())] ^= static_cast<std::uint8_t>(1u << Below(8));
-                    break;
-                case 1:  // truncation
-                    aBytes.resize(Below(aBytes.size() + 1));
-                    break;
-                case 2: {  // extension
-                    const TBytes tail = RandomBytes(1 + Below(kMaxAnswer));
-                    aBytes.insert(aBytes.end(), tail.begin(), tail.end());
-                    break;
-                }
-                case 3:  // length byte off by one, or anything
-                    if (aBytes.size() > 1) aBytes[1] = static_cast<std::uint8_t>(Below(2) ? aBytes[1] + (Below(2) ? 1 : -1) : Byte());
-                    break;
-                default:  // data byte replaced
-                    if (aBytes.size() > 4) aBytes[4 + Below(aBytes.size() - 4)] = Byte();
-                    break;
+            case 0:  // bit flip
+                if (!aBytes.empty()) aBytes[Below(aBytes.size())] ^= static_cast<std::uint8_t>(1u << Below(8));
+                break;
+            case 1:  // truncation
+                aBytes.resize(Below(aBytes.size() + 1));
+                break;
+            case 2: {  // extension
+                const TBytes tail = RandomBytes(1 + Below(kMaxAnswer));
+                aBytes.insert(aBytes.end(), tail.begin(), tail.end());
+                break;
+            }
+            case 3:  // length byte off by one, or anything
+                if (aBytes.size() > 1)
+                    aBytes[1] = static_cast<std::uint8_t>(Below(2) ? aBytes[1] + (Below(2) ? 1 : -1) : Byte());
+                break;
+            default:  // data byte replaced
+                if (aBytes.size() > 4) aBytes[4 + Below(aBytes.size() - 4)] = Byte();
+                break;
             }
         }
         if (aBytes.size() > kMaxAnswer) aBytes.resize(kMaxAnswer);

@@ -63,8 +63,7 @@ inline TBytes Frame(std::uint8_t aStart, std::uint8_t aAddress, std::uint8_t aCo
     return Sealed(std::move(frame));
 }
 
-inline TBytes Frame77(std::uint8_t aAddress, std::uint8_t aCommand,
-                      std::initializer_list<std::uint8_t> aData = {}) {
+inline TBytes Frame77(std::uint8_t aAddress, std::uint8_t aCommand, std::initializer_list<std::uint8_t> aData = {}) {
     return Frame(0x77, aAddress, aCommand, aData);
 }
 

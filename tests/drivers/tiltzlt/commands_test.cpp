@@ -37,7 +37,12 @@ TEST(TiltZLTAngle, DecodesMantissaOverPowerOfTen) {
 // last bit while the power of ten is exact, within a few units in the last
 // place beyond.
 TEST(TiltZLTAngle, EveryScaleIsFiniteAndClose) {
-    const std::int32_t mantissas[] = {1, -1, 7, 12345, -12345, 999999999,
+    const std::int32_t mantissas[] = {1,
+                                      -1,
+                                      7,
+                                      12345,
+                                      -12345,
+                                      999999999,
                                       std::numeric_limits<std::int32_t>::max(),
                                       std::numeric_limits<std::int32_t>::min()};
     for (const std::int32_t v : mantissas) {

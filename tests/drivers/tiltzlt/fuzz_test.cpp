@@ -31,9 +31,8 @@ bool WellFormed(const TBytes& aAnswer, std::uint16_t aCode, std::size_t aDataNee
     if (aAnswer.size() < 8 + aDataNeeded) return false;
     std::uint8_t sum = 0;
     for (std::size_t i = 3; i + 1 < aAnswer.size(); ++i) sum = static_cast<std::uint8_t>(sum + aAnswer[i]);
-    return aAnswer[0] == 0xA1 && aAnswer[1] == 0xAF && aAnswer[2] == aAnswer.size() - 4 &&
-           aAnswer[4] == 0x01 && aAnswer[5] == (aCode >> 8) && aAnswer[6] == (aCode & 0xFF) &&
-           aAnswer.back() == sum;
+    return aAnswer[0] == 0xA1 && aAnswer[1] == 0xAF && aAnswer[2] == aAnswer.size() - 4 && aAnswer[4] == 0x01 &&
+           aAnswer[5] == (aCode >> 8) && aAnswer[6] == (aCode & 0xFF) && aAnswer.back() == sum;
 }
 
 // Rewrites the length byte and the checksum so that a mutant reaches the decoder.
@@ -53,23 +52,23 @@ public:
         if (Pick(4) == 0) return RandomBytes(Pick(kMaxAnswerSize + 1));
         TBytes answer = ValidAnswer(aCommand);
         switch (Pick(5)) {
-            case 0:  // bit flips
-                for (std::size_t n = 1 + Pick(3); n > 0; --n) answer[Pick(answer.size())] ^= 1u << Pick(8);
-                break;
-            case 1:  // truncation
-                answer.resize(Pick(answer.size()));
-                break;
-            case 2: {  // extension
-                const TBytes tail = RandomBytes(1 + Pick(kMaxAnswerSize - answer.size()));
-                answer.insert(answer.end(), tail.begin(), tail.end());
-                break;
-            }
-            case 3:  // length byte
-                answer[2] = Pick(2) ? static_cast<std::uint8_t>(answer[2] + (Pick(2) ? 1 : -1))
-                                    : static_cast<std::uint8_t>(Pick(256));
-                break;
-            default:  // left valid
-                break;
+        case 0:  // bit flips
+            for (std::size_t n = 1 + Pick(3); n > 0; --n) answer[Pick(answer.size())] ^= 1u << Pick(8);
+            break;
+        case 1:  // truncation
+            answer.resize(Pick(answer.size()));
+            break;
+        case 2: {  // extension
+            const TBytes tail = RandomBytes(1 + Pick(kMaxAnswerSize - answer.size()));
+            answer.insert(answer.end(), tail.begin(), tail.end());
+            break;
+        }
+        case 3:  // length byte
+            answer[2] = Pick(2) ? static_cast<std::uint8_t>(answer[2] + (Pick(2) ? 1 : -1))
+                                : static_cast<std::uint8_t>(Pick(256));
+            break;
+        default:  // left valid
+            break;
         }
         if (Pick(2) == 0) Reframe(answer);
         return answer;
@@ -86,7 +85,11 @@ private:
 
     // A well-formed answer with the command's data and sometimes a few extra data bytes.
     TBytes ValidAnswer(const TCommandUnderTest& aCommand) {
-        TBytes answer = {0xA1, 0xAF, 0x00, static_cast<std::uint8_t>(Pick(256)), 0x01,
+        TBytes answer = {0xA1,
+                         0xAF,
+                         0x00,
+                         static_cast<std::uint8_t>(Pick(256)),
+                         0x01,
                          static_cast<std::uint8_t>(aCommand.Code >> 8),
                          static_cast<std::uint8_t>(aCommand.Code & 0xFF)};
         const TBytes data = RandomBytes(aCommand.DataNeeded + (Pick(4) == 0 ? Pick(4) : 0));
@@ -122,7 +125,8 @@ TEST(TiltZLTFuzz, RandomAndMutatedAnswers) {
             const TCommandResult result = command->Send(&transport);
             ASSERT_TRUE(IsKnownCommandResult(result));
             const bool wellFormed = WellFormed(answer, c.Code, c.DataNeeded);
-            ASSERT_EQ(wellFormed ? crOK : crIncorrectAnswer, result) << "case " << i << ", " << answer.size() << " bytes";
+            ASSERT_EQ(wellFormed ? crOK : crIncorrectAnswer, result)
+                << "case " << i << ", " << answer.size() << " bytes";
             if (result != crOK) continue;
             ++accepted;
             if (auto* angle = dynamic_cast<TGetSensorAngleCommand*>(command.get())) {

@@ -58,31 +58,33 @@ TEST_F(LinesimLine, AnswersTheFirstFamilyByteForByte) {
     fLine->Freeze(0, {-12.3456, 5.0025, 25.0, -3.5});
     TRawClient client = Client();
     ExpectAnswers(client, {
-        {{0x77, 0x04, 0x00, 0x1F, 0x23}, {0x77, 0x04, 0x07, 0x1F, 0x2A}},
-        {{0x77, 0x04, 0x07, 0x1F, 0x2A}, {0x77, 0x04, 0x07, 0x1F, 0x2A}},
-        {{0x77, 0x04, 0x07, 0x01, 0x0C}, {0x77, 0x08, 0x07, 0x01, 0x10, 0x12, 0x34, 0x56, 0xBC}},
-        {{0x77, 0x04, 0x07, 0x02, 0x0D}, {0x77, 0x08, 0x07, 0x02, 0x00, 0x05, 0x00, 0x25, 0x3B}},
-        {{0x68, 0x04, 0x07, 0x23, 0x2E},
-         {0x68, 0x0C, 0x07, 0x23, 0x41, 0xC8, 0x00, 0x00, 0xC0, 0x60, 0x00, 0x00, 0x5F}},
-        {{0x77, 0x04, 0x07, 0x0D, 0x18}, {0x77, 0x05, 0x07, 0x0D, 0x00, 0x19}},
-        {{0x77, 0x04, 0x07, 0x0A, 0x15}, {0x77, 0x05, 0x07, 0x0A, 0x00, 0x16}},
-    });
+                              {{0x77, 0x04, 0x00, 0x1F, 0x23}, {0x77, 0x04, 0x07, 0x1F, 0x2A}},
+                              {{0x77, 0x04, 0x07, 0x1F, 0x2A}, {0x77, 0x04, 0x07, 0x1F, 0x2A}},
+                              {{0x77, 0x04, 0x07, 0x01, 0x0C}, {0x77, 0x08, 0x07, 0x01, 0x10, 0x12, 0x34, 0x56, 0xBC}},
+                              {{0x77, 0x04, 0x07, 0x02, 0x0D}, {0x77, 0x08, 0x07, 0x02, 0x00, 0x05, 0x00, 0x25, 0x3B}},
+                              {{0x68, 0x04, 0x07, 0x23, 0x2E},
+                               {0x68, 0x0C, 0x07, 0x23, 0x41, 0xC8, 0x00, 0x00, 0xC0, 0x60, 0x00, 0x00, 0x5F}},
+                              {{0x77, 0x04, 0x07, 0x0D, 0x18}, {0x77, 0x05, 0x07, 0x0D, 0x00, 0x19}},
+                              {{0x77, 0x04, 0x07, 0x0A, 0x15}, {0x77, 0x05, 0x07, 0x0A, 0x00, 0x16}},
+                          });
 }
 
 TEST_F(LinesimLine, AnswersTheSecondFamilyByteForByte) {
     StartLine({{sfZLT, 1}});
     fLine->Freeze(0, {1.2345, -1.2345, 25.0, 0.0});
     TRawClient client = Client();
-    ExpectAnswers(client, {
-        {{0xA1, 0x01, 0x04, 0xAF, 0x00, 0x00, 0x02, 0xB1}, {0xA1, 0xAF, 0x04, 0x01, 0x01, 0x00, 0x02, 0x04}},
-        {{0xA1, 0x00, 0x04, 0xAF, 0x00, 0x00, 0x02, 0xB1}, {0xA1, 0xAF, 0x04, 0x01, 0x01, 0x00, 0x02, 0x04}},
-        {{0xA1, 0x01, 0x04, 0xAF, 0x00, 0x00, 0x04, 0xB3},
-         {0xA1, 0xAF, 0x09, 0x01, 0x01, 0x00, 0x04, 0x04, 0x00, 0x00, 0x30, 0x39, 0x73}},
-        {{0xA1, 0x01, 0x04, 0xAF, 0x00, 0x00, 0x05, 0xB4},
-         {0xA1, 0xAF, 0x09, 0x01, 0x01, 0x00, 0x05, 0x04, 0xFF, 0xFF, 0xCF, 0xC7, 0x9F}},
-        {{0xA1, 0x01, 0x04, 0xAF, 0x00, 0x00, 0x0B, 0xBA}, {0xA1, 0xAF, 0x05, 0x01, 0x01, 0x00, 0x0B, 0x4B, 0x58}},
-        {{0xA1, 0x01, 0x05, 0xAF, 0x00, 0x00, 0x0A, 0x0C, 0xC5}, {0xA1, 0xAF, 0x04, 0x01, 0x01, 0x00, 0x0A, 0x0C}},
-    });
+    ExpectAnswers(
+        client,
+        {
+            {{0xA1, 0x01, 0x04, 0xAF, 0x00, 0x00, 0x02, 0xB1}, {0xA1, 0xAF, 0x04, 0x01, 0x01, 0x00, 0x02, 0x04}},
+            {{0xA1, 0x00, 0x04, 0xAF, 0x00, 0x00, 0x02, 0xB1}, {0xA1, 0xAF, 0x04, 0x01, 0x01, 0x00, 0x02, 0x04}},
+            {{0xA1, 0x01, 0x04, 0xAF, 0x00, 0x00, 0x04, 0xB3},
+             {0xA1, 0xAF, 0x09, 0x01, 0x01, 0x00, 0x04, 0x04, 0x00, 0x00, 0x30, 0x39, 0x73}},
+            {{0xA1, 0x01, 0x04, 0xAF, 0x00, 0x00, 0x05, 0xB4},
+             {0xA1, 0xAF, 0x09, 0x01, 0x01, 0x00, 0x05, 0x04, 0xFF, 0xFF, 0xCF, 0xC7, 0x9F}},
+            {{0xA1, 0x01, 0x04, 0xAF, 0x00, 0x00, 0x0B, 0xBA}, {0xA1, 0xAF, 0x05, 0x01, 0x01, 0x00, 0x0B, 0x4B, 0x58}},
+            {{0xA1, 0x01, 0x05, 0xAF, 0x00, 0x00, 0x0A, 0x0C, 0xC5}, {0xA1, 0xAF, 0x04, 0x01, 0x01, 0x00, 0x0A, 0x0C}},
+        });
     EXPECT_EQ(fLine->Sensor(0).fStored.fFilterConstant, 12);
 }
 
@@ -102,24 +104,26 @@ TEST_F(LinesimLine, ASetCommandChangesWhatASensorAnswersWhileTheLineRuns) {
     // The second family's angle: scale 4, a big-endian signed mantissa.
     const auto zltAngle = [](const TBytes& aAnswer) {
         if (aAnswer.size() != 13) return std::nan("");
-        const auto mantissa = static_cast<std::int32_t>(std::uint32_t{aAnswer[8]} << 24 | std::uint32_t{aAnswer[9]} << 16 |
-                                                        std::uint32_t{aAnswer[10]} << 8 | aAnswer[11]);
+        const auto mantissa =
+            static_cast<std::int32_t>(std::uint32_t{aAnswer[8]} << 24 | std::uint32_t{aAnswer[9]} << 16 |
+                                      std::uint32_t{aAnswer[10]} << 8 | aAnswer[11]);
         return mantissa / 1e4;
     };
     EXPECT_LT(std::abs(zltAngle(client.Exchange(zltX, 13))), 6.0);
 
     EXPECT_EQ(ApplyControl(*fLine, "set rt40:7 angle-x=30.5 temp2=-20"), "ok");
     EXPECT_EQ(ApplyControl(*fLine, "set zlt:1 angle-x=-75.25 temp1=60"), "ok");
-    ExpectAnswers(client, {
-        {rt40X, {0x77, 0x08, 0x07, 0x01, 0x00, 0x30, 0x50, 0x00, 0x90}},
-        {rt40Y, rt40YAnswer},
-        {rt40Temp, {0x68, 0x0C, 0x07, 0x23, 0x41, 0xC8, 0x00, 0x00, 0xC1, 0xA0, 0x00, 0x00, 0xA0}},
-        {zltTemp, {0xA1, 0xAF, 0x05, 0x01, 0x01, 0x00, 0x0B, 0x6E, 0x7B}},
-    });
+    ExpectAnswers(client,
+                  {
+                      {rt40X, {0x77, 0x08, 0x07, 0x01, 0x00, 0x30, 0x50, 0x00, 0x90}},
+                      {rt40Y, rt40YAnswer},
+                      {rt40Temp, {0x68, 0x0C, 0x07, 0x23, 0x41, 0xC8, 0x00, 0x00, 0xC1, 0xA0, 0x00, 0x00, 0xA0}},
+                      {zltTemp, {0xA1, 0xAF, 0x05, 0x01, 0x01, 0x00, 0x0B, 0x6E, 0x7B}},
+                  });
     EXPECT_NEAR(zltAngle(client.Exchange(zltX, 13)), -75.25, 0.06);
 
-    for (const char* refused : {"set zlt:2 angle-x=1", "set rt40:7 angle-x=91", "set rt40:7",
-                                "set rt40:7 angle-y=1 tilt=2"}) {
+    for (const char* refused :
+         {"set zlt:2 angle-x=1", "set rt40:7 angle-x=91", "set rt40:7", "set rt40:7 angle-y=1 tilt=2"}) {
         EXPECT_TRUE(ApplyControl(*fLine, refused).starts_with("error: ")) << refused;
     }
     ExpectAnswers(client, {{rt40Y, rt40YAnswer}});
@@ -165,8 +169,7 @@ TEST_F(LinesimLine, ASensorHearsOnlyAtItsOwnSpeedAndChangesSpeedAfterAnswering) 
     TRawClient client = Client(19200);
     EXPECT_EQ(client.Exchange(kRT40AddressTo1, 5), kRT40Answer1);
     // To 9600: answered at 19200, then heard at 9600 only.
-    EXPECT_EQ(client.Exchange({0x77, 0x05, 0x01, 0x0B, 0x02, 0x13}, 6),
-              (TBytes{0x77, 0x05, 0x01, 0x0B, 0x00, 0x11}));
+    EXPECT_EQ(client.Exchange({0x77, 0x05, 0x01, 0x0B, 0x02, 0x13}, 6), (TBytes{0x77, 0x05, 0x01, 0x0B, 0x00, 0x11}));
     client.Write(kRT40AddressTo1);
     EXPECT_TRUE(client.Read(1, kSilence).empty());
     client.SetSpeed(9600);
@@ -212,35 +215,41 @@ TEST_F(LinesimLine, FaultsHitTheirSensorAndCommandOnly) {
     TClock::time_point sent;
     const TCase cases[] = {
         {"silent", {fkSilent}, [&] { EXPECT_TRUE(client.Read(1, kSilence).empty()); }},
-        {"bad checksum", {fkBadChecksum},
+        {"bad checksum",
+         {fkBadChecksum},
          [&] {
              TBytes bad = answerX;
              ++bad.back();
              EXPECT_EQ(client.Read(9), bad);
          }},
-        {"cut", {.fKind = fkCut, .fValue = 4},
+        {"cut",
+         {.fKind = fkCut, .fValue = 4},
          [&] {
              EXPECT_EQ(client.Read(4), startOf(answerX, 4));
              EXPECT_TRUE(client.ReadUntilQuiet(100ms).empty());
          }},
-        {"stray", {.fKind = fkStray, .fValue = 2},
+        {"stray",
+         {.fKind = fkStray, .fValue = 2},
          [&] {
              TBytes stray{0x00, 0xFF};
              stray.insert(stray.end(), answerX.begin(), answerX.end());
              EXPECT_EQ(client.Read(11), stray);
          }},
-        {"delay", {.fKind = fkDelay, .fValue = 150},
+        {"delay",
+         {.fKind = fkDelay, .fValue = 150},
          [&] {
              EXPECT_EQ(client.Read(9), answerX);
              EXPECT_GE(TClock::now() - sent, 150ms);
          }},
-        {"late", {.fKind = fkLate, .fValue = 500},
+        {"late",
+         {.fKind = fkLate, .fValue = 500},
          [&] {
              EXPECT_TRUE(client.Read(1, kSilence).empty());
              EXPECT_EQ(client.Read(9), answerX);
              EXPECT_GE(TClock::now() - sent, 500ms);
          }},
-        {"split", {.fKind = fkSplit, .fValue = 60, .fValue2 = 4},
+        {"split",
+         {.fKind = fkSplit, .fValue = 60, .fValue2 = 4},
          [&] {
              TBytes bytes;
              const auto times = client.ReadTimed(9, bytes);
@@ -254,7 +263,7 @@ TEST_F(LinesimLine, FaultsHitTheirSensorAndCommandOnly) {
         TFault fault = c.fFault;
         fault.fCommand = scGetAngleX;
         fLine->AddFault(0, fault);
-        EXPECT_EQ(client.Exchange(angleY, 9), answerY);  // another command of the sensor
+        EXPECT_EQ(client.Exchange(angleY, 9), answerY);     // another command of the sensor
         EXPECT_EQ(client.Exchange(angleXAt2, 9)[2], 0x02);  // another sensor, same command
         sent = TClock::now();
         client.Write(angleX);
@@ -305,7 +314,7 @@ TEST_F(LinesimLine, RequestTurnaroundAndAnswerTakeTheirTime) {
 TEST_F(LinesimLine, GarbageAndBadFramesGoUnansweredAndEveryRequestIsLogged) {
     StartLine({{sfRT40, 1}, {sfRT40, 3}});
     TRawClient client = Client();
-    TBytes noisy{0x13, 0x77, 0xA1, 0x00};                   // garbage, start bytes among it
+    TBytes noisy{0x13, 0x77, 0xA1, 0x00};                       // garbage, start bytes among it
     noisy.insert(noisy.end(), {0x77, 0x04, 0x01, 0x1F, 0x25});  // bad checksum
     noisy.insert(noisy.end(), kRT40AddressTo1.begin(), kRT40AddressTo1.end());
     client.Write(noisy);
@@ -408,7 +417,8 @@ TEST(LinesimDevice, ServesAGivenSerialDevice) {
         const auto deadline = TClock::now() + kArrive;
         while (got < answer.size() && TClock::now() < deadline) {
             pollfd fd{master, POLLIN, 0};
-            if (::poll(&fd, 1, 100) > 0) got += std::size_t(std::max<ssize_t>(0, ::read(master, &answer[got], 8 - got)));
+            if (::poll(&fd, 1, 100) > 0)
+                got += std::size_t(std::max<ssize_t>(0, ::read(master, &answer[got], 8 - got)));
         }
         EXPECT_EQ(answer, (TBytes{0xA1, 0xAF, 0x04, 0x01, 0x01, 0x00, 0x02, 0x04}));
     }

@@ -24,14 +24,12 @@ TEST(LinesimFrames, RT40AnglesArePackedDecimalWithASignMarker) {
         std::array<std::uint8_t, 4> fBytes;
     };
     const TCase cases[] = {
-        {-12.3456, {0x10, 0x12, 0x34, 0x56}},
-        {5.0025, {0x00, 0x05, 0x00, 0x25}},
-        {99.9999, {0x00, 0x99, 0x99, 0x99}},
-        {123.4, {0x00, 0x99, 0x99, 0x99}},      // clamped
-        {-250.0, {0x10, 0x99, 0x99, 0x99}},     // clamped
-        {0.00004, {0x00, 0x00, 0x00, 0x00}},    // rounds to 0.0000
-        {-0.00004, {0x00, 0x00, 0x00, 0x00}},   // no negative zero
-        {1.23455, {0x00, 0x01, 0x23, 0x46}},    // rounds half away
+        {-12.3456, {0x10, 0x12, 0x34, 0x56}}, {5.0025, {0x00, 0x05, 0x00, 0x25}},
+        {99.9999, {0x00, 0x99, 0x99, 0x99}},  {123.4, {0x00, 0x99, 0x99, 0x99}},  // clamped
+        {-250.0, {0x10, 0x99, 0x99, 0x99}},                                       // clamped
+        {0.00004, {0x00, 0x00, 0x00, 0x00}},                                      // rounds to 0.0000
+        {-0.00004, {0x00, 0x00, 0x00, 0x00}},                                     // no negative zero
+        {1.23455, {0x00, 0x01, 0x23, 0x46}},                                      // rounds half away
     };
     for (const TCase& c : cases) EXPECT_EQ(rt40::EncodeAngle(c.fDegrees), c.fBytes) << c.fDegrees;
 }
@@ -90,18 +88,17 @@ TEST(LinesimFramer, TakesValidRequestsOutOfAnyByteStream) {
         return all;
     };
     const TFramingCase cases[] = {
-        {"one of each family", {cat({rt40Address, zltAddress, rt40Temperature})},
-         {rt40Address, zltAddress, rt40Temperature}, 0},
+        {"one of each family",
+         {cat({rt40Address, zltAddress, rt40Temperature})},
+         {rt40Address, zltAddress, rt40Temperature},
+         0},
         {"garbage before", {cat({{0x00, 0x13, 0xFF}, rt40Address})}, {rt40Address}, 3},
-        {"bad checksum, then a good frame", {cat({{0x77, 0x04, 0x01, 0x1F, 0x25}, rt40Address})},
-         {rt40Address}, 5},
-        {"a lone start byte whose length would swallow the frame", {cat({{0x77}, rt40Address})},
-         {rt40Address}, 1},
+        {"bad checksum, then a good frame", {cat({{0x77, 0x04, 0x01, 0x1F, 0x25}, rt40Address})}, {rt40Address}, 5},
+        {"a lone start byte whose length would swallow the frame", {cat({{0x77}, rt40Address})}, {rt40Address}, 1},
         {"a ZLT start byte cut short", {cat({{0xA1, 0x05}, zltAddress})}, {zltAddress}, 2},
         {"split across reads", {{0xA1, 0x01, 0x04}, {0xAF, 0x00}, {0x00, 0x02, 0xB1}}, {zltAddress}, 0},
         {"a ZLT answer is no request", {{0xA1, 0xAF, 0x04, 0x01, 0x01, 0x00, 0x02, 0x04}}, {}, 8},
-        {"a frame shorter than the shortest", {cat({{0x77, 0x03, 0x01, 0x04}, rt40Address})},
-         {rt40Address}, 4},
+        {"a frame shorter than the shortest", {cat({{0x77, 0x03, 0x01, 0x04}, rt40Address})}, {rt40Address}, 4},
     };
     for (const TFramingCase& c : cases) {
         SCOPED_TRACE(c.fName);
@@ -180,8 +177,8 @@ TBytes RT40(std::uint8_t aAddress, std::uint8_t aCode, std::initializer_list<std
 }
 
 TBytes ZLT(std::uint8_t aAddress, std::uint16_t aCode, std::initializer_list<std::uint8_t> aData = {}) {
-    TBytes frame{0xA1, aAddress, std::uint8_t(4 + aData.size()), 0xAF, 0x00, std::uint8_t(aCode >> 8),
-                 std::uint8_t(aCode)};
+    TBytes frame{
+        0xA1, aAddress, std::uint8_t(4 + aData.size()), 0xAF, 0x00, std::uint8_t(aCode >> 8), std::uint8_t(aCode)};
     frame.insert(frame.end(), aData);
     frame.push_back(Sum8(std::span(frame).subspan(3)));
     return frame;
@@ -300,8 +297,8 @@ TEST(LinesimSensor, SetValuesMoveTheCentreOfTheDriftOrTheFrozenValues) {
         EXPECT_NEAR(v.fTempY, -10.0, 0.41) << t;
         // Still moving, as slowly as before.
         EXPECT_NE(sensor.Values(t + 1.0).fAngleX, v.fAngleX);
-        EXPECT_NEAR(sensor.Values(t + 1.0).fAngleX - v.fAngleX,
-                    untouched.Values(t + 1.0).fAngleX - before.fAngleX, 1e-9);
+        EXPECT_NEAR(sensor.Values(t + 1.0).fAngleX - v.fAngleX, untouched.Values(t + 1.0).fAngleX - before.fAngleX,
+                    1e-9);
     }
     // The first temperature alone leaves the second where it was set.
     sensor.SetValues({.fTempX = 60.0});
@@ -324,7 +321,7 @@ TEST(LinesimSensor, SetValuesMoveTheCentreOfTheDriftOrTheFrozenValues) {
 // ---------------------------------------------------------------- the wire
 
 TEST(LinesimWire, ByteTimeIsTenBitsAtTheLineSpeed) {
-    EXPECT_EQ(ByteTime(9600), 1041667ns);   // rounded up
+    EXPECT_EQ(ByteTime(9600), 1041667ns);  // rounded up
     EXPECT_EQ(ByteTime(115200), 86806ns);
     EXPECT_EQ(ByteTime(11400), 877193ns);
 }
@@ -347,8 +344,7 @@ TEST(LinesimWire, FaultsDamageTheAnswerInOrder) {
         {"cut to half", {{fkCut}}, {0x77, 0x04}},
         {"cut to 4", {{.fKind = fkCut, .fValue = 4}}, {0x77, 0x04, 0x07, 0x1F}},
         {"stray", {{fkStray}}, {0x00, 0xFF, 0x55, 0x77, 0x04, 0x07, 0x1F, 0x2A}},
-        {"all three", {{fkStray, {}, 1}, {.fKind = fkCut, .fValue = 3}, {fkBadChecksum}},
-         {0x00, 0x77, 0x04, 0x07}},
+        {"all three", {{fkStray, {}, 1}, {.fKind = fkCut, .fValue = 3}, {fkBadChecksum}}, {0x00, 0x77, 0x04, 0x07}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fName);
@@ -394,9 +390,15 @@ TEST(LinesimWire, AnswersThatOverlapInTimeMergeByOr) {
 // ---------------------------------------------------------------- command line
 
 TEST(LinesimOptions, ParsesSensorsAndFaults) {
-    const std::string_view args[] = {"--sensor", "rt40:1",         "--sensor=zlt:0x11@11400",
-                                     "--fault",  "zlt:17:silent=angle-y", "--fault=rt40:1:split:30:1",
-                                     "--link",   "/tmp/x",          "-v"};
+    const std::string_view args[] = {"--sensor",
+                                     "rt40:1",
+                                     "--sensor=zlt:0x11@11400",
+                                     "--fault",
+                                     "zlt:17:silent=angle-y",
+                                     "--fault=rt40:1:split:30:1",
+                                     "--link",
+                                     "/tmp/x",
+                                     "-v"};
     const TProgramOptions options = ParseCommandLine(args);
     ASSERT_EQ(options.fSensors.size(), 2u);
     EXPECT_EQ(options.fSensors[0].fFamily, sfRT40);
@@ -420,8 +422,8 @@ TEST(LinesimOptions, ParsesSensorsAndFaults) {
 
 TEST(LinesimOptions, TurnaroundPerSensorOrForTheRest) {
     using std::chrono::microseconds;
-    const std::string_view args[] = {"--sensor", "rt40:1+0.5ms", "--sensor", "zlt:2@19200+12ms", "--sensor", "rt40:3",
-                                     "--turnaround", "5"};
+    const std::string_view args[] = {"--sensor", "rt40:1+0.5ms", "--sensor",     "zlt:2@19200+12ms",
+                                     "--sensor", "rt40:3",       "--turnaround", "5"};
     const TProgramOptions options = ParseCommandLine(args);
     ASSERT_EQ(options.fSensors.size(), 3u);
     EXPECT_EQ(options.fSensors[0].fTurnaround, microseconds(500));
@@ -429,13 +431,13 @@ TEST(LinesimOptions, TurnaroundPerSensorOrForTheRest) {
     EXPECT_EQ(options.fSensors[1].fBaudRate, 19200u);
     EXPECT_EQ(options.fSensors[2].fTurnaround, microseconds(5000)) << "--turnaround for the sensors without their own";
     EXPECT_EQ(ParseSensorOption("rt40:4+2.125ms").fTurnaround, microseconds(2125));
-    for (const char* text : {"rt40:1+5", "rt40:1+ms", "rt40:1+-1ms", "rt40:1+1.2345ms", "rt40:1+10001ms", "rt40:1+5ms+1ms"})
+    for (const char* text :
+         {"rt40:1+5", "rt40:1+ms", "rt40:1+-1ms", "rt40:1+1.2345ms", "rt40:1+10001ms", "rt40:1+5ms+1ms"})
         EXPECT_THROW(ParseSensorOption(text), std::invalid_argument) << text;
 }
 
 TEST(LinesimOptions, RejectsMalformedOptions) {
-    for (const char* text : {"rt40", "rt41:1", "rt40:256", "rt40:-1", "rt40:1@", "rt40:1@0", "zlt:x",
-                             "rt40:1:2"}) {
+    for (const char* text : {"rt40", "rt41:1", "rt40:256", "rt40:-1", "rt40:1@", "rt40:1@0", "zlt:x", "rt40:1:2"}) {
         EXPECT_THROW(ParseSensorOption(text), std::invalid_argument) << text;
     }
     for (const char* text : {"rt40:1", "rt40:1:boom", "rt40:1:silent=nothing", "rt40:1:delay:abc",
@@ -461,7 +463,9 @@ TEST(LinesimOptions, ParsesValueSettings) {
         {"rt40:1 angle-x=12.5", sfRT40, 1, {.fAngleX = 12.5}},
         {"zlt:0x11 angle-y=-3 angle-x=+0.25", sfZLT, 17, {.fAngleX = 0.25, .fAngleY = -3.0}},
         {"rt40:255  temp1=40  temp2=-40", sfRT40, 255, {.fTempX = 40.0, .fTempY = -40.0}},
-        {"zlt:5 angle-x=-90 angle-y=90 temp1=125 temp2=0.5", sfZLT, 5,
+        {"zlt:5 angle-x=-90 angle-y=90 temp1=125 temp2=0.5",
+         sfZLT,
+         5,
          {.fAngleX = -90.0, .fAngleY = 90.0, .fTempX = 125.0, .fTempY = 0.5}},
     };
     for (const TCase& c : cases) {
@@ -470,12 +474,27 @@ TEST(LinesimOptions, ParsesValueSettings) {
         EXPECT_EQ(setting.fAddress, c.fAddress) << c.fText;
         EXPECT_EQ(setting.fChange, c.fChange) << c.fText;
     }
-    for (const char* text : {"", "rt40:1", "rt40 angle-x=1", "rt40:1:2 angle-x=1", "rt41:1 angle-x=1",
-                             "rt40:256 angle-x=1", "rt40:1 angle-z=1", "rt40:1 angle-x", "rt40:1 angle-x=",
-                             "rt40:1 angle-x=1=2", "rt40:1 angle-x=abc", "rt40:1 angle-x=1.5deg",
-                             "rt40:1 angle-x=90.01", "rt40:1 angle-y=-91", "rt40:1 temp1=126",
-                             "rt40:1 temp2=-40.5", "rt40:1 angle-x=nan", "rt40:1 angle-x=inf", "rt40:1 angle-x=1e1",
-                             "rt40:1 angle-x=1 angle-x=2", "rt40:1 angle-x=+-1"}) {
+    for (const char* text : {"",
+                             "rt40:1",
+                             "rt40 angle-x=1",
+                             "rt40:1:2 angle-x=1",
+                             "rt41:1 angle-x=1",
+                             "rt40:256 angle-x=1",
+                             "rt40:1 angle-z=1",
+                             "rt40:1 angle-x",
+                             "rt40:1 angle-x=",
+                             "rt40:1 angle-x=1=2",
+                             "rt40:1 angle-x=abc",
+                             "rt40:1 angle-x=1.5deg",
+                             "rt40:1 angle-x=90.01",
+                             "rt40:1 angle-y=-91",
+                             "rt40:1 temp1=126",
+                             "rt40:1 temp2=-40.5",
+                             "rt40:1 angle-x=nan",
+                             "rt40:1 angle-x=inf",
+                             "rt40:1 angle-x=1e1",
+                             "rt40:1 angle-x=1 angle-x=2",
+                             "rt40:1 angle-x=+-1"}) {
         EXPECT_THROW(ParseValueSetting(text), std::invalid_argument) << text;
     }
 }

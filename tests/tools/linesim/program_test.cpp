@@ -106,8 +106,8 @@ private:
 TEST(LinesimProgram, ServesItsSensorsAndFaultsAndStopsCleanlyOnSigterm) {
     const std::filesystem::path link =
         std::filesystem::temp_directory_path() / ("tarvel-linesim-test-" + std::to_string(::getpid()));
-    TProgram program({"--sensor", "rt40:1", "--sensor", "zlt:17", "--fault", "zlt:17:silent=angle-y",
-                      "--link", link.string()});
+    TProgram program(
+        {"--sensor", "rt40:1", "--sensor", "zlt:17", "--fault", "zlt:17:silent=angle-y", "--link", link.string()});
     const std::string path = program.FirstLine();
     ASSERT_TRUE(path.starts_with("/dev/pts/")) << path;
     EXPECT_EQ(std::filesystem::read_symlink(link), path);

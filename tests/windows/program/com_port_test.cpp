@@ -142,8 +142,7 @@ TEST_F(ComPort, AnAnswerLongerThanTheBufferIsReadToItsEndAndTheRestStaysQueued) 
 
 TEST_F(ComPort, EachSpeedTheDriversUseThroughTheirLibraries) {
     TInclinometerDrivers drivers;
-    TInclinometerDriver* first =
-        drivers.TryAddDriver(Utf8(TestProgramFolder() / L"Lib_TiltRT40.dll"), &fTransport);
+    TInclinometerDriver* first = drivers.TryAddDriver(Utf8(TestProgramFolder() / L"Lib_TiltRT40.dll"), &fTransport);
     TInclinometerDriver* second = drivers.TryAddDriver(Utf8(TestProgramFolder() / L"Lib_TiltZLT.dll"), &fTransport);
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, second);

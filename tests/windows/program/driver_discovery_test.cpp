@@ -29,8 +29,9 @@ class DriverDiscovery : public ::testing::Test {
 protected:
     // Runs discovery on aFolder, noting the device name of every driver kept.
     void Discover(const fs::path& aFolder) {
-        DiscoverDrivers(fDrivers, Utf8(aFolder), &fTransport,
-                        [this](TInclinometerDriver& aDriver) { fKept.push_back(aDriver.DriverObject()->DeviceName()); });
+        DiscoverDrivers(fDrivers, Utf8(aFolder), &fTransport, [this](TInclinometerDriver& aDriver) {
+            fKept.push_back(aDriver.DriverObject()->DeviceName());
+        });
     }
 
     TNames DriverNames() const {
@@ -57,16 +58,16 @@ TEST_F(DriverDiscovery, TheProgramsFolderGivesItsTwoDrivers) {
 }
 
 TEST_F(DriverDiscovery, OnlyVisibleOrdinaryLibraryFilesCountInFileNameOrder) {
-    for (const wchar_t* name : {L"b.dll", L"a.dll", L"C.DLL", L"\u0422.dll", L"hidden.dll", L"system.dll",
-                                L"both.dll", L"x.dllold", L"y.dl", L"readme.txt"})
+    for (const wchar_t* name : {L"b.dll", L"a.dll", L"C.DLL", L"\u0422.dll", L"hidden.dll", L"system.dll", L"both.dll",
+                                L"x.dllold", L"y.dl", L"readme.txt"})
         fFolder.WriteText(name, "");
     fs::create_directory(fFolder.File(L"dir.dll"));
     ASSERT_NO_FATAL_FAILURE(fFolder.Mark(L"hidden.dll", FILE_ATTRIBUTE_HIDDEN));
     ASSERT_NO_FATAL_FAILURE(fFolder.Mark(L"system.dll", FILE_ATTRIBUTE_SYSTEM));
     ASSERT_NO_FATAL_FAILURE(fFolder.Mark(L"both.dll", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 
-    const TNames expected = {Utf8(fFolder.File(L"C.DLL")), Utf8(fFolder.File(L"a.dll")),
-                             Utf8(fFolder.File(L"b.dll")), Utf8(fFolder.File(L"\u0422.dll"))};
+    const TNames expected = {Utf8(fFolder.File(L"C.DLL")), Utf8(fFolder.File(L"a.dll")), Utf8(fFolder.File(L"b.dll")),
+                             Utf8(fFolder.File(L"\u0422.dll"))};
     EXPECT_EQ(expected, FindDriverFiles(Utf8(fFolder.Path())));
     EXPECT_EQ(expected, FindDriverFiles(Utf8(fFolder.Path() / L"")));
 }

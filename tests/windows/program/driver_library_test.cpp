@@ -114,8 +114,8 @@ protected:
 
     // Loaded as the program loads its drivers.
     void Load() {
-        fModule = ::LoadLibraryExW(fPath.c_str(), nullptr,
-                                   LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        fModule =
+            ::LoadLibraryExW(fPath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
         ASSERT_NE(nullptr, fModule) << "error " << ::GetLastError();
         fGetDeviceKind = reinterpret_cast<TGetDeviceKindFunc>(
             reinterpret_cast<void*>(::GetProcAddress(fModule, kGetDeviceKindExport)));

@@ -43,9 +43,8 @@ std::string Utf8(const fs::path& aPath) {
 TTempFolder::TTempFolder() {
     const fs::path base = fs::temp_directory_path();
     for (unsigned attempt = 0;; ++attempt) {
-        const fs::path candidate =
-            base / (L"tarvel-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(::GetTickCount64()) +
-                    L"-" + std::to_wstring(attempt));
+        const fs::path candidate = base / (L"tarvel-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                           std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(attempt));
         if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
             fPath = candidate;
             return;

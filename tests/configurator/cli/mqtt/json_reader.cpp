@@ -21,7 +21,8 @@ private:
         throw std::runtime_error("JSON: " + aWhat + " at " + std::to_string(fAt) + " in " + std::string(fText));
     }
     void Space() {
-        while (fAt < fText.size() && (fText[fAt] == ' ' || fText[fAt] == '\t' || fText[fAt] == '\n' || fText[fAt] == '\r'))
+        while (fAt < fText.size() &&
+               (fText[fAt] == ' ' || fText[fAt] == '\t' || fText[fAt] == '\n' || fText[fAt] == '\r'))
             ++fAt;
     }
     bool Take(char aChar) {

@@ -194,10 +194,10 @@ void TMqttSubscriber::OnMessage(mosquitto*, void* aSelf, const mosquitto_message
     auto* self = static_cast<TMqttSubscriber*>(aSelf);
     {
         std::lock_guard<std::mutex> guard(self->fLock);
-        self->fReceived.push_back({aMessage->topic,
-                                   std::string(static_cast<const char*>(aMessage->payload),
-                                               static_cast<std::size_t>(aMessage->payloadlen)),
-                                   aMessage->retain});
+        self->fReceived.push_back(
+            {aMessage->topic,
+             std::string(static_cast<const char*>(aMessage->payload), static_cast<std::size_t>(aMessage->payloadlen)),
+             aMessage->retain});
     }
     self->fChanged.notify_all();
 }
@@ -217,9 +217,8 @@ void TMqttSubscriber::Publish(const std::string& aTopic, const std::string& aPay
     if (mosquitto_publish(fClient, &id, aTopic.c_str(), static_cast<int>(aPayload.size()), aPayload.data(), 1, false) !=
         MOSQ_ERR_SUCCESS)
         throw std::runtime_error("the test's client cannot publish");
-    if (!fChanged.wait_for(guard, std::chrono::seconds(60), [&] {
-            return std::find(fPublished.begin(), fPublished.end(), id) != fPublished.end();
-        }))
+    if (!fChanged.wait_for(guard, std::chrono::seconds(60),
+                           [&] { return std::find(fPublished.begin(), fPublished.end(), id) != fPublished.end(); }))
         throw std::runtime_error("the broker did not confirm the test's message");
 }
 

@@ -72,8 +72,8 @@ protected:
 
     // read with these arguments after the line's own.
     std::vector<std::string> Read(std::initializer_list<std::string> aArgs) const {
-        std::vector<std::string> args{"read", "--port", fLine->ClientPath(), "--baud", std::to_string(kLineBaudRate),
-                                      "--delay", "100", "--timeout", "20"};
+        std::vector<std::string> args{"read",    "--port", fLine->ClientPath(), "--baud", std::to_string(kLineBaudRate),
+                                      "--delay", "100",    "--timeout",         "20"};
         args.insert(args.end(), aArgs);
         return args;
     }
@@ -113,9 +113,9 @@ TEST_F(MqttCliTest, EachReadingIsPublishedAsItsJsonRowAndTheLinesStatusIsRetaine
         const std::string prefix = "site/qos" + qos;
         TMqttSubscriber watcher({.fPort = broker.Port(), .fFilter = prefix + "/#"});
         const std::string file = broker.Folder() + "/readings" + qos + ".csv";
-        const TCliResult result = RunCli(Read({"--all", "--to", "5", "--count", "2", "--interval", "0", "--format",
-                                               "json", "--output", file, "--mqtt", broker.Url(), "--topic", prefix,
-                                               "--qos", qos}));
+        const TCliResult result =
+            RunCli(Read({"--all", "--to", "5", "--count", "2", "--interval", "0", "--format", "json", "--output", file,
+                         "--mqtt", broker.Url(), "--topic", prefix, "--qos", qos}));
         EXPECT_EQ(result.fExit, 0) << result.fErr;
         const std::vector<std::string> rows = Lines(result.fOut);
         ASSERT_EQ(rows.size(), 4u);
@@ -128,9 +128,10 @@ TEST_F(MqttCliTest, EachReadingIsPublishedAsItsJsonRowAndTheLinesStatusIsRetaine
         ASSERT_EQ(PayloadsOn(got, Topic(prefix, "2")).size(), 2u);
         ASSERT_EQ(PayloadsOn(got, Topic(prefix, "4")).size(), 2u);
         EXPECT_EQ(PayloadsOn(got, Topic(prefix, "4"))[1], rows[3]);
-        EXPECT_TRUE(std::regex_match(rows[0], std::regex("\\{\"time\":\"[^\"]+\",\"address\":2,\"driver\":\"[^\"]+\","
-                                                         "\"x\":-?[0-9.]+,\"y\":-?[0-9.]+,\"units\":\"deg\","
-                                                         "\"temp1\":-?[0-9.]+,\"temp2\":-?[0-9.]+,\"result\":\"ОК.\"\\}")))
+        EXPECT_TRUE(
+            std::regex_match(rows[0], std::regex("\\{\"time\":\"[^\"]+\",\"address\":2,\"driver\":\"[^\"]+\","
+                                                 "\"x\":-?[0-9.]+,\"y\":-?[0-9.]+,\"units\":\"deg\","
+                                                 "\"temp1\":-?[0-9.]+,\"temp2\":-?[0-9.]+,\"result\":\"ОК.\"\\}")))
             << rows[0];
         EXPECT_EQ(PayloadsOn(got, status), (std::vector<std::string>{"online", "offline"}));
         EXPECT_EQ(Retained(broker.Port(), status), "offline");
@@ -144,8 +145,7 @@ TEST_F(MqttCliTest, EachReadingIsPublishedAsItsJsonRowAndTheLinesStatusIsRetaine
             const std::string time = row.substr(9, row.find('"', 9) - 9);
             EXPECT_EQ(line.rfind(time + ",", 0), 0u) << line;
         }
-        EXPECT_EQ(CountOf(result.fErr, FormatLine(mm::kConnected, {broker.Url()})), 1u)
-            << result.fErr;
+        EXPECT_EQ(CountOf(result.fErr, FormatLine(mm::kConnected, {broker.Url()})), 1u) << result.fErr;
     }
 }
 
@@ -237,7 +237,8 @@ TEST_F(MqttCliTest, PastTheQueuesBoundTheOldestReadingsGoAndTheirNumberIsToldOnc
     program.Signal(SIGTERM);
     const TCliResult result = program.Finish();
     EXPECT_EQ(result.fExit, 130);
-    ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return PayloadsOn(aGot, Topic("tarvel", "status")).size() >= 2; }));
+    ASSERT_TRUE(
+        watcher.Await([&](const auto& aGot) { return PayloadsOn(aGot, Topic("tarvel", "status")).size() >= 2; }));
     const std::vector<std::string> got = Readings(watcher.Received(), "tarvel");
     const std::set<std::string> received(got.begin(), got.end());
     const std::vector<std::string> rows = Lines(result.fOut);
@@ -273,15 +274,30 @@ TEST_F(MqttCliTest, CredentialsComeFromTheEnvironmentOrAPrivateFileAndARefusalEn
     };
     const TCase cases[] = {
         {"no user", {}, {"--count", "0"}, 5, "refused the connection: not authorised (no user name was given"},
-        {"a wrong password", {"TARVEL_MQTT_USERNAME=sensor", "TARVEL_MQTT_PASSWORD=wrong-Pa55"}, {"--count", "0"}, 5,
+        {"a wrong password",
+         {"TARVEL_MQTT_USERNAME=sensor", "TARVEL_MQTT_PASSWORD=wrong-Pa55"},
+         {"--count", "0"},
+         5,
          refused},
-        {"a file others may read", {}, {"--mqtt-credentials", shared, "--count", "0"}, 5,
+        {"a file others may read",
+         {},
+         {"--mqtt-credentials", shared, "--count", "0"},
+         5,
          "tarvel-cli: the credentials file " + shared + " may be read by other users (mode 0644)"},
-        {"a password without a user", {"TARVEL_MQTT_PASSWORD=" + password}, {"--count", "0"}, 5,
+        {"a password without a user",
+         {"TARVEL_MQTT_PASSWORD=" + password},
+         {"--count", "0"},
+         5,
          "TARVEL_MQTT_PASSWORD is set but TARVEL_MQTT_USERNAME is not"},
-        {"the environment", {"TARVEL_MQTT_USERNAME=sensor", "TARVEL_MQTT_PASSWORD=" + password}, {"--count", "1"}, 0,
+        {"the environment",
+         {"TARVEL_MQTT_USERNAME=sensor", "TARVEL_MQTT_PASSWORD=" + password},
+         {"--count", "1"},
+         0,
          FormatLine(mm::kConnected, {broker.Url()})},
-        {"a file of its owner's", {}, {"--mqtt-credentials", own, "--count", "1"}, 0,
+        {"a file of its owner's",
+         {},
+         {"--mqtt-credentials", own, "--count", "1"},
+         0,
          FormatLine(mm::kConnected, {broker.Url()})},
     };
     for (const TCase& c : cases) {
@@ -306,7 +322,8 @@ TEST_F(MqttCliTest, MqttsChecksTheBrokersCertificateAgainstTheCaGiven) {
     // A throwaway CA and a certificate of 127.0.0.1 signed by it.
     const std::string dir = broker.Folder();
     const std::string make =
-        "cd " + dir + " && exec >openssl.log 2>&1 && "
+        "cd " + dir +
+        " && exec >openssl.log 2>&1 && "
         "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj /CN=Tarvel-test-CA && "
         "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1 && "
         "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' >server.ext && "
@@ -337,9 +354,8 @@ TEST_F(MqttCliTest, MqttsChecksTheBrokersCertificateAgainstTheCaGiven) {
 // outlives the port: no reconnect to it, no "offline" while the line is away,
 // and every reading before and after is published.
 TEST_F(MqttCliTest, AReopenedFastPortGoesOnPublishingOnTheSameBrokerSession) {
-    const std::string link = (std::filesystem::temp_directory_path() /
-                              ("tarvel-mqtt-" + std::to_string(::getpid()) + "-lost"))
-                                 .string();
+    const std::string link =
+        (std::filesystem::temp_directory_path() / ("tarvel-mqtt-" + std::to_string(::getpid()) + "-lost")).string();
     const auto plug = [&] {
         fLine = std::make_unique<linesim::TLineSim>(
             std::vector<linesim::TSensorConfig>{{.fFamily = sfZLT, .fAddress = 6, .fBaudRate = kLineBaudRate}},
@@ -352,9 +368,11 @@ TEST_F(MqttCliTest, AReopenedFastPortGoesOnPublishingOnTheSameBrokerSession) {
     const std::string prefix = "tarvel/" + MqttPortLevel(link) + "/";
     TMqttSubscriber watcher({.fPort = broker.Port(), .fFilter = "tarvel/#"});
     const auto readings = [&] { return PayloadsOn(watcher.Received(), prefix + "6").size(); };
-    TCliProcess program({.fArgs = {"read", "--port", link, "--baud", std::to_string(kLineBaudRate), "--delay", "100",
-                                   "--timeout", "20", "--address", "6", "--count", "0", "--interval", "0", "--format",
-                                   "json", "--fast", "--reconnect", "--mqtt", broker.Url()}});
+    TCliProcess program({.fArgs = {"read",      "--port",  link,        "--baud",      std::to_string(kLineBaudRate),
+                                   "--delay",   "100",     "--timeout", "20",          "--address",
+                                   "6",         "--count", "0",         "--interval",  "0",
+                                   "--format",  "json",    "--fast",    "--reconnect", "--mqtt",
+                                   broker.Url()}});
     ASSERT_TRUE(watcher.Await([&](const auto& aGot) { return PayloadsOn(aGot, prefix + "6").size() >= 3; }));
     fLine.reset();  // pulled
     const std::string lost = FormatLine(lm::kPortLost, {link, std::string(lm::kLossIo)});
@@ -396,11 +414,13 @@ TEST_F(MqttCliTest, WithLimitsEachReadingCarriesItsAlarmAndTheAlarmTopicIsRetain
     EXPECT_EQ(result.fExit, 7) << result.fErr;
     const std::vector<std::string> rows = Lines(result.fOut);
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_TRUE(rows.front().ends_with(",\"x\":0.5,\"y\":-1.25,\"units\":\"deg\",\"temp1\":21.5,\"temp2\":22.5,"
-                                       "\"result\":\"ОК.\",\"alarm\":\"\"}"))
+    EXPECT_TRUE(
+        rows.front().ends_with(",\"x\":0.5,\"y\":-1.25,\"units\":\"deg\",\"temp1\":21.5,\"temp2\":22.5,"
+                               "\"result\":\"ОК.\",\"alarm\":\"\"}"))
         << rows.front();
-    EXPECT_TRUE(rows.back().ends_with(",\"x\":5,\"y\":-1.25,\"units\":\"deg\",\"temp1\":21.5,\"temp2\":22.5,"
-                                      "\"result\":\"ОК.\",\"alarm\":\"X\"}"))
+    EXPECT_TRUE(
+        rows.back().ends_with(",\"x\":5,\"y\":-1.25,\"units\":\"deg\",\"temp1\":21.5,\"temp2\":22.5,"
+                              "\"result\":\"ОК.\",\"alarm\":\"X\"}"))
         << rows.back();
 
     const std::string status = Topic("tarvel", "status");
@@ -413,7 +433,8 @@ TEST_F(MqttCliTest, WithLimitsEachReadingCarriesItsAlarmAndTheAlarmTopicIsRetain
     std::vector<std::string> order;
     for (const TMqttReceived& message : got) {
         if (message.fTopic == alarm) order.push_back(message.fPayload);
-        if (message.fTopic == Topic("tarvel", "2")) order.push_back(Holds(message.fPayload, "\"alarm\":\"X\"") ? "X" : "-");
+        if (message.fTopic == Topic("tarvel", "2"))
+            order.push_back(Holds(message.fPayload, "\"alarm\":\"X\"") ? "X" : "-");
     }
     const auto on = std::find(order.begin(), order.end(), "ON");
     ASSERT_NE(on, order.end());
@@ -441,9 +462,9 @@ TEST_F(MqttCliTest, DiscoveryAnnouncesEachSensorToHomeAssistantAndAgainWhenItIsB
             if (message.fTopic.ends_with("/config")) found.push_back(message);
         return found;
     };
-    TCliProcess program({.fArgs = Read({"--all", "--to", "5", "--count", "0", "--interval", "100", "--format", "json",
-                                        "--units", "arcsec", "--limit-x", "3", "--limit-y", "3", "--mqtt",
-                                        broker.Url(), "--mqtt-discovery"})});
+    TCliProcess program(
+        {.fArgs = Read({"--all", "--to", "5", "--count", "0", "--interval", "100", "--format", "json", "--units",
+                        "arcsec", "--limit-x", "3", "--limit-y", "3", "--mqtt", broker.Url(), "--mqtt-discovery"})});
     ASSERT_TRUE(ha.Await([&](const auto& aGot) { return configs(aGot).size() >= 10; })) << program.SoFar().fErr;
     ASSERT_TRUE(program.AwaitOutput("\"address\":5,"));
     // The readings' fields by address, from standard output.
@@ -526,8 +547,8 @@ TEST_F(MqttCliTest, DiscoveryAnnouncesEachSensorToHomeAssistantAndAgainWhenItIsB
         if (message.fTopic.ends_with("_5/alarm/config")) alarmConfig5 = message.fTopic;
     }
     ASSERT_FALSE(alarmConfig2.empty() || alarmConfig5.empty());
-    const TCliResult plain = RunCli(Read({"--address", "2", "--format", "json", "--mqtt", broker.Url(),
-                                          "--mqtt-discovery"}));
+    const TCliResult plain =
+        RunCli(Read({"--address", "2", "--format", "json", "--mqtt", broker.Url(), "--mqtt-discovery"}));
     EXPECT_EQ(plain.fExit, 0) << plain.fErr;
     EXPECT_FALSE(Holds(plain.fOut, "alarm")) << plain.fOut;
     ASSERT_TRUE(ha.Await([&](const auto& aGot) { return configs(aGot).size() >= 25; }));

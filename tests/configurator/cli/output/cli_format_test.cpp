@@ -41,7 +41,7 @@ TEST(CliText, ReadingsHaveTheShortestFormWithAtMostFifteenDigits) {
         {999999999999999.0, "999999999999999"},  // 15 digits before the point: fixed
         {1e15, "1E15"},                          // 16: scientific
         {1234567890123456.0, "1.23456789012346E15"},
-        {0.00001, "0.00001"},                    // the smallest fixed magnitude
+        {0.00001, "0.00001"},  // the smallest fixed magnitude
         {0.0000099, "9.9E-6"},
         {-1.5e-7, "-1.5E-7"},
         {kNaN, "NAN"},
@@ -61,7 +61,7 @@ TEST(CliText, TemperaturesRoundToHundredthsWithHalvesToTheEvenNeighbour) {
         {21.135, "21.14"},  // x100 lands on 2113.5: up to even
         {0.015, "0.02"},
         {0.005, "0"},
-        {1.005, "1"},       // x100 is just below 100.5
+        {1.005, "1"},  // x100 is just below 100.5
         {24.2424087524414, "24.24"},
         {23.5, "23.5"},
     };
@@ -95,7 +95,8 @@ TEST(CliText, AFailedOpenSaysWhyAndWhatFixesIt) {
         {{pocNoPermission, 5, "Access is denied.", ""}, "no permission to open /dev/ttyUSB0 (Access is denied.)"},
         {{pocNotSerial, 25, "Inappropriate ioctl for device", ""},
          "/dev/ttyUSB0 is not a serial device (Inappropriate ioctl for device)"},
-        {{pocSpeedRefused, 22, "Invalid argument", ""}, "/dev/ttyUSB0 refused the speed 11400 bit/s (Invalid argument)"},
+        {{pocSpeedRefused, 22, "Invalid argument", ""},
+         "/dev/ttyUSB0 refused the speed 11400 bit/s (Invalid argument)"},
         {{pocOther, 0, "", ""}, "cannot open /dev/ttyUSB0"},
     };
     for (const TCase& c : cases) EXPECT_EQ(PortOpenFailureText("/dev/ttyUSB0", 11400, c.fError, c.fFacts), c.fText);
@@ -120,7 +121,8 @@ TEST(CliText, CaseFoldsLatinAndCyrillicAndWidthCountsCharacters) {
 TEST(CliOutput, EachFormatWritesItsHeaderAndRows) {
     const std::vector<TColumn> columns = {{"address", 7}, {"driver", 0}, {"x", 6}, {"result", 0}};
     const std::vector<TFieldValue> row = {std::int64_t(2), kZLT, -1.25, std::string("ОК.")};
-    const std::vector<TFieldValue> missing = {std::int64_t(255), std::string("a,\"b\""), TFieldValue(), std::string("")};
+    const std::vector<TFieldValue> missing = {std::int64_t(255), std::string("a,\"b\""), TFieldValue(),
+                                              std::string("")};
 
     const TRecordWriter text(ofText, columns);
     EXPECT_EQ(text.Header(), "address  driver  x       result\n");

@@ -67,8 +67,8 @@ TEST(CliLanguage, TheLogFollowsTheLanguageAndTheDataDoesNot) {
         {{"LANG=en_US.UTF-8"}, {"--lang", "system"}, english},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"read",  "--address", "12",   "--format", "csv",    "--port",
-                                      port,    "--baud",    "115200", "--delay", "100", "--timeout", "20"};
+        std::vector<std::string> args{"read",   "--address", "12",      "--format", "csv",       "--port", port,
+                                      "--baud", "115200",    "--delay", "100",      "--timeout", "20"};
         args.insert(args.end(), c.fLang.begin(), c.fLang.end());
         SCOPED_TRACE(c.fEnvironment.front() + (c.fLang.empty() ? "" : " " + c.fLang.back()));
         const TCliResult result = TCliProcess({.fArgs = args, .fEnvironment = c.fEnvironment}).Finish();

@@ -232,8 +232,7 @@ TEST_F(CliLineTest, ScanAndFindAtEverySpeedFindEachSensorAtItsOwnSpeed) {
     const auto log = [this](const std::function<std::string(std::uint32_t)>& aAtSpeed) {
         std::string err = DriverLines() + Line(lm::kPortOpened, {Port(), 2400});
         for (const std::uint32_t speed : kLineBaudRates) err += Line(lm::kSweepSpeed, {speed}) + aAtSpeed(speed);
-        return err +
-               Line(lm::kSweepManySpeeds, {"19200 бод (#2 " + kZLT + "), 38400 бод (#1 " + kRT40 + ")", 19200}) +
+        return err + Line(lm::kSweepManySpeeds, {"19200 бод (#2 " + kZLT + "), 38400 бод (#1 " + kRT40 + ")", 19200}) +
                Closing();
     };
 
@@ -249,10 +248,13 @@ TEST_F(CliLineTest, ScanAndFindAtEverySpeedFindEachSensorAtItsOwnSpeed) {
 
     const TCliResult find = RunCli(args({"find", "--format", "json"}));
     EXPECT_EQ(find.fExit, 0);
-    EXPECT_EQ(find.fOut, "{\"address\":2,\"driver\":\"" + kZLT + "\",\"baud\":19200}\n"
-                         "{\"address\":1,\"driver\":\"" + kRT40 + "\",\"baud\":38400}\n");
+    EXPECT_EQ(find.fOut, "{\"address\":2,\"driver\":\"" + kZLT +
+                             "\",\"baud\":19200}\n"
+                             "{\"address\":1,\"driver\":\"" +
+                             kRT40 + "\",\"baud\":38400}\n");
     EXPECT_EQ(find.fErr, log([](std::uint32_t aSpeed) {
-                  if (aSpeed == 19200) return Line(lm::kQuickNotFound, {kRT40}) + Line(lm::kSweepFound, {2, 19200, kZLT});
+                  if (aSpeed == 19200)
+                      return Line(lm::kQuickNotFound, {kRT40}) + Line(lm::kSweepFound, {2, 19200, kZLT});
                   if (aSpeed == 38400) return Line(lm::kSweepFound, {1, 38400, kRT40});
                   return Line(lm::kQuickNotFound, {kRT40}) + Line(lm::kQuickNotFound, {kZLT});
               }));
@@ -279,12 +281,14 @@ TEST_F(CliLineTest, ReadWritesEachCycleWithItsLocalTimeAndTheWindowsLines) {
          Line(lm::kAngles, {kRT40, 3, 0.5, -1.2345})},
         {{"--format", "csv"},
          "time,address,driver,x,y,units,temp1,temp2,result\n"
-         "TIME,3," + kRT40 + ",0.5,-1.2345,deg,21.12,23.5,ОК.\nTIME,3," + kRT40 + ",0.5,-1.2345,deg,21.12,23.5,ОК.\n",
+         "TIME,3," +
+             kRT40 + ",0.5,-1.2345,deg,21.12,23.5,ОК.\nTIME,3," + kRT40 + ",0.5,-1.2345,deg,21.12,23.5,ОК.\n",
          Line(lm::kAngles, {kRT40, 3, 0.5, -1.2345})},
         {{"--format", "json", "--units", "arcsec"},
          "{\"time\":\"TIME\",\"address\":3,\"driver\":\"" + kRT40 +
              "\",\"x\":1800,\"y\":-4444.2,\"units\":\"arcsec\",\"temp1\":21.12,\"temp2\":23.5,\"result\":\"ОК.\"}\n"
-             "{\"time\":\"TIME\",\"address\":3,\"driver\":\"" + kRT40 +
+             "{\"time\":\"TIME\",\"address\":3,\"driver\":\"" +
+             kRT40 +
              "\",\"x\":1800,\"y\":-4444.2,\"units\":\"arcsec\",\"temp1\":21.12,\"temp2\":23.5,\"result\":\"ОК.\"}\n",
          Line(lm::kAngles, {kRT40, 3, 1800.0, -4444.2})},
     };
@@ -314,15 +318,16 @@ TEST_F(CliLineTest, FastReadsBothFamiliesCycleAfterCycle) {
     StartLine({{sfRT40, 3}, {sfZLT, 12}});
     fLine->Freeze(Sim(sfRT40, 3), {.fAngleX = 0.5, .fAngleY = -1.2345, .fTempX = 21.125, .fTempY = 23.5});
     fLine->Freeze(Sim(sfZLT, 12), {.fAngleX = 2.5, .fAngleY = -0.75, .fTempX = 21.0});
-    const TCliResult result = RunCli(Args({"read", "--all", "--to", "12", "--count", "3", "--interval", "0", "--fast",
-                                          "--format", "csv"}));
+    const TCliResult result =
+        RunCli(Args({"read", "--all", "--to", "12", "--count", "3", "--interval", "0", "--fast", "--format", "csv"}));
     EXPECT_EQ(result.fExit, 0);
-    const std::string rows = "TIME,3," + kRT40 + ",0.5,-1.2345,deg,21.12,23.5,ОК.\nTIME,12," + kZLT +
-                             ",2.5,-0.75,deg,21,21,ОК.\n";
+    const std::string rows =
+        "TIME,3," + kRT40 + ",0.5,-1.2345,deg,21.12,23.5,ОК.\nTIME,12," + kZLT + ",2.5,-0.75,deg,21,21,ОК.\n";
     EXPECT_EQ(std::regex_replace(result.fOut, std::regex(R"(\d{4}-[^,]+)"), "TIME"),
               "time,address,driver,x,y,units,temp1,temp2,result\n" + rows + rows + rows);
-    const std::string cycles = Line(lm::kAngles, {kRT40, 3, 0.5, -1.2345}) + Line(lm::kTemperatures, {3, 21.125, 23.5}) +
-                               Line(lm::kAngles, {kZLT, 12, 2.5, -0.75}) + Line(lm::kTemperatures, {12, 21.0, 21.0});
+    const std::string cycles = Line(lm::kAngles, {kRT40, 3, 0.5, -1.2345}) +
+                               Line(lm::kTemperatures, {3, 21.125, 23.5}) + Line(lm::kAngles, {kZLT, 12, 2.5, -0.75}) +
+                               Line(lm::kTemperatures, {12, 21.0, 21.0});
     EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {3, kRT40}) + Line(lm::kSearchFound, {12, kZLT}) +
                                Line(lm::kSearchFinished) + cycles + cycles + cycles + Closing());
 }
@@ -375,17 +380,17 @@ TEST_F(CliLineTest, ReadLeavesAFailedReadingEmptyNamesItsResultAndExitsWithOne) 
     const TCliResult result = TCliProcess({.fArgs = args, .fEnvironment = {kZoneEast}}).Finish();
     EXPECT_EQ(result.fExit, 1);
     // The second family reads one temperature, in whole degrees.
-    EXPECT_EQ(std::regex_replace(result.fOut, kTimeEast, "TIME"),
-              "time,address,driver,x,y,units,temp1,temp2,result\nTIME,12," + kZLT + ",2.5,,deg,21,21," + kNoAnswer +
-                  "\n");
+    EXPECT_EQ(
+        std::regex_replace(result.fOut, kTimeEast, "TIME"),
+        "time,address,driver,x,y,units,temp1,temp2,result\nTIME,12," + kZLT + ",2.5,,deg,21,21," + kNoAnswer + "\n");
     EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {12, kZLT}) + Line(lm::kAngleX, {kZLT, 12, 2.5}) +
                                Line(lm::kAngleYFailed, {kZLT, 12, kNoAnswer}) +
                                Line(lm::kTemperatures, {12, 21.0, 21.0}) + Closing());
 
     // The JSON of the same reading, and no sensor at the address.
-    const TCliResult json = TCliProcess({.fArgs = Args({"read", "--address", "12", "--format", "json"}),
-                                         .fEnvironment = {kZoneEast}})
-                                .Finish();
+    const TCliResult json =
+        TCliProcess({.fArgs = Args({"read", "--address", "12", "--format", "json"}), .fEnvironment = {kZoneEast}})
+            .Finish();
     EXPECT_EQ(json.fExit, 1);
     EXPECT_EQ(std::regex_replace(json.fOut, kTimeEast, "TIME"),
               "{\"time\":\"TIME\",\"address\":12,\"driver\":\"" + kZLT +
@@ -421,8 +426,10 @@ TEST_F(CliLineTest, SetAddressFindsTheDriverThenChangesAndStoresTheAddress) {
     fLine->AddFault(zlt, {.fKind = linesim::fkSilent, .fCommand = linesim::scSetAddress});
     const TCliResult refused = RunCli(Args({"set-address", "--address", "11", "--new", "12"}));
     EXPECT_EQ(refused.fExit, 1);
-    EXPECT_EQ(refused.fOut, "address  new_address  driver                          result\n"
-                            "11       12           " + kZLT + "  " + kNoAnswer + "\n");
+    EXPECT_EQ(refused.fOut,
+              "address  new_address  driver                          result\n"
+              "11       12           " +
+                  kZLT + "  " + kNoAnswer + "\n");
     EXPECT_EQ(refused.fErr, Opening() + Line(lm::kSearchFound, {11, kZLT}) +
                                 Line(lm::kAddressFailed, {11, kZLT, 12, kNoAnswer}) + Closing());
     EXPECT_EQ(fLine->Sensor(zlt).fWorking.fAddress, 11);
@@ -456,46 +463,83 @@ TEST_F(CliLineTest, SettingsReachEachFamilyOrExitWithOneAndTheResultOfWhatItLack
         std::vector<std::string> fArgs;  // the command and its own options
         int fExit;
         std::string fOut;
-        std::string fLog;  // between the sensor found and the port closed
+        std::string fLog;               // between the sensor found and the port closed
         linesim::TSimCommand fCommand;  // the request the setting takes ...
         std::size_t fSent;              // ... and how many of it went out
     };
     const TCase cases[] = {
-        {{"zero-mode", "--address", "3", "--format", "json"}, 0,
-         "{\"address\":3,\"driver\":\"" + kRT40 + "\",\"setting\":\"zero_mode\",\"value\":\"absolute\",\"result\":\"ОК.\"}\n",
-         Line(lm::kZeroModeIs, {3, kRT40, lm::kZeroModeAbsolute}), linesim::scGetZeroMode, 1},
-        {{"zero-mode", "--address", "3", "relative", "--format", "csv"}, 0,
+        {{"zero-mode", "--address", "3", "--format", "json"},
+         0,
+         "{\"address\":3,\"driver\":\"" + kRT40 +
+             "\",\"setting\":\"zero_mode\",\"value\":\"absolute\",\"result\":\"ОК.\"}\n",
+         Line(lm::kZeroModeIs, {3, kRT40, lm::kZeroModeAbsolute}),
+         linesim::scGetZeroMode,
+         1},
+        {{"zero-mode", "--address", "3", "relative", "--format", "csv"},
+         0,
          kSettingHeader + "3," + kRT40 + ",zero_mode,relative,ОК.\n",
          Line(lm::kZeroModeSet, {3, kRT40, lm::kZeroModeRelative}) +
              Line(lm::kZeroModeIs, {3, kRT40, lm::kZeroModeRelative}),
-         linesim::scSetZeroMode, 1},
-        {{"save", "--address", "3", "--format", "csv"}, 0, kSettingHeader + "3," + kRT40 + ",save,,ОК.\n",
-         Line(lm::kSettingsSavedOf, {3, kRT40}), linesim::scSaveSettings, 1},
-        {{"set-filter", "--address", "3", "--value", "10", "--format", "csv"}, 1,
+         linesim::scSetZeroMode,
+         1},
+        {{"save", "--address", "3", "--format", "csv"},
+         0,
+         kSettingHeader + "3," + kRT40 + ",save,,ОК.\n",
+         Line(lm::kSettingsSavedOf, {3, kRT40}),
+         linesim::scSaveSettings,
+         1},
+        {{"set-filter", "--address", "3", "--value", "10", "--format", "csv"},
+         1,
          kSettingHeader + "3," + kRT40 + ",filter,10," + kLacking + "\n",
-         Line(lm::kFilterFailed, {3, kRT40, 10, kLacking}), linesim::scSetFilterConstant, 0},
-        {{"set-filter", "--address", "4", "--value", "12"}, 0,
+         Line(lm::kFilterFailed, {3, kRT40, 10, kLacking}),
+         linesim::scSetFilterConstant,
+         0},
+        {{"set-filter", "--address", "4", "--value", "12"},
+         0,
          "address  driver                          setting        value     result\n"
-         "4        " + kZLT + "  filter         12        ОК.\n",
-         Line(lm::kFilterSet, {4, kZLT, 12}), linesim::scSetFilterConstant, 1},
+         "4        " +
+             kZLT + "  filter         12        ОК.\n",
+         Line(lm::kFilterSet, {4, kZLT, 12}),
+         linesim::scSetFilterConstant,
+         1},
         // Out of the family's range: refused before anything is sent.
-        {{"set-filter", "--address", "4", "--value", "31", "--format", "csv"}, 1,
+        {{"set-filter", "--address", "4", "--value", "31", "--format", "csv"},
+         1,
          kSettingHeader + "4," + kZLT + ",filter,31," + kRefused + "\n",
-         Line(lm::kFilterFailed, {4, kZLT, 31, kRefused}), linesim::scSetFilterConstant, 0},
-        {{"set-speed", "--address", "4", "--to", "115200", "--format", "csv"}, 1,
+         Line(lm::kFilterFailed, {4, kZLT, 31, kRefused}),
+         linesim::scSetFilterConstant,
+         0},
+        {{"set-speed", "--address", "4", "--to", "115200", "--format", "csv"},
+         1,
          kSettingHeader + "4," + kZLT + ",speed,115200," + kRefused + "\n",
-         Line(lm::kBaudRateFailed, {4, kZLT, 115200, kRefused}), linesim::scSetBaudRate, 0},
-        {{"zero-mode", "--address", "4", "--format", "csv"}, 1, kSettingHeader + "4," + kZLT + ",zero_mode,," + kLacking + "\n",
-         Line(lm::kZeroModeReadFailed, {4, kZLT, kLacking}), linesim::scGetZeroMode, 0},
-        {{"zero-mode", "--address", "4", "absolute", "--format", "json"}, 1,
-         "{\"address\":4,\"driver\":\"" + kZLT + "\",\"setting\":\"zero_mode\",\"value\":null,\"result\":\"" + kLacking +
-             "\"}\n",
-         Line(lm::kZeroModeFailed, {4, kZLT, lm::kZeroModeAbsolute, kLacking}), linesim::scSetZeroMode, 0},
-        {{"save", "--address", "4", "--format", "csv"}, 1, kSettingHeader + "4," + kZLT + ",save,," + kLacking + "\n",
-         Line(lm::kSaveFailed, {4, kZLT, kLacking}), linesim::scSaveSettings, 0},
-        {{"factory-reset", "--address", "4", "--yes", "--format", "csv"}, 1,
+         Line(lm::kBaudRateFailed, {4, kZLT, 115200, kRefused}),
+         linesim::scSetBaudRate,
+         0},
+        {{"zero-mode", "--address", "4", "--format", "csv"},
+         1,
+         kSettingHeader + "4," + kZLT + ",zero_mode,," + kLacking + "\n",
+         Line(lm::kZeroModeReadFailed, {4, kZLT, kLacking}),
+         linesim::scGetZeroMode,
+         0},
+        {{"zero-mode", "--address", "4", "absolute", "--format", "json"},
+         1,
+         "{\"address\":4,\"driver\":\"" + kZLT + "\",\"setting\":\"zero_mode\",\"value\":null,\"result\":\"" +
+             kLacking + "\"}\n",
+         Line(lm::kZeroModeFailed, {4, kZLT, lm::kZeroModeAbsolute, kLacking}),
+         linesim::scSetZeroMode,
+         0},
+        {{"save", "--address", "4", "--format", "csv"},
+         1,
+         kSettingHeader + "4," + kZLT + ",save,," + kLacking + "\n",
+         Line(lm::kSaveFailed, {4, kZLT, kLacking}),
+         linesim::scSaveSettings,
+         0},
+        {{"factory-reset", "--address", "4", "--yes", "--format", "csv"},
+         1,
          kSettingHeader + "4," + kZLT + ",factory_reset,," + kLacking + "\n",
-         Line(lm::kFactoryFailed, {4, kZLT, kLacking}), linesim::scFactorySettings, 0},
+         Line(lm::kFactoryFailed, {4, kZLT, kLacking}),
+         linesim::scFactorySettings,
+         0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.fArgs));
@@ -546,7 +590,8 @@ TEST_F(CliLineTest, SetSpeedReopensThePortAtTheNewSpeedAndSaysWhetherTheSensorAn
         SCOPED_TRACE(c.fDriver);
         const int address = std::stoi(c.fAddress);
         const std::string speed = std::to_string(c.fSpeed);
-        const TCliResult result = RunCli(Args({"set-speed", "--address", c.fAddress, "--to", speed, "--format", "csv"}));
+        const TCliResult result =
+            RunCli(Args({"set-speed", "--address", c.fAddress, "--to", speed, "--format", "csv"}));
         EXPECT_EQ(result.fExit, 0);
         EXPECT_EQ(result.fOut, kSettingHeader + c.fAddress + "," + c.fDriver + ",speed," + speed + ",ОК.\n");
         EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {address, c.fDriver}) +
@@ -561,13 +606,12 @@ TEST_F(CliLineTest, SetSpeedReopensThePortAtTheNewSpeedAndSaysWhetherTheSensorAn
 
     // The sensor takes the speed but is not heard at it: the check fails.
     fLine->AddFault(rt40, {.fKind = linesim::fkSilent, .fCommand = linesim::scGetAddress, .fTimes = 1, .fAfter = 1});
-    const TCliResult silent =
-        RunCli(Args({"set-speed", "--address", "3", "--to", "115200", "--format", "csv"}, 19200));
+    const TCliResult silent = RunCli(Args({"set-speed", "--address", "3", "--to", "115200", "--format", "csv"}, 19200));
     EXPECT_EQ(silent.fExit, 1);
     EXPECT_EQ(silent.fOut, kSettingHeader + "3," + kRT40 + ",speed,115200," + kNoAnswer + "\n");
-    EXPECT_EQ(silent.fErr, DriverLines() + Line(lm::kPortOpened, {Port(), 19200}) +
-                               Line(lm::kSearchFound, {3, kRT40}) + Line(lm::kBaudRateSet, {3, kRT40, 115200}) +
-                               Closing() + Line(lm::kPortOpened, {Port(), kLineBaudRate}) +
+    EXPECT_EQ(silent.fErr, DriverLines() + Line(lm::kPortOpened, {Port(), 19200}) + Line(lm::kSearchFound, {3, kRT40}) +
+                               Line(lm::kBaudRateSet, {3, kRT40, 115200}) + Closing() +
+                               Line(lm::kPortOpened, {Port(), kLineBaudRate}) +
                                Line(lm::kSensorSilent, {3, kRT40, 115200, kNoAnswer}) + Closing());
     EXPECT_EQ(fLine->Sensor(rt40).fWorking.fBaudRate, kLineBaudRate);
     EXPECT_EQ(fLine->Sensor(rt40).fStored.fBaudRate, kLineBaudRate) << "never saved at 19200";
@@ -599,19 +643,19 @@ TEST_F(CliLineTest, ReadAllPollsEverySensorTheScanFoundAndASilentOneKeepsItsFail
     fLine->Freeze(Sim(sfZLT, 5), {.fAngleX = 1.0, .fAngleY = 2.0, .fTempX = 20.0});
     // Found by the scan, silent from then on.
     fLine->AddFault(Sim(sfRT40, 7), {.fKind = linesim::fkSilent, .fAfter = 1});
-    const TCliResult result =
-        RunCli(Args({"read", "--all", "--from", "1", "--to", "8", "--count", "2", "--interval", "0", "--format", "csv"}));
+    const TCliResult result = RunCli(
+        Args({"read", "--all", "--from", "1", "--to", "8", "--count", "2", "--interval", "0", "--format", "csv"}));
     EXPECT_EQ(result.fExit, 1);
     const std::regex time(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})");
     const std::string round = "TIME,2," + kRT40 + ",0.5,-1.25,deg,21.5,22.5,ОК.\nTIME,5," + kZLT +
                               ",1,2,deg,20,20,ОК.\nTIME,7," + kRT40 + ",,,deg,,," + kNoAnswer + "\n";
     EXPECT_EQ(std::regex_replace(result.fOut, time, "TIME"),
               "time,address,driver,x,y,units,temp1,temp2,result\n" + round + round);
-    const std::string roundLog =
-        Line(lm::kAngles, {kRT40, 2, 0.5, -1.25}) + Line(lm::kTemperatures, {2, 21.5, 22.5}) +
-        Line(lm::kAngles, {kZLT, 5, 1.0, 2.0}) + Line(lm::kTemperatures, {5, 20.0, 20.0}) +
-        Line(lm::kAngleXFailed, {kRT40, 7, kNoAnswer}) + Line(lm::kAngleYFailed, {kRT40, 7, kNoAnswer}) +
-        Line(lm::kTemperaturesFailed, {7, kNoAnswer});
+    const std::string roundLog = Line(lm::kAngles, {kRT40, 2, 0.5, -1.25}) + Line(lm::kTemperatures, {2, 21.5, 22.5}) +
+                                 Line(lm::kAngles, {kZLT, 5, 1.0, 2.0}) + Line(lm::kTemperatures, {5, 20.0, 20.0}) +
+                                 Line(lm::kAngleXFailed, {kRT40, 7, kNoAnswer}) +
+                                 Line(lm::kAngleYFailed, {kRT40, 7, kNoAnswer}) +
+                                 Line(lm::kTemperaturesFailed, {7, kNoAnswer});
     EXPECT_EQ(result.fErr, Opening() + Line(lm::kSearchFound, {2, kRT40}) + Line(lm::kSearchFound, {5, kZLT}) +
                                Line(lm::kSearchFound, {7, kRT40}) + Line(lm::kSearchFinished) + roundLog + roundLog +
                                Closing());
@@ -620,23 +664,23 @@ TEST_F(CliLineTest, ReadAllPollsEverySensorTheScanFoundAndASilentOneKeepsItsFail
     const TCliResult none = RunCli(Args({"read", "--all", "--from", "9", "--to", "10", "--format", "csv"}));
     EXPECT_EQ(none.fExit, 1);
     EXPECT_EQ(none.fOut, "time,address,driver,x,y,units,temp1,temp2,result\n");
-    EXPECT_EQ(none.fErr, Opening() + Line(lm::kSearchFinished) + "tarvel-cli: no sensor found in 9 ... 10\n" + Closing());
+    EXPECT_EQ(none.fErr,
+              Opening() + Line(lm::kSearchFinished) + "tarvel-cli: no sensor found in 9 ... 10\n" + Closing());
 
     // Until stopped, the scan's progress on a terminal: a signal ends the
     // rounds after a whole cycle.
-    TCliProcess endless({.fArgs = Args({"read", "--all", "--to", "5", "--count", "0", "--interval", "0", "--format",
-                                        "csv"}),
-                         .fErrOnTerminal = true});
+    TCliProcess endless(
+        {.fArgs = Args({"read", "--all", "--to", "5", "--count", "0", "--interval", "0", "--format", "csv"}),
+         .fErrOnTerminal = true});
     ASSERT_TRUE(endless.AwaitOutput(",5," + kZLT + ",1,2,deg,20,20,ОК.\n"));
     endless.Signal(SIGINT);
     const TCliResult stopped = endless.Finish();
     EXPECT_EQ(stopped.fExit, 130);
     EXPECT_NE(stopped.fErr.find(std::string(lm::kSearchCaption) + " ["), std::string::npos);
     EXPECT_NE(stopped.fErr.find("] 5/5"), std::string::npos);
-    const std::string rows = std::regex_replace(std::regex_replace(stopped.fOut, time, "TIME"),
-                                                std::regex("TIME,2," + kRT40 + ",0.5,-1.25,deg,21.5,22.5,ОК.\n|TIME,5," +
-                                                           kZLT + ",1,2,deg,20,20,ОК.\n"),
-                                                "");
+    const std::string rows = std::regex_replace(
+        std::regex_replace(stopped.fOut, time, "TIME"),
+        std::regex("TIME,2," + kRT40 + ",0.5,-1.25,deg,21.5,22.5,ОК.\n|TIME,5," + kZLT + ",1,2,deg,20,20,ОК.\n"), "");
     EXPECT_EQ(rows, "time,address,driver,x,y,units,temp1,temp2,result\n") << "whole rows only:\n" << stopped.fOut;
 }
 
@@ -649,9 +693,10 @@ TEST_F(CliLineTest, ReadAllWithLimitsWritesEachSensorsAlarmLogsItsChangesAndExit
     fLine->Freeze(Sim(sfRT40, 2), {.fAngleX = 0.5, .fAngleY = -1.25, .fTempX = 21.5, .fTempY = 22.5});
     fLine->Freeze(Sim(sfZLT, 5), {.fAngleX = 1.0, .fAngleY = 2.0, .fTempX = 20.0});
     fLine->AddFault(Sim(sfRT40, 7), {.fKind = linesim::fkSilent, .fAfter = 1});
-    TCliProcess program({.fArgs = Args({"read", "--all", "--to", "8", "--count", "8", "--interval", "100", "--format",
-                                        "csv", "--units", "arcsec", "--limit-x", "3", "--limit-y", "4", "--dwell", "2",
-                                        "--no-answer", "2"})});
+    TCliProcess program(
+        {.fArgs =
+             Args({"read",    "--all",  "--to",      "8", "--count",   "8", "--interval", "100", "--format",    "csv",
+                   "--units", "arcsec", "--limit-x", "3", "--limit-y", "4", "--dwell",    "2",   "--no-answer", "2"})});
     const std::string tilted2 = ",2," + kRT40 + ",-18000,-4500,arcsec,21.5,22.5,ОК.,";
     const std::string row5 = ",5," + kZLT + ",3600,7200,arcsec,20,20,ОК.,\n";
     ASSERT_TRUE(program.AwaitOutput(row5)) << program.SoFar().fErr;
@@ -713,19 +758,20 @@ TEST_F(CliLineTest, ReadOutputAppendsTheCsvRowsToAFileBesideTheFormatAsked) {
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "показания.csv").string();
     const std::string header = "time,address,driver,x,y,units,temp1,temp2,result\n";
-    const std::string round = "TIME,2," + kRT40 + ",0.5,-1.25,deg,21.5,22.5,ОК.\nTIME,5," + kZLT + ",1,2,deg,20,20,ОК.\n";
+    const std::string round =
+        "TIME,2," + kRT40 + ",0.5,-1.25,deg,21.5,22.5,ОК.\nTIME,5," + kZLT + ",1,2,deg,20,20,ОК.\n";
     const std::regex time(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})");
     const auto fileText = [&] { return std::regex_replace(FileText(file), time, "TIME"); };
 
     // Standard output keeps its format; the file gets CSV.
-    const TCliResult text = RunCli(Args({"read", "--all", "--from", "1", "--to", "6", "--interval", "0", "--output",
-                                         file, "--format", "json"}));
+    const TCliResult text = RunCli(
+        Args({"read", "--all", "--from", "1", "--to", "6", "--interval", "0", "--output", file, "--format", "json"}));
     EXPECT_EQ(text.fExit, 0) << text.fErr;
     EXPECT_EQ(std::count(text.fOut.begin(), text.fOut.end(), '{'), 2) << text.fOut;
     EXPECT_EQ(fileText(), header + round);
     // The same header: appended to.
-    const TCliResult again =
-        RunCli(Args({"read", "--address", "5", "--count", "2", "--interval", "0", "--output", file, "--format", "csv"}));
+    const TCliResult again = RunCli(
+        Args({"read", "--address", "5", "--count", "2", "--interval", "0", "--output", file, "--format", "csv"}));
     EXPECT_EQ(again.fExit, 0) << again.fErr;
     const std::string zltRow = "TIME," + std::string("5,") + kZLT + ",1,2,deg,20,20,ОК.\n";
     EXPECT_EQ(std::regex_replace(again.fOut, time, "TIME"), header + zltRow + zltRow);
@@ -769,7 +815,8 @@ TEST_F(CliLineTest, ReadOutputAppendsTheCsvRowsToAFileBesideTheFormatAsked) {
                           ",0\\.5,-1\\.25,deg,21\\.5,22\\.5,ОК\\.\n)+");
     EXPECT_TRUE(std::regex_match(std::regex_replace(written.substr(0, whole), time, "TIME"), rows)) << written;
     const std::string rowsOut = std::regex_replace(killed.fOut, time, "TIME");
-    EXPECT_GE(std::count(written.begin(), written.end(), '\n') - 1, std::count(rowsOut.begin(), rowsOut.end(), '\n') - 1);
+    EXPECT_GE(std::count(written.begin(), written.end(), '\n') - 1,
+              std::count(rowsOut.begin(), rowsOut.end(), '\n') - 1);
     std::filesystem::remove_all(folder);
 }
 
@@ -792,10 +839,10 @@ TEST_F(CliLineTest, APortThatDoesNotOpenEndsWithThreeAndTheReason) {
         std::string fReason;
     };
     const TCase cases[] = {
-        {"/dev/tarvel-no-such-port",
-         "Порт /dev/tarvel-no-such-port не найден: устройство отсутствует или отключено.",
+        {"/dev/tarvel-no-such-port", "Порт /dev/tarvel-no-such-port не найден: устройство отсутствует или отключено.",
          "no such port: /dev/tarvel-no-such-port ("},
-        {Port(), "Порт " + Port() + " занят программой " + named + ".", Port() + " is busy: " + named + " holds it open ("},
+        {Port(), "Порт " + Port() + " занят программой " + named + ".",
+         Port() + " is busy: " + named + " holds it open ("},
         {file.string(), file.string() + " не является последовательным портом.",
          file.string() + " is not a serial device ("},
     };
@@ -827,8 +874,8 @@ TEST_F(CliLineTest, WrongUsageEndsWithTwoTheReasonAndTheUsageBeforeThePortOpens)
         {Args({"find", "--timeout", "4"}), "tarvel-cli: " + std::string(lm::kTimeoutOutOfRange),
          "Usage: tarvel-cli find "},
         {Args({"read", "--address", "1", "--driver", "tilt"}),
-         "tarvel-cli: --driver \"tilt\" fits more than one driver; choices: auto, \"" + kRT40 + "\" (Lib_TiltRT40), \"" +
-             kZLT + "\" (Lib_TiltZLT)",
+         "tarvel-cli: --driver \"tilt\" fits more than one driver; choices: auto, \"" + kRT40 +
+             "\" (Lib_TiltRT40), \"" + kZLT + "\" (Lib_TiltZLT)",
          "Usage: tarvel-cli read "},
         {Args({"read", "--address", "1", "--driver", "rt41"}),
          "tarvel-cli: --driver \"rt41\" names no driver; choices: auto, \"" + kRT40 + "\" (Lib_TiltRT40), \"" + kZLT +
@@ -984,16 +1031,18 @@ TEST(CliPorts, ShowsWhatIdentifiesEachPort) {
         return text;
     };
     const std::string pad(usb.size() - 4, ' ');
-    EXPECT_EQ(Run("text"), "port" + pad + "  description      manufacturer  serial    by_id\n" +
-                               board + "    -                -             -         -\n" +
-                               usb + "  FT232R USB UART  FTDI, Inc.    A10K3Z9B  " + byId + "\n");
+    EXPECT_EQ(Run("text"), "port" + pad + "  description      manufacturer  serial    by_id\n" + board +
+                               "    -                -             -         -\n" + usb +
+                               "  FT232R USB UART  FTDI, Inc.    A10K3Z9B  " + byId + "\n");
     EXPECT_EQ(Run("csv"), "port,description,manufacturer,serial,by_id\n" + board + ",,,,\n" + usb +
                               ",FT232R USB UART,\"FTDI, Inc.\",A10K3Z9B," + byId + "\n");
     EXPECT_EQ(Run("json"), "{\"port\":\"" + board +
                                "\",\"description\":null,\"manufacturer\":null,\"serial\":null,\"by_id\":null}\n"
-                               "{\"port\":\"" + usb +
+                               "{\"port\":\"" +
+                               usb +
                                "\",\"description\":\"FT232R USB UART\",\"manufacturer\":\"FTDI, Inc.\","
-                               "\"serial\":\"A10K3Z9B\",\"by_id\":\"" + byId + "\"}\n");
+                               "\"serial\":\"A10K3Z9B\",\"by_id\":\"" +
+                               byId + "\"}\n");
     for (int master : masters) ::close(master);
     fs::remove_all(root);
 }
@@ -1014,8 +1063,8 @@ protected:
         fLine->Start();
     }
     std::vector<std::string> ReadArgs(std::initializer_list<std::string> aExtra) const {
-        std::vector<std::string> args = Args({"read", "--address", "3", "--count", "0", "--interval", "0",
-                                              "--format", "csv"});
+        std::vector<std::string> args =
+            Args({"read", "--address", "3", "--count", "0", "--interval", "0", "--format", "csv"});
         for (std::size_t i = 0; i < args.size(); ++i)
             if (args[i] == "--port") args[i + 1] = fLink;
         args.insert(args.end(), aExtra);
@@ -1025,9 +1074,8 @@ protected:
         return static_cast<std::size_t>(std::count(aOut.begin(), aOut.end(), '\n'));
     }
 
-    const std::string fLink = (std::filesystem::temp_directory_path() /
-                               ("tarvel-cli-" + std::to_string(::getpid()) + "-lost"))
-                                  .string();
+    const std::string fLink =
+        (std::filesystem::temp_directory_path() / ("tarvel-cli-" + std::to_string(::getpid()) + "-lost")).string();
 };
 
 }  // namespace

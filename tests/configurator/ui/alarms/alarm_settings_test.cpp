@@ -11,8 +11,7 @@ namespace {
 
 class AlarmSettingsTest : public TWindowTest {};
 
-void ExpectSameSetting(const TTiltAlarmSetting* aRead, const TTiltAlarmSetting& aWritten)
-{
+void ExpectSameSetting(const TTiltAlarmSetting* aRead, const TTiltAlarmSetting& aWritten) {
     ASSERT_NE(aRead, nullptr);
     for (const auto& [read, written] : {std::pair{aRead->fX, aWritten.fX}, std::pair{aRead->fY, aWritten.fY}}) {
         EXPECT_EQ(read.fLimit, written.fLimit);
@@ -25,8 +24,7 @@ void ExpectSameSetting(const TTiltAlarmSetting* aRead, const TTiltAlarmSetting& 
 
 }  // namespace
 
-TEST_F(AlarmSettingsTest, StoredAlarmsAreWatchedFromStartUpAndLeaveNothingOnceRemoved)
-{
+TEST_F(AlarmSettingsTest, StoredAlarmsAreWatchedFromStartUpAndLeaveNothingOnceRemoved) {
     // A family name with a slash and a limit no short decimal text keeps.
     const TAlarmSensor rt40{"Инклинометр цифровой ВЕКТ РТ40", 3};
     const TAlarmSensor other{"Инклинометр / опытный", 255};

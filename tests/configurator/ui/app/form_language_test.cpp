@@ -49,8 +49,7 @@ namespace {
 
 // ---- the choice ------------------------------------------------------------
 
-TEST(WindowLanguageTest, TheOptionWinsThenTheSettingThenTheSystem)
-{
+TEST(WindowLanguageTest, TheOptionWinsThenTheSettingThenTheSystem) {
     struct Case {
         const char* Name;
         QString Option;
@@ -79,8 +78,7 @@ TEST(WindowLanguageTest, TheOptionWinsThenTheSettingThenTheSystem)
     }
 }
 
-TEST(WindowLanguageTest, TheStoredSettingIsReadAsTyped)
-{
+TEST(WindowLanguageTest, TheStoredSettingIsReadAsTyped) {
     QTemporaryDir folder;
     QSettings store(folder.filePath(QStringLiteral("SlopeTune.ini")), QSettings::IniFormat);
     EXPECT_EQ(ReadLanguageSetting(store), std::nullopt) << "missing";
@@ -103,8 +101,7 @@ struct TMessage {
 
 // The text of the element the reader is at, with lupdate's <byte value="xd"/>
 // for a carriage return.
-QString ElementText(QXmlStreamReader& aReader)
-{
+QString ElementText(QXmlStreamReader& aReader) {
     QString text;
     int depth = 1;
     while (depth > 0 && !aReader.atEnd()) {
@@ -122,16 +119,14 @@ QString ElementText(QXmlStreamReader& aReader)
     return text;
 }
 
-std::vector<TMessage> ReadCatalogue(const QString& aPath)
-{
+std::vector<TMessage> ReadCatalogue(const QString& aPath) {
     QFile file(aPath);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << aPath.toStdString();
     QXmlStreamReader reader(&file);
     std::vector<TMessage> messages;
     QString context;
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
+        if (reader.readNext() != QXmlStreamReader::StartElement) continue;
         if (reader.name() == QLatin1String("name")) {
             context = ElementText(reader);
         } else if (reader.name() == QLatin1String("message")) {
@@ -149,19 +144,16 @@ std::vector<TMessage> ReadCatalogue(const QString& aPath)
 
 // The placeholders of a text in their order: Qt's %1 … %99 and %L1, %n, and
 // the log formats' %d, %s, %f.
-QStringList Placeholders(const QString& aText)
-{
+QStringList Placeholders(const QString& aText) {
     static const QRegularExpression placeholder(QStringLiteral("%(L?\\d{1,2}|n|d|s|f)"));
     QStringList found;
-    for (const QRegularExpressionMatch& match : placeholder.globalMatch(aText))
-        found << match.captured(0);
+    for (const QRegularExpressionMatch& match : placeholder.globalMatch(aText)) found << match.captured(0);
     return found;
 }
 
 const QString kCatalogue = QStringLiteral(TARVEL_EN_CATALOGUE);
 
-TEST(TranslationCatalogueTest, EveryMessageHasItsEnglishWithThePlaceholdersInOrder)
-{
+TEST(TranslationCatalogueTest, EveryMessageHasItsEnglishWithThePlaceholdersInOrder) {
     const std::vector<TMessage> messages = ReadCatalogue(kCatalogue);
     ASSERT_GT(messages.size(), 100u) << "the window's texts, from the form and the code";
     for (const TMessage& message : messages) {
@@ -173,8 +165,7 @@ TEST(TranslationCatalogueTest, EveryMessageHasItsEnglishWithThePlaceholdersInOrd
     }
 }
 
-TEST(TranslationCatalogueTest, HoldsEveryTextOfTheSources)
-{
+TEST(TranslationCatalogueTest, HoldsEveryTextOfTheSources) {
     // lupdate reads the window's sources afresh into a catalogue of its own;
     // a text there that the committed one lacks has no English.
     QTemporaryDir folder;
@@ -190,8 +181,7 @@ TEST(TranslationCatalogueTest, HoldsEveryTextOfTheSources)
 
     const auto keys = [](const std::vector<TMessage>& aMessages) {
         std::set<std::pair<QString, QString>> set;
-        for (const TMessage& message : aMessages)
-            set.insert({message.Context, message.Source});
+        for (const TMessage& message : aMessages) set.insert({message.Context, message.Source});
         return set;
     };
     const auto sources = keys(ReadCatalogue(fresh));
@@ -207,8 +197,7 @@ TEST(TranslationCatalogueTest, HoldsEveryTextOfTheSources)
 
 // ---- the window in English -----------------------------------------------------
 
-bool HasCyrillic(const QString& aText)
-{
+bool HasCyrillic(const QString& aText) {
     return std::any_of(aText.begin(), aText.end(),
                        [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
 }
@@ -216,8 +205,7 @@ bool HasCyrillic(const QString& aText)
 // Where a text was found, and the text.
 using TFoundTexts = std::vector<std::pair<QString, QString>>;
 
-void AddText(TFoundTexts& aTexts, const QObject* aWhere, const char* aWhat, const QString& aText)
-{
+void AddText(TFoundTexts& aTexts, const QObject* aWhere, const char* aWhat, const QString& aText) {
     if (!aText.isEmpty())
         aTexts.push_back({QStringLiteral("%1(%2)/%3")
                               .arg(aWhere->objectName(), QString::fromLatin1(aWhere->metaObject()->className()),
@@ -228,34 +216,26 @@ void AddText(TFoundTexts& aTexts, const QObject* aWhere, const char* aWhat, cons
 // Every text aWindow and its children show: captions, hints, titles, list,
 // combo box and table entries and their headers, placeholders, the log, and
 // the chart's title, axes and series.
-TFoundTexts WindowTexts(QWidget* aWindow)
-{
+TFoundTexts WindowTexts(QWidget* aWindow) {
     TFoundTexts texts;
     QList<QWidget*> widgets = aWindow->findChildren<QWidget*>();
     widgets.prepend(aWindow);
     for (QWidget* widget : widgets) {
-        if (widget->isWindow())
-            AddText(texts, widget, "windowTitle", widget->windowTitle());
+        if (widget->isWindow()) AddText(texts, widget, "windowTitle", widget->windowTitle());
         AddText(texts, widget, "toolTip", widget->toolTip());
         AddText(texts, widget, "accessibleName", widget->accessibleName());
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            AddText(texts, widget, "text", label->text());
-        if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            AddText(texts, widget, "text", button->text());
-        if (auto* group = qobject_cast<QGroupBox*>(widget))
-            AddText(texts, widget, "title", group->title());
+        if (auto* label = qobject_cast<QLabel*>(widget)) AddText(texts, widget, "text", label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) AddText(texts, widget, "text", button->text());
+        if (auto* group = qobject_cast<QGroupBox*>(widget)) AddText(texts, widget, "title", group->title());
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             AddText(texts, widget, "placeholder", edit->placeholderText());
             AddText(texts, widget, "text", edit->text());
         }
-        if (auto* edit = qobject_cast<QPlainTextEdit*>(widget))
-            AddText(texts, widget, "text", edit->toPlainText());
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) AddText(texts, widget, "text", edit->toPlainText());
         if (auto* box = qobject_cast<QComboBox*>(widget))
-            for (int i = 0; i < box->count(); ++i)
-                AddText(texts, widget, "item", box->itemText(i));
+            for (int i = 0; i < box->count(); ++i) AddText(texts, widget, "item", box->itemText(i));
         if (auto* list = qobject_cast<QListWidget*>(widget))
-            for (int i = 0; i < list->count(); ++i)
-                AddText(texts, widget, "item", list->item(i)->text());
+            for (int i = 0; i < list->count(); ++i) AddText(texts, widget, "item", list->item(i)->text());
         if (auto* table = qobject_cast<QTableWidget*>(widget)) {
             for (int column = 0; column < table->columnCount(); ++column)
                 if (QTableWidgetItem* header = table->horizontalHeaderItem(column))
@@ -273,10 +253,8 @@ TFoundTexts WindowTexts(QWidget* aWindow)
         if (auto* view = qobject_cast<QChartView*>(widget)) {
             QChart* chart = view->chart();
             AddText(texts, widget, "chartTitle", chart->title());
-            for (QAbstractAxis* axis : chart->axes())
-                AddText(texts, widget, "axisTitle", axis->titleText());
-            for (QAbstractSeries* series : chart->series())
-                AddText(texts, widget, "series", series->name());
+            for (QAbstractAxis* axis : chart->axes()) AddText(texts, widget, "axisTitle", axis->titleText());
+            for (QAbstractSeries* series : chart->series()) AddText(texts, widget, "series", series->name());
         }
     }
     for (QAction* action : aWindow->findChildren<QAction*>()) {
@@ -293,22 +271,19 @@ protected:
     class TDevice final : public TCustomInclinometerDevice {
     public:
         TDevice() { fDeviceName = "Датчик-Э"; }
-        TCommandResult GetSensorAngleX(std::uint8_t, double& aAngle) override
-        {
+        TCommandResult GetSensorAngleX(std::uint8_t, double& aAngle) override {
             aAngle = 0.25;
             return fFailX ? crNoAnswer : crOK;
         }
         TCommandResult GetSensorAngleY(std::uint8_t, double& aAngle) override { return aAngle = -0.05, crOK; }
-        TCommandResult GetSensorTemperature(std::uint8_t, double& a1, double& a2) override
-        {
+        TCommandResult GetSensorTemperature(std::uint8_t, double& a1, double& a2) override {
             a1 = a2 = 22.0;
             return crOK;
         }
         std::atomic<bool> fFailX{false};
     };
 
-    EnglishWindowTest()
-    {
+    EnglishWindowTest() {
         EXPECT_TRUE(fEnglish.load(QStringLiteral(":/i18n/tarvel_en.qm")));
         QCoreApplication::installTranslator(&fEnglish);
         fLanguage = TUiLanguage::en;
@@ -316,14 +291,12 @@ protected:
     ~EnglishWindowTest() override { QCoreApplication::removeTranslator(&fEnglish); }
 
     // aTexts with a Cyrillic letter outside the driver's name.
-    QStringList Russian(const TFoundTexts& aTexts) const
-    {
+    QStringList Russian(const TFoundTexts& aTexts) const {
         QStringList found;
         for (const auto& [where, text] : aTexts) {
             QString rest = text;
             rest.remove(QString::fromStdString(fDevice.DeviceName()));
-            if (HasCyrillic(rest))
-                found << where + QStringLiteral(": ") + text;
+            if (HasCyrillic(rest)) found << where + QStringLiteral(": ") + text;
         }
         return found;
     }
@@ -333,8 +306,7 @@ protected:
     TDevice fDevice;
 };
 
-TEST_F(EnglishWindowTest, NoWindowBoxOrLogLineSpeaksRussianButTheDriversNames)
-{
+TEST_F(EnglishWindowTest, NoWindowBoxOrLogLineSpeaksRussianButTheDriversNames) {
     ShowForm();
     OpenPortThroughWindow(fLine.SlavePath());
     AddFoundSensor(3, fDevice);
@@ -401,8 +373,7 @@ TEST_F(EnglishWindowTest, NoWindowBoxOrLogLineSpeaksRussianButTheDriversNames)
     chart->Redraw();
     TFoundTexts texts = WindowTexts(fForm.get());
     for (QWidget* window : {static_cast<QWidget*>(chart), static_cast<QWidget*>(level), static_cast<QWidget*>(&dialog)})
-        for (auto& found : WindowTexts(window))
-            texts.push_back(std::move(found));
+        for (auto& found : WindowTexts(window)) texts.push_back(std::move(found));
     for (const TShownBox& box : fBoxes->Shown) {
         texts.push_back({QStringLiteral("box caption"), box.Caption});
         texts.push_back({QStringLiteral("box text"), box.Text});
@@ -416,9 +387,9 @@ TEST_F(EnglishWindowTest, NoWindowBoxOrLogLineSpeaksRussianButTheDriversNames)
         return std::any_of(texts.begin(), texts.end(),
                            [&](const auto& aFound) { return aFound.second.contains(aText); });
     };
-    for (const char* english : {"Open port (F2)", "Readings chart", "Level", "Alarms of sensor #3", "Wrong address",
-                                "No reading on the X axis", "Peak-to-peak", "Angle, ", "opened at", "Alarm: X",
-                                "Alarm: sensor #3"})
+    for (const char* english :
+         {"Open port (F2)", "Readings chart", "Level", "Alarms of sensor #3", "Wrong address",
+          "No reading on the X axis", "Peak-to-peak", "Angle, ", "opened at", "Alarm: X", "Alarm: sensor #3"})
         EXPECT_TRUE(shown(QString::fromLatin1(english))) << english;
     EXPECT_TRUE(shown(QStringLiteral("#3 - Датчик-Э")));
     dialog.reject();
@@ -426,21 +397,18 @@ TEST_F(EnglishWindowTest, NoWindowBoxOrLogLineSpeaksRussianButTheDriversNames)
 
 // The room a push button gives its caption: the style's margin and frame
 // off its width, and the picture beside the caption.
-int CaptionRoom(const QPushButton* aButton)
-{
+int CaptionRoom(const QPushButton* aButton) {
     const QStyle* style = aButton->style();
     int room = aButton->width() - style->pixelMetric(QStyle::PM_ButtonMargin) -
                2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    if (!aButton->icon().isNull())
-        room -= aButton->iconSize().width() + 4;
+    if (!aButton->icon().isNull()) room -= aButton->iconSize().width() + 4;
     return room;
 }
 
 // The form's columns and fields are measured for the font its own captions
 // fit; shorter English captions must not make the window take a larger one,
 // or a reading's time no longer fits its column.
-TEST_F(EnglishWindowTest, KeepsTheFontOfTheRussianWindow)
-{
+TEST_F(EnglishWindowTest, KeepsTheFontOfTheRussianWindow) {
     QCoreApplication::removeTranslator(&fEnglish);
     ShowForm();
     const qreal russian = fForm->font().pointSizeF();
@@ -451,13 +419,11 @@ TEST_F(EnglishWindowTest, KeepsTheFontOfTheRussianWindow)
     EXPECT_EQ(fForm->font().pointSizeF(), russian);
 }
 
-TEST_F(EnglishWindowTest, EveryCaptionOfTheMainWindowFitsItsControl)
-{
+TEST_F(EnglishWindowTest, EveryCaptionOfTheMainWindowFitsItsControl) {
     ShowForm();
     int checked = 0;
     for (QWidget* widget : fForm->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(fForm.get()))
-            continue;
+        if (!widget->isVisibleTo(fForm.get())) continue;
         SCOPED_TRACE(widget->objectName().toStdString());
         const QFontMetrics metrics(widget->font());
         const QStyle* style = widget->style();
@@ -482,13 +448,13 @@ TEST_F(EnglishWindowTest, EveryCaptionOfTheMainWindowFitsItsControl)
                              metrics.horizontalAdvance(radio->text());
             EXPECT_LE(need, radio->width()) << radio->text().toStdString();
             ++checked;
-        } else if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !label->wordWrap() &&
-                                                                 !label->text().isEmpty()) {
+        } else if (auto* label = qobject_cast<QLabel*>(widget);
+                   label != nullptr && !label->wordWrap() && !label->text().isEmpty()) {
             // A framed label without an indent of its own indents by half an "x".
             const int frame = label->frameWidth();
             const int indent = label->indent() >= 0 ? label->indent()
-                               : frame > 0              ? metrics.horizontalAdvance(u'x') / 2
-                                                        : 0;
+                               : frame > 0          ? metrics.horizontalAdvance(u'x') / 2
+                                                    : 0;
             const int need = metrics.horizontalAdvance(label->text()) + 2 * (label->margin() + frame) + indent;
             EXPECT_LE(need, label->width()) << label->text().toStdString();
             ++checked;

@@ -17,22 +17,22 @@ protected:
 
 }  // namespace
 
-TEST_F(SettingsTest, LivesInTheUsersConfigFolderUnderSlopeTune)
-{
+TEST_F(SettingsTest, LivesInTheUsersConfigFolderUnderSlopeTune) {
     const auto store = OpenSettings();
     EXPECT_EQ(store->format(), QSettings::IniFormat);
     EXPECT_EQ(store->fileName(), QDir(fConfig.path()).filePath(QStringLiteral("SlopeTune.ini")));
 }
 
-TEST_F(SettingsTest, WrittenValuesReadBackAndUnsetOnesKeepTheStoredValue)
-{
+TEST_F(SettingsTest, WrittenValuesReadBackAndUnsetOnesKeepTheStoredValue) {
     {
         const auto store = OpenSettings();
-        WriteSettings(*store, {std::nullopt, QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00"), 19200, 0, 750, 1, 0, 1});
+        WriteSettings(*store,
+                      {std::nullopt, QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00"), 19200, 0, 750, 1, 0, 1});
     }
     {
         const auto store = OpenSettings();
-        WriteSettings(*store, {std::nullopt, std::nullopt, 9600, std::nullopt, std::nullopt, std::nullopt, 250, std::nullopt});
+        WriteSettings(*store,
+                      {std::nullopt, std::nullopt, 9600, std::nullopt, std::nullopt, std::nullopt, 250, std::nullopt});
     }
     const TStoredSettings read = ReadSettings(*OpenSettings());
     EXPECT_EQ(read.ComPortNum, std::nullopt);
@@ -45,8 +45,7 @@ TEST_F(SettingsTest, WrittenValuesReadBackAndUnsetOnesKeepTheStoredValue)
     EXPECT_EQ(read.ReopenLostPort, 1);
 }
 
-TEST_F(SettingsTest, AValueThatIsNoThirtyTwoBitIntegerCountsAsMissing)
-{
+TEST_F(SettingsTest, AValueThatIsNoThirtyTwoBitIntegerCountsAsMissing) {
     {
         const auto store = OpenSettings();
         store->setValue(QStringLiteral("ComPortNum"), QStringLiteral("COM3"));

@@ -26,8 +26,7 @@ namespace {
 
 constexpr double kStart = 1.8e12;  // ms since the epoch, in 2027
 
-TPollReading Reading(double aX, bool aFailed = false)
-{
+TPollReading Reading(double aX, bool aFailed = false) {
     TPollReading r;
     r.fSensor.fDeviceName = "Д";
     r.fSensor.fAddress = 1;
@@ -43,11 +42,9 @@ TPollReading Reading(double aX, bool aFailed = false)
 
 class ChartPictureTest : public ::testing::Test {
 protected:
-    ChartPictureTest()
-    {
+    ChartPictureTest() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        for (int i = 0; i < 120; ++i)
-            fChart.AddReading(Reading(i / 100.0), kStart + i * 1000.0);
+        for (int i = 0; i < 120; ++i) fChart.AddReading(Reading(i / 100.0), kStart + i * 1000.0);
         fChart.resize(1000, 640);
         fChart.show();
         fChart.Redraw();
@@ -62,8 +59,7 @@ protected:
     TFormChart fChart;
 };
 
-TEST_F(ChartPictureTest, APngHoldsTheChartAndTheTableBelowIt)
-{
+TEST_F(ChartPictureTest, APngHoldsTheChartAndTheTableBelowIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fChart));
     const QString path = fDir.filePath("chart.png");
     QString error;
@@ -83,14 +79,12 @@ TEST_F(ChartPictureTest, APngHoldsTheChartAndTheTableBelowIt)
         image.copy(QRect(Picture().ChartOrigin(), view->size())).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(shown, inPicture);
     const QImage tableShown = table->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage tableInPicture =
-        image.copy(QRect(QPoint(6, image.height() - 6 - table->height()), table->size()))
-            .convertToFormat(QImage::Format_ARGB32);
+    const QImage tableInPicture = image.copy(QRect(QPoint(6, image.height() - 6 - table->height()), table->size()))
+                                      .convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(tableShown, tableInPicture);
 }
 
-TEST_F(ChartPictureTest, AnSvgIsXmlWithTheLegendTheAxesTheTableAndTheSpan)
-{
+TEST_F(ChartPictureTest, AnSvgIsXmlWithTheLegendTheAxesTheTableAndTheSpan) {
     fChart.SpanSelection()->Select({kStart + 30000, kStart + 90000});
     const QString path = fDir.filePath("chart.SVG");
     QString error;
@@ -116,8 +110,7 @@ TEST_F(ChartPictureTest, AnSvgIsXmlWithTheLegendTheAxesTheTableAndTheSpan)
         EXPECT_TRUE(text.contains(wanted)) << wanted.toStdString();
 }
 
-TEST_F(ChartPictureTest, TheDialogsFilterGivesANameWithoutSuffixItsFormat)
-{
+TEST_F(ChartPictureTest, TheDialogsFilterGivesANameWithoutSuffixItsFormat) {
     const struct {
         const char* fName;
         const char* fFilter;
@@ -148,8 +141,7 @@ TEST_F(ChartPictureTest, TheDialogsFilterGivesANameWithoutSuffixItsFormat)
     EXPECT_TRUE(fBoxes.Shown.empty());
 }
 
-TEST_F(ChartPictureTest, AFileThatCannotBeWrittenIsToldInABox)
-{
+TEST_F(ChartPictureTest, AFileThatCannotBeWrittenIsToldInABox) {
     const QString path = fDir.filePath("no such folder/chart.png");
     QString error;
     EXPECT_FALSE(Picture().SaveTo(path, &error));
@@ -159,27 +151,23 @@ TEST_F(ChartPictureTest, AFileThatCannotBeWrittenIsToldInABox)
     ASSERT_EQ(fBoxes.Shown.size(), 1u);
     EXPECT_EQ(fBoxes.Shown[0].Kind, "Warning");
     EXPECT_EQ(fBoxes.Shown[0].Caption, "График показаний");
-    EXPECT_EQ(fBoxes.Shown[0].Text,
-              QStringLiteral("Не удалось сохранить изображение в файл %1: %2").arg(path, error));
+    EXPECT_EQ(fBoxes.Shown[0].Text, QStringLiteral("Не удалось сохранить изображение в файл %1: %2").arg(path, error));
     // A cancelled dialog saves nothing and says nothing.
     Picture().SetChooser([](QWidget*, const QString&, const QString&, QString*) { return QString(); });
     fChart.findChild<QPushButton*>("btnSavePicture")->click();
     EXPECT_EQ(fBoxes.Shown.size(), 1u);
 }
 
-TEST_F(ChartPictureTest, CopyPutsThePictureOnTheClipboard)
-{
+TEST_F(ChartPictureTest, CopyPutsThePictureOnTheClipboard) {
     QGuiApplication::clipboard()->clear();
     fChart.findChild<QPushButton*>("btnCopyPicture")->click();
     const QImage copied = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(copied.size(), Picture().Size());
-    EXPECT_EQ(copied.convertToFormat(QImage::Format_ARGB32),
-              Picture().Image().convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_ARGB32), Picture().Image().convertToFormat(QImage::Format_ARGB32));
 }
 
-TEST_F(ChartPictureTest, AReadingStrandedBetweenFailedOnesIsDrawn)
-{
+TEST_F(ChartPictureTest, AReadingStrandedBetweenFailedOnesIsDrawn) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fChart));
     // X after the two minutes: a failure, one reading at 3, a failure, then
     // readings at 0 again.
@@ -198,12 +186,10 @@ TEST_F(ChartPictureTest, AReadingStrandedBetweenFailedOnesIsDrawn)
                 plot.bottom() - (3.0 - axis->min()) / (axis->max() - axis->min()) * plot.height()));
     QColor colour;
     for (QAbstractSeries* s : view->chart()->series())
-        if (s->name().startsWith("X"))
-            colour = static_cast<QLineSeries*>(s)->pen().color();
+        if (s->name().startsWith("X")) colour = static_cast<QLineSeries*>(s)->pen().color();
     int pixels = 0;
     for (int dx = -2; dx <= 2; ++dx)
-        for (int dy = -2; dy <= 2; ++dy)
-            pixels += image.pixelColor(at + QPoint(dx, dy)).rgb() == colour.rgb();
+        for (int dy = -2; dy <= 2; ++dy) pixels += image.pixelColor(at + QPoint(dx, dy)).rgb() == colour.rgb();
     EXPECT_GE(pixels, 2);
 }
 

@@ -35,8 +35,7 @@ constexpr double kFileStart = 1797388390000.0;
 
 class ChartRecordingTest : public ::testing::Test {
 protected:
-    ChartRecordingTest()
-    {
+    ChartRecordingTest() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         fChart.Recording()->SetMessageBoxes(&fBoxes);
         TPollReading live;
@@ -47,35 +46,29 @@ protected:
         live.fResultT = crOK;
         fChart.AddReading(live, kFileStart);
     }
-    ~ChartRecordingTest() override
-    {
+    ~ChartRecordingTest() override {
         QLocale::setDefault(QLocale::c());
-        for (const auto& path : fFiles)
-            std::filesystem::remove(path);
+        for (const auto& path : fFiles) std::filesystem::remove(path);
     }
-    std::string File(const std::string& aText)
-    {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("tarvel_chart_recording_" + std::to_string(::getpid()) + "_" +
-                           std::to_string(fFiles.size()) + ".csv");
+    std::string File(const std::string& aText) {
+        const auto path =
+            std::filesystem::temp_directory_path() /
+            ("tarvel_chart_recording_" + std::to_string(::getpid()) + "_" + std::to_string(fFiles.size()) + ".csv");
         std::ofstream(path, std::ios::binary) << aText;
         fFiles.push_back(path);
         return path.string();
     }
     // Opens aPath as the button does once a file is chosen, and waits for
     // the read to end.
-    void Open(const std::string& aPath)
-    {
+    void Open(const std::string& aPath) {
         QSignalSpy ended(fChart.Recording(), &TChartRecording::LoadEnded);
         ASSERT_TRUE(fChart.Recording()->Open(QString::fromStdString(aPath)));
         ASSERT_TRUE(ended.wait(20000));
     }
-    QStringList SensorBox()
-    {
+    QStringList SensorBox() {
         auto* box = fChart.findChild<QComboBox*>("cmbSensor");
         QStringList items;
-        for (int i = 0; i < box->count(); ++i)
-            items << box->itemText(i);
+        for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
         return items;
     }
     QString Label() { return fChart.findChild<QLabel*>("lblRecording")->text(); }
@@ -94,8 +87,7 @@ const std::string kRows =
     "2026-12-16T05:33:13.000+03:00,1,РТ40,1,-0.5,deg,20.75,21.75,ОК.\n"
     "2026-12-16T02:33:14.100Z,2,ЗЛТ,3600,-1800,arcsec,19,19.5,ОК.\n";
 
-TEST_F(ChartRecordingTest, ShowsTheFileSensorsUntilTheLiveReadingsComeBack)
-{
+TEST_F(ChartRecordingTest, ShowsTheFileSensorsUntilTheLiveReadingsComeBack) {
     // The live sensor's relative view outlasts the recording.
     fChart.findChild<QPushButton*>("btnZero")->click();
     Open(File(RecordingHeader() + "\n" + kRows + "x\ny\nz\nw\n"));
@@ -111,8 +103,9 @@ TEST_F(ChartRecordingTest, ShowsTheFileSensorsUntilTheLiveReadingsComeBack)
     auto* statistics = fChart.findChild<QTableWidget*>("sgStatistics");
     EXPECT_EQ(statistics->item(rcX, 0)->text(), "3");
     EXPECT_EQ(statistics->item(rcTemp1, 0)->text(), "3");
-    EXPECT_EQ(Label(), QStringLiteral("Запись: %1, пропущено 5 строк")
-                           .arg(QString::fromStdString(fFiles[0].filename().string())));
+    EXPECT_EQ(
+        Label(),
+        QStringLiteral("Запись: %1, пропущено 5 строк").arg(QString::fromStdString(fFiles[0].filename().string())));
     EXPECT_TRUE(fBoxes.Shown.empty());
 
     // Seconds of arc in the file, degrees on the chart (and seconds again
@@ -133,8 +126,7 @@ TEST_F(ChartRecordingTest, ShowsTheFileSensorsUntilTheLiveReadingsComeBack)
     EXPECT_TRUE(fChart.findChild<QPushButton*>("btnAbsolute")->isEnabled());
 }
 
-TEST_F(ChartRecordingTest, ZoomAndSpansReachAcrossTheWholeRecording)
-{
+TEST_F(ChartRecordingTest, ZoomAndSpansReachAcrossTheWholeRecording) {
     // Three days: wider than the day kept of live readings.
     Open(File(RecordingHeader() + "\n" +
               "2026-12-16T05:33:10.000+03:00,1,РТ40,0.5,-0.25,deg,20.5,21.5,ОК.\n"
@@ -155,8 +147,7 @@ TEST_F(ChartRecordingTest, ZoomAndSpansReachAcrossTheWholeRecording)
     EXPECT_EQ(fChart.DrawnPoints(rcX), QList<QPointF>({{kFileStart + kThreeDays, 0.75}}));
 }
 
-TEST_F(ChartRecordingTest, FilesThatCannotBeShownAreToldInABox)
-{
+TEST_F(ChartRecordingTest, FilesThatCannotBeShownAreToldInABox) {
     const std::string other = File("time,address,driver,x,y\n" + kRows);
     const std::string missing = (std::filesystem::temp_directory_path() / "tarvel_no_such_recording.csv").string();
     const std::string headerOnly = File(RecordingHeader() + "\n");
@@ -181,12 +172,11 @@ TEST_F(ChartRecordingTest, FilesThatCannotBeShownAreToldInABox)
     }
 }
 
-TEST_F(ChartRecordingTest, ACancelledReadShowsWhatWasRead)
-{
+TEST_F(ChartRecordingTest, ACancelledReadShowsWhatWasRead) {
     // A pipe stands for the file: the read takes what is written and waits
     // for more, so that "Отменить" falls in the middle of it.
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("tarvel_chart_recording_pipe_" + std::to_string(::getpid()));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tarvel_chart_recording_pipe_" + std::to_string(::getpid()));
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     fFiles.push_back(path);
     auto* loader = fChart.Recording()->findChild<TRecordingLoader*>();
@@ -205,8 +195,7 @@ TEST_F(ChartRecordingTest, ACancelledReadShowsWhatWasRead)
         "2026-12-16T05:33:10.000+03:00,1,Инклинометр цифровой ВЕКТ РТ40,0.5,-0.25,deg,20.5,21.5,ОК.\n";
     std::string text = RecordingHeader() + "\n";
     std::size_t rows = 0;
-    for (; text.size() < (5u << 19); ++rows)
-        text += row;
+    for (; text.size() < (5u << 19); ++rows) text += row;
     const int pipe = ::open(path.c_str(), O_WRONLY);  // once the reader has it open
     ASSERT_GE(pipe, 0);
     for (std::size_t at = 0; at < text.size();) {
@@ -214,8 +203,7 @@ TEST_F(ChartRecordingTest, ACancelledReadShowsWhatWasRead)
         ASSERT_GT(wrote, 0);
         at += std::size_t(wrote);
     }
-    for (int waited = 0; read <= (1 << 20) && waited < 20000; waited += 10)
-        QTest::qWait(10);
+    for (int waited = 0; read <= (1 << 20) && waited < 20000; waited += 10) QTest::qWait(10);
     EXPECT_GT(read, 1 << 20);
     fChart.findChild<QPushButton*>("btnCancelRecording")->click();
     ::close(pipe);
@@ -230,11 +218,10 @@ TEST_F(ChartRecordingTest, ACancelledReadShowsWhatWasRead)
     EXPECT_EQ(fChart.DrawnPoints(rcX), QList<QPointF>({{kFileStart, 0.5}}));
 }
 
-TEST(ChartRecordingText, SkippedLinesTakeTheNumbersForm)
-{
+TEST(ChartRecordingText, SkippedLinesTakeTheNumbersForm) {
     const std::pair<unsigned long long, const char*> cases[] = {
-        {1, "пропущена 1 строка"},   {21, "пропущена 21 строка"}, {3, "пропущено 3 строки"},
-        {5, "пропущено 5 строк"},    {11, "пропущено 11 строк"},  {12, "пропущено 12 строк"},
+        {1, "пропущена 1 строка"},    {21, "пропущена 21 строка"},    {3, "пропущено 3 строки"},
+        {5, "пропущено 5 строк"},     {11, "пропущено 11 строк"},     {12, "пропущено 12 строк"},
         {112, "пропущено 112 строк"}, {1000, "пропущено 1000 строк"},
     };
     for (const auto& [count, text] : cases)

@@ -24,8 +24,7 @@ namespace {
 
 constexpr double kStart = 1.8e12;  // ms since the epoch, in 2027
 
-TPollReading Reading(double aX, double aY, double aTemp)
-{
+TPollReading Reading(double aX, double aY, double aTemp) {
     TPollReading r;
     r.fSensor.fDeviceName = "Д";
     r.fSensor.fAddress = 1;
@@ -45,8 +44,7 @@ protected:
     ~ChartSpanTest() override { QLocale::setDefault(QLocale::c()); }
 
     // 300 readings a second apart; X wanders, every seventh Y failed.
-    void Feed()
-    {
+    void Feed() {
         for (int i = 0; i < 300; ++i) {
             const double x = std::sin(i * 0.37) + i / 150.0;
             const double y = i % 7 == 3 ? NAN : std::cos(i * 0.11) * 0.5;
@@ -55,33 +53,28 @@ protected:
         }
         fChart.Redraw();
     }
-    QString Cell(int aRow, int aColumn)
-    {
+    QString Cell(int aRow, int aColumn) {
         return fChart.findChild<QTableWidget*>("sgStatistics")->item(aRow, aColumn)->text();
     }
     TChartSpanSelection& Span() { return *fChart.SpanSelection(); }
-    void Show()
-    {
+    void Show() {
         fChart.resize(1000, 640);
         fChart.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fChart));
         fChart.Redraw();
     }
     // The viewport point at aFraction of the plot's width, halfway down.
-    QPoint At(double aFraction)
-    {
+    QPoint At(double aFraction) {
         QChartView* view = fChart.ChartView();
         const QRectF plot = view->chart()->plotArea();
         return view->mapFromScene(QPointF(plot.left() + plot.width() * aFraction, plot.center().y()));
     }
     // The time at aFraction of the visible span.
-    double TimeOf(double aFraction)
-    {
+    double TimeOf(double aFraction) {
         const TTimeSpan visible = fChart.VisibleSpan();
         return visible.fFrom + (visible.fTill - visible.fFrom) * aFraction;
     }
-    void ShiftDrag(double aFrom, double aTo)
-    {
+    void ShiftDrag(double aFrom, double aTo) {
         QWidget* viewport = fChart.ChartView()->viewport();
         QTest::mousePress(viewport, Qt::LeftButton, Qt::ShiftModifier, At(aFrom));
         QTest::mouseMove(viewport, At((aFrom + aTo) / 2));
@@ -90,8 +83,7 @@ protected:
     }
     // How many pixels of the band's tint (a pale blue: its colour over the
     // white plot) a column of the plot has, over its top fifth.
-    int Tinted(double aFraction)
-    {
+    int Tinted(double aFraction) {
         QChartView* view = fChart.ChartView();
         QImage image(view->size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
@@ -118,8 +110,7 @@ protected:
     TFormChart fChart;
 };
 
-TEST_F(ChartSpanTest, TheTableSumsUpTheSelectedSpanWithBothEndsIncluded)
-{
+TEST_F(ChartSpanTest, TheTableSumsUpTheSelectedSpanWithBothEndsIncluded) {
     Feed();
     struct TCase {
         double fFrom, fTill;  // seconds after the first reading
@@ -157,8 +148,7 @@ TEST_F(ChartSpanTest, TheTableSumsUpTheSelectedSpanWithBothEndsIncluded)
                 high = std::max(high, v);
             }
             double squares = 0;
-            for (double v : values)
-                squares += (v - mean) * (v - mean);
+            for (double v : values) squares += (v - mean) * (v - mean);
             const double deviation = values.size() > 1 ? std::sqrt(squares / double(values.size() - 1)) : 0;
             const auto text = [](double aValue) { return QLocale().toString(aValue, 'f', 4); };
             EXPECT_EQ(Cell(row, 1), text(mean));
@@ -171,8 +161,7 @@ TEST_F(ChartSpanTest, TheTableSumsUpTheSelectedSpanWithBothEndsIncluded)
     // The caption over the table says which span it sums up.
     const auto captioned = [this](const char* aText) {
         for (const QLabel* label : fChart.findChildren<QLabel*>())
-            if (label->text() == QString::fromUtf8(aText))
-                return true;
+            if (label->text() == QString::fromUtf8(aText)) return true;
         return false;
     };
     EXPECT_TRUE(captioned("Статистика выделенного интервала"));
@@ -184,8 +173,7 @@ TEST_F(ChartSpanTest, TheTableSumsUpTheSelectedSpanWithBothEndsIncluded)
     EXPECT_FALSE(Span().Selected().has_value());
 }
 
-TEST_F(ChartSpanTest, AnotherSensorChosenKeepsTheSpanAndSumsUpItsOwnReadings)
-{
+TEST_F(ChartSpanTest, AnotherSensorChosenKeepsTheSpanAndSumsUpItsOwnReadings) {
     Feed();
     // A second sensor, read every other second from the 100th on.
     for (int i = 100; i < 300; i += 2) {
@@ -203,8 +191,7 @@ TEST_F(ChartSpanTest, AnotherSensorChosenKeepsTheSpanAndSumsUpItsOwnReadings)
     EXPECT_EQ(Cell(0, 0), "11") << "100, 102 ... 120";
 }
 
-TEST_F(ChartSpanTest, TheLineTellsTheSpanInLocalTimeAndItsLength)
-{
+TEST_F(ChartSpanTest, TheLineTellsTheSpanInLocalTimeAndItsLength) {
     const double from = double(QDateTime(QDate(2026, 12, 18), QTime(5, 10, 3)).toMSecsSinceEpoch());
     const double till = double(QDateTime(QDate(2026, 12, 18), QTime(5, 42, 17)).toMSecsSinceEpoch());
     EXPECT_EQ(TChartSpanSelection::SpanText({from, till}),
@@ -213,9 +200,14 @@ TEST_F(ChartSpanTest, TheLineTellsTheSpanInLocalTimeAndItsLength)
         double fMs;
         const char* fText;
     } lengths[] = {
-        {0, "0,0 с"},          {2549, "2,5 с"},   {9940, "9,9 с"},
-        {14000, "14 с"},       {59600, "1 мин 00 с"}, {60e3 * 32 + 14e3, "32 мин 14 с"},
-        {3600e3 + 5 * 60e3 + 3e3, "1 ч 05 мин 03 с"}, {26 * 3600e3, "26 ч 00 мин 00 с"},
+        {0, "0,0 с"},
+        {2549, "2,5 с"},
+        {9940, "9,9 с"},
+        {14000, "14 с"},
+        {59600, "1 мин 00 с"},
+        {60e3 * 32 + 14e3, "32 мин 14 с"},
+        {3600e3 + 5 * 60e3 + 3e3, "1 ч 05 мин 03 с"},
+        {26 * 3600e3, "26 ч 00 мин 00 с"},
     };
     for (const auto& l : lengths)
         EXPECT_EQ(TChartSpanSelection::LengthText(l.fMs), QString::fromUtf8(l.fText)) << l.fMs;
@@ -231,8 +223,7 @@ TEST_F(ChartSpanTest, TheLineTellsTheSpanInLocalTimeAndItsLength)
     EXPECT_TRUE(line->text().endsWith("1 мин 00 с"));
 }
 
-TEST_F(ChartSpanTest, AShiftDragSelectsAndPausesAPlainDragStillPans)
-{
+TEST_F(ChartSpanTest, AShiftDragSelectsAndPausesAPlainDragStillPans) {
     Feed();
     Show();
     ASSERT_TRUE(fChart.Following());
@@ -263,14 +254,12 @@ TEST_F(ChartSpanTest, AShiftDragSelectsAndPausesAPlainDragStillPans)
     QTest::mousePress(viewport, Qt::LeftButton, {}, At(0.5));
     QTest::mouseMove(viewport, At(0.75));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, At(0.75));
-    EXPECT_NEAR(fChart.VisibleSpan().fFrom, visible.fFrom - (visible.fTill - visible.fFrom) / 4,
-                2 * pixelMs);
+    EXPECT_NEAR(fChart.VisibleSpan().fFrom, visible.fFrom - (visible.fTill - visible.fFrom) / 4, 2 * pixelMs);
     EXPECT_EQ(Span().Selected()->fFrom, selected.fFrom);
     EXPECT_EQ(Span().Selected()->fTill, selected.fTill);
 }
 
-TEST_F(ChartSpanTest, TheBandStaysOnItsTimeThroughZoomAndIsClearedByEscapeOrItsButton)
-{
+TEST_F(ChartSpanTest, TheBandStaysOnItsTimeThroughZoomAndIsClearedByEscapeOrItsButton) {
     Feed();
     Show();
     const TTimeSpan visible = fChart.VisibleSpan();

@@ -28,9 +28,8 @@ namespace {
 
 constexpr double kStart = 1.8e12;  // ms since the epoch, in 2027
 
-TPollReading Reading(const std::string& aName, std::uint8_t aAddress, double aX, double aY,
-                     double aTemp = 20.0, TCommandResult aResultY = crOK)
-{
+TPollReading Reading(const std::string& aName, std::uint8_t aAddress, double aX, double aY, double aTemp = 20.0,
+                     TCommandResult aResultY = crOK) {
     TPollReading r;
     r.fSensor.fDeviceName = aName;
     r.fSensor.fAddress = aAddress;
@@ -44,11 +43,9 @@ TPollReading Reading(const std::string& aName, std::uint8_t aAddress, double aX,
     return r;
 }
 
-QLineSeries* Series(TFormChart& aChart, const QString& aPrefix)
-{
+QLineSeries* Series(TFormChart& aChart, const QString& aPrefix) {
     for (QAbstractSeries* s : aChart.ChartView()->chart()->series())
-        if (s->name().startsWith(aPrefix))
-            return static_cast<QLineSeries*>(s);
+        if (s->name().startsWith(aPrefix)) return static_cast<QLineSeries*>(s);
     ADD_FAILURE() << aPrefix.toStdString();
     return nullptr;
 }
@@ -60,14 +57,12 @@ protected:
 
     // aCount readings of sensor "Д" #1 a second apart: X = i/100, Y = -i/100,
     // temperatures 20 + i and 20.5 + i.
-    void Feed(int aCount, int aFrom = 0)
-    {
+    void Feed(int aCount, int aFrom = 0) {
         for (int i = aFrom; i < aFrom + aCount; ++i)
             fChart.AddReading(Reading("Д", 1, i / 100.0, -i / 100.0, 20.0 + i), kStart + i * 1000.0);
         fChart.Redraw();
     }
-    QString Cell(int aRow, int aColumn)
-    {
+    QString Cell(int aRow, int aColumn) {
         return fChart.findChild<QTableWidget*>("sgStatistics")->item(aRow, aColumn)->text();
     }
     void Click(const char* aName) { fChart.findChild<QPushButton*>(aName)->click(); }
@@ -75,8 +70,7 @@ protected:
     TFormChart fChart;
 };
 
-TEST_F(FormChartTest, ReadingsAppearInTheSeriesAndFailedOnesAreLeftOut)
-{
+TEST_F(FormChartTest, ReadingsAppearInTheSeriesAndFailedOnesAreLeftOut) {
     Feed(10);
     fChart.AddReading(Reading("Д", 1, 0.5, 0.0, 20.0, crNoAnswer), kStart + 10000);
     fChart.Redraw();
@@ -90,18 +84,16 @@ TEST_F(FormChartTest, ReadingsAppearInTheSeriesAndFailedOnesAreLeftOut)
     EXPECT_EQ(Cell(0, 0), "11");
     EXPECT_EQ(Cell(1, 0), "10");
     EXPECT_EQ(Cell(1, 3), "-0,0900");  // minimum of Y
-    EXPECT_EQ(Cell(0, 5), "0,5000");    // peak to peak of X
-    EXPECT_EQ(Cell(3, 0), "11");        // temperature 2
-    EXPECT_EQ(Cell(3, 4), "29,50");     // its maximum
+    EXPECT_EQ(Cell(0, 5), "0,5000");   // peak to peak of X
+    EXPECT_EQ(Cell(3, 0), "11");       // temperature 2
+    EXPECT_EQ(Cell(3, 4), "29,50");    // its maximum
 }
 
-TEST_F(FormChartTest, TheLinesAreDrawnWhereTheAxesPutThem)
-{
+TEST_F(FormChartTest, TheLinesAreDrawnWhereTheAxesPutThem) {
     // X rises from 0 to 1.2 over two minutes, Y stays at -1: drawn in their
     // pens' colours at the places the axes give, inside the plot area.
     fChart.resize(900, 600);
-    for (int i = 0; i <= 120; ++i)
-        fChart.AddReading(Reading("Д", 1, i / 100.0, -1.0), kStart + i * 1000.0);
+    for (int i = 0; i <= 120; ++i) fChart.AddReading(Reading("Д", 1, i / 100.0, -1.0), kStart + i * 1000.0);
     fChart.show();
     QTest::qWait(20);
     fChart.Redraw();
@@ -123,8 +115,7 @@ TEST_F(FormChartTest, TheLinesAreDrawnWhereTheAxesPutThem)
     const auto colourNear = [&](QPoint aAt, QColor aColour) {
         for (int dx = -2; dx <= 2; ++dx)
             for (int dy = -2; dy <= 2; ++dy)
-                if (image.pixelColor(aAt + QPoint(dx, dy)).rgb() == aColour.rgb())
-                    return true;
+                if (image.pixelColor(aAt + QPoint(dx, dy)).rgb() == aColour.rgb()) return true;
         return false;
     };
     const QColor colourX = Series(fChart, "X")->pen().color();
@@ -142,8 +133,7 @@ TEST_F(FormChartTest, TheLinesAreDrawnWhereTheAxesPutThem)
 }
 
 // The chart view as it would be painted.
-QImage Rendered(QChartView* aView)
-{
+QImage Rendered(QChartView* aView) {
     QImage image(aView->size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -151,8 +141,7 @@ QImage Rendered(QChartView* aView)
     return image;
 }
 
-TEST_F(FormChartTest, ALoneReadingIsDrawnAsAVisibleDot)
-{
+TEST_F(FormChartTest, ALoneReadingIsDrawnAsAVisibleDot) {
     fChart.resize(900, 600);
     // Its temperature failed: nothing drawn over X's dot.
     TPollReading reading = Reading("Д", 1, 0.2, -0.5);
@@ -167,27 +156,23 @@ TEST_F(FormChartTest, ALoneReadingIsDrawnAsAVisibleDot)
     const QRectF plot = view->chart()->plotArea();
     const auto* axis = static_cast<QValueAxis*>(view->chart()->axes(Qt::Vertical).front());
     // The reading is the newest: at the right edge of the plot.
-    const QPoint at = view->mapFromScene(QPointF(
-        plot.right() - 1, plot.bottom() - (0.2 - axis->min()) / (axis->max() - axis->min()) * plot.height()));
+    const QPoint at = view->mapFromScene(
+        QPointF(plot.right() - 1, plot.bottom() - (0.2 - axis->min()) / (axis->max() - axis->min()) * plot.height()));
     const QColor colour = Series(fChart, "X")->pen().color();
     int pixels = 0;
     for (int dx = -5; dx <= 5; ++dx)
-        for (int dy = -5; dy <= 5; ++dy)
-            pixels += image.pixelColor(at + QPoint(dx, dy)).rgb() == colour.rgb();
+        for (int dy = -5; dy <= 5; ++dy) pixels += image.pixelColor(at + QPoint(dx, dy)).rgb() == colour.rgb();
     EXPECT_GE(pixels, 9) << "more than a pixel or two";
 }
 
-TEST_F(FormChartTest, TicksFallOnRoundValues)
-{
+TEST_F(FormChartTest, TicksFallOnRoundValues) {
     Feed(121);  // X 0..1.2, Y 0..-1.2, temperatures 20..140.5, over two minutes
     QChart* chart = fChart.ChartView()->chart();
     for (QAbstractAxis* abstract : chart->axes(Qt::Vertical)) {
         const auto* axis = static_cast<QValueAxis*>(abstract);
         EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
-        const double mantissa =
-            axis->tickInterval() / std::pow(10.0, std::floor(std::log10(axis->tickInterval())));
-        EXPECT_TRUE(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 ||
-                    std::abs(mantissa - 5) < 1e-9)
+        const double mantissa = axis->tickInterval() / std::pow(10.0, std::floor(std::log10(axis->tickInterval())));
+        EXPECT_TRUE(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 || std::abs(mantissa - 5) < 1e-9)
             << axis->tickInterval();
         const double steps = axis->tickAnchor() / axis->tickInterval();
         EXPECT_NEAR(steps, std::round(steps), 1e-6) << "the ticks are multiples of the step";
@@ -205,11 +190,9 @@ TEST_F(FormChartTest, TicksFallOnRoundValues)
     }
 }
 
-TEST(FormChartStoreTest, OpensWithTheReadingsKeptBeforeIt)
-{
+TEST(FormChartStoreTest, OpensWithTheReadingsKeptBeforeIt) {
     TReadingStore store;
-    for (int i = 0; i < 5; ++i)
-        store.Add(Reading("Д", 1, i / 100.0, 0.0), kStart + i * 1000.0);
+    for (int i = 0; i < 5; ++i) store.Add(Reading("Д", 1, i / 100.0, 0.0), kStart + i * 1000.0);
     store.Add(Reading("Е", 7, 3.0, 4.0), kStart + 5000);
     TFormChart chart(store, nullptr);
     auto* box = chart.findChild<QComboBox*>("cmbSensor");
@@ -232,8 +215,7 @@ TEST(FormChartStoreTest, OpensWithTheReadingsKeptBeforeIt)
     EXPECT_EQ(box->count(), 3);
 }
 
-TEST_F(FormChartTest, AnySensorWithReadingsCanBeChosen)
-{
+TEST_F(FormChartTest, AnySensorWithReadingsCanBeChosen) {
     Feed(3);
     fChart.AddReading(Reading("Е", 7, 3.0, 4.0), kStart + 3000);
     auto* box = fChart.findChild<QComboBox*>("cmbSensor");
@@ -246,8 +228,7 @@ TEST_F(FormChartTest, AnySensorWithReadingsCanBeChosen)
     EXPECT_EQ(fChart.SeriesOf(0)->Size(), 3u);
 }
 
-TEST_F(FormChartTest, UnitsChangeAtOnce)
-{
+TEST_F(FormChartTest, UnitsChangeAtOnce) {
     Feed(5);
     EXPECT_EQ(fChart.DrawnPoints(rcX).back().y(), 0.04);
     EXPECT_TRUE(Series(fChart, "X")->name().contains(QStringLiteral("°")));
@@ -262,8 +243,7 @@ TEST_F(FormChartTest, UnitsChangeAtOnce)
     EXPECT_EQ(Cell(2, 4), "25,00") << "the temperature keeps its degrees Celsius";
 }
 
-TEST_F(FormChartTest, FollowsTheNewestUntilPausedZoomedOrPanned)
-{
+TEST_F(FormChartTest, FollowsTheNewestUntilPausedZoomedOrPanned) {
     auto* span = fChart.findChild<QComboBox*>("cmbSpan");
     span->setCurrentIndex(0);  // 1 min
     Feed(100);
@@ -300,8 +280,7 @@ TEST_F(FormChartTest, FollowsTheNewestUntilPausedZoomedOrPanned)
     EXPECT_EQ(fChart.VisibleSpan().fFrom, kStart + 110000 - 24 * 3600e3);
 }
 
-TEST_F(FormChartTest, TheWheelZoomsTheTimeAxisAndADragPansIt)
-{
+TEST_F(FormChartTest, TheWheelZoomsTheTimeAxisAndADragPansIt) {
     fChart.resize(1000, 600);
     fChart.show();
     Feed(700);  // 10 min span: 0:01:39 ... 0:11:39
@@ -313,8 +292,8 @@ TEST_F(FormChartTest, TheWheelZoomsTheTimeAxisAndADragPansIt)
 
     // One notch forward at the plot's middle: the span narrows about it.
     const QPointF middle = view->mapFromScene(plot.center());
-    QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->viewport(), &wheel);
     const TTimeSpan zoomed = fChart.VisibleSpan();
     EXPECT_FALSE(fChart.Following());
@@ -337,8 +316,7 @@ TEST_F(FormChartTest, TheWheelZoomsTheTimeAxisAndADragPansIt)
     EXPECT_EQ(fChart.VisibleSpan().fFrom, before.fFrom);
 }
 
-TEST_F(FormChartTest, TheRelativeViewShowsReadingsAgainstTheTakenZero)
-{
+TEST_F(FormChartTest, TheRelativeViewShowsReadingsAgainstTheTakenZero) {
     Feed(11);  // newest: X = 0.1, Y = -0.1
     Click("btnZero");
     const QList<QPointF> x = fChart.DrawnPoints(rcX);
@@ -360,8 +338,7 @@ protected:
         TDevice() { fDeviceName = "Датчик-Г"; }
         TCommandResult GetSensorAngleX(std::uint8_t, double& aAngle) override { return aAngle = 0.25, crOK; }
         TCommandResult GetSensorAngleY(std::uint8_t, double& aAngle) override { return aAngle = -0.5, crOK; }
-        TCommandResult GetSensorTemperature(std::uint8_t, double& a1, double& a2) override
-        {
+        TCommandResult GetSensorTemperature(std::uint8_t, double& a1, double& a2) override {
             a1 = 22.0;
             a2 = 23.0;
             return crOK;
@@ -371,8 +348,7 @@ protected:
     TDevice fDevice;
 };
 
-TEST_F(FormChartWindowTest, TheButtonOpensTheChartWhichThenGetsEveryReading)
-{
+TEST_F(FormChartWindowTest, TheButtonOpensTheChartWhichThenGetsEveryReading) {
     ShowForm();
     OpenPortThroughWindow(fLine.SlavePath());
     AddFoundSensor(3, fDevice);
@@ -403,8 +379,7 @@ TEST_F(FormChartWindowTest, TheButtonOpensTheChartWhichThenGetsEveryReading)
     EXPECT_TRUE(chart->isVisible());
 }
 
-TEST_F(FormChartWindowTest, TheChartOpensWithTheReadingsTakenSincePollingBegan)
-{
+TEST_F(FormChartWindowTest, TheChartOpensWithTheReadingsTakenSincePollingBegan) {
     ShowForm();
     OpenPortThroughWindow(fLine.SlavePath());
     AddFoundSensor(3, fDevice);

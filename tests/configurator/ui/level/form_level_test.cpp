@@ -29,54 +29,46 @@ protected:
     ~RussianLocale() override { QLocale::setDefault(QLocale::c()); }
 };
 
-bool Near(const QPointF& a, const QPointF& b)
-{
+bool Near(const QPointF& a, const QPointF& b) {
     return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9;
 }
 
-TEST(LevelGeometry, TheRimFollowsTheLargerHalfAxis)
-{
+TEST(LevelGeometry, TheRimFollowsTheLargerHalfAxis) {
     EXPECT_DOUBLE_EQ(LevelRim({0.5, 0.2}), 0.5 / kLevelToleranceFraction);
     EXPECT_DOUBLE_EQ(LevelRim({0.1, 0.3}), 0.3 / kLevelToleranceFraction);
     EXPECT_DOUBLE_EQ(LevelRim({0.0, 0.0}), kLevelMinRimDegrees) << "no zero scale";
 }
 
-TEST(LevelGeometry, AReadingBeyondTheRimSitsOnItInItsDirection)
-{
+TEST(LevelGeometry, AReadingBeyondTheRimSitsOnItInItsDirection) {
     const struct {
         QPointF fDeviation;
         double fRim;
         QPointF fAt;
         bool fClamped;
     } cases[] = {
-        {{0.0, 0.0}, 1.0, {0.0, 0.0}, false},
-        {{0.5, -0.25}, 2.0, {0.25, -0.125}, false},
+        {{0.0, 0.0}, 1.0, {0.0, 0.0}, false}, {{0.5, -0.25}, 2.0, {0.25, -0.125}, false},
         {{0.0, 1.0}, 1.0, {0.0, 1.0}, false},  // on the rim itself
-        {{3.0, 4.0}, 1.0, {0.6, 0.8}, true},
-        {{-2.0, 0.0}, 0.5, {-1.0, 0.0}, true},
+        {{3.0, 4.0}, 1.0, {0.6, 0.8}, true},  {{-2.0, 0.0}, 0.5, {-1.0, 0.0}, true},
     };
     for (const auto& c : cases) {
         const TLevelSpot spot = LevelSpot(c.fDeviation, c.fRim);
-        EXPECT_TRUE(Near(spot.fAt, c.fAt)) << c.fDeviation.x() << " " << c.fDeviation.y() << " -> "
-                                           << spot.fAt.x() << " " << spot.fAt.y();
+        EXPECT_TRUE(Near(spot.fAt, c.fAt))
+            << c.fDeviation.x() << " " << c.fDeviation.y() << " -> " << spot.fAt.x() << " " << spot.fAt.y();
         EXPECT_EQ(spot.fClamped, c.fClamped) << c.fDeviation.x() << " " << c.fDeviation.y();
     }
 }
 
-TEST(LevelGeometry, TheToleranceIsAnEllipseItsEdgeIncluded)
-{
+TEST(LevelGeometry, TheToleranceIsAnEllipseItsEdgeIncluded) {
     const struct {
         QPointF fDeviation;
         TLevelTolerance fTolerance;
         bool fWithin;
     } cases[] = {
-        {{0.5, 0.0}, {0.5, 0.2}, true},     // the edge on X
-        {{-0.51, 0.0}, {0.5, 0.2}, false},
-        {{0.0, -0.2}, {0.5, 0.2}, true},    // the edge on Y
-        {{0.0, 0.21}, {0.5, 0.2}, false},
-        {{0.3, 0.1}, {0.5, 0.2}, true},     // 0.36 + 0.25
-        {{0.4, 0.15}, {0.5, 0.2}, false},   // each axis within its own, out on the diagonal
-        {{0.2, 0.0}, {0.5, 0.0}, true},     // a zero half-axis lets nothing along it
+        {{0.5, 0.0}, {0.5, 0.2}, true},                                      // the edge on X
+        {{-0.51, 0.0}, {0.5, 0.2}, false}, {{0.0, -0.2}, {0.5, 0.2}, true},  // the edge on Y
+        {{0.0, 0.21}, {0.5, 0.2}, false},  {{0.3, 0.1}, {0.5, 0.2}, true},   // 0.36 + 0.25
+        {{0.4, 0.15}, {0.5, 0.2}, false},  // each axis within its own, out on the diagonal
+        {{0.2, 0.0}, {0.5, 0.0}, true},    // a zero half-axis lets nothing along it
         {{0.2, 1e-6}, {0.5, 0.0}, false},
     };
     for (const auto& c : cases)
@@ -86,8 +78,7 @@ TEST(LevelGeometry, TheToleranceIsAnEllipseItsEdgeIncluded)
 
 class LevelTexts : public RussianLocale {};
 
-TEST_F(LevelTexts, SayWhichAxisIsOutAndByHowMuchInTheUnitsShown)
-{
+TEST_F(LevelTexts, SayWhichAxisIsOutAndByHowMuchInTheUnitsShown) {
     const TLevelTolerance tolerance{0.5, 0.2};
     const struct {
         QPointF fDeviation;
@@ -109,8 +100,7 @@ TEST_F(LevelTexts, SayWhichAxisIsOutAndByHowMuchInTheUnitsShown)
 }
 
 TPollReading Reading(const std::string& aName, std::uint8_t aAddress, double aX, double aY,
-                     TCommandResult aResultX = crOK, TCommandResult aResultY = crOK)
-{
+                     TCommandResult aResultX = crOK, TCommandResult aResultY = crOK) {
     TPollReading r;
     r.fSensor.fDeviceName = aName;
     r.fSensor.fAddress = aAddress;
@@ -131,8 +121,7 @@ protected:
     TFormLevel fLevel{fAlarms};
 };
 
-TEST_F(FormLevelTest, FollowsTheChosenSensorAgainstItsAlarmSetting)
-{
+TEST_F(FormLevelTest, FollowsTheChosenSensorAgainstItsAlarmSetting) {
     TTiltAlarmSetting setting;
     setting.fX = {0.5, 1.0, std::nullopt};  // limit 0.5 around 1.0
     setting.fY = {0.25, 0.0, std::nullopt};
@@ -172,8 +161,7 @@ TEST_F(FormLevelTest, FollowsTheChosenSensorAgainstItsAlarmSetting)
     EXPECT_EQ(Text("lblX"), QStringLiteral("-1,0000°")) << "the X just read";
 
     // The trail keeps the last readings only.
-    for (int i = 0; i < 2 * kLevelTrailLength; ++i)
-        fLevel.AddReading(Reading("Д", 1, 1.0 + i / 1000.0, 0.0));
+    for (int i = 0; i < 2 * kLevelTrailLength; ++i) fLevel.AddReading(Reading("Д", 1, 1.0 + i / 1000.0, 0.0));
     EXPECT_EQ(Picture().fTrail.size(), std::size_t(kLevelTrailLength - 1));
     EXPECT_TRUE(Near(Picture().fTrail.front(), {kLevelTrailLength / 1000.0, 0.0})) << "the oldest kept";
 
@@ -184,8 +172,7 @@ TEST_F(FormLevelTest, FollowsTheChosenSensorAgainstItsAlarmSetting)
     EXPECT_TRUE(fLevel.findChild<QDoubleSpinBox*>("seTolerance")->isEnabled());
 }
 
-TEST_F(FormLevelTest, TheWindowsToleranceIsGivenInTheUnitsShownAndServesAxesWithoutALimit)
-{
+TEST_F(FormLevelTest, TheWindowsToleranceIsGivenInTheUnitsShownAndServesAxesWithoutALimit) {
     TTiltAlarmSetting setting;
     setting.fX.fLimit = 0.05;  // Y has none: the window's tolerance serves it
     ASSERT_EQ(fAlarms.Set({"Д", 1}, setting), asfNone);
@@ -207,8 +194,7 @@ TEST_F(FormLevelTest, TheWindowsToleranceIsGivenInTheUnitsShownAndServesAxesWith
     EXPECT_DOUBLE_EQ(box->value(), 0.2);
 }
 
-TEST_F(FormLevelTest, TheBubbleIsPaintedWhereThePictureSaysInItsStatesColour)
-{
+TEST_F(FormLevelTest, TheBubbleIsPaintedWhereThePictureSaysInItsStatesColour) {
     // A wide window: the target stays round, as large as the height allows.
     fLevel.Target()->resize(600, 300);
     EXPECT_EQ(fLevel.Target()->Radius(), 150.0 - 22.0);
@@ -233,15 +219,13 @@ TEST_F(FormLevelTest, TheBubbleIsPaintedWhereThePictureSaysInItsStatesColour)
 // Opened late, on the store the main window keeps: each sensor in the order
 // its first reading came, with its newest reading (a failed one says why)
 // and its trail, just as a window open all along shows them.
-TEST_F(FormLevelTest, OpensWithWhatTheStoreKeptAsAWindowOpenAllAlongShowsIt)
-{
+TEST_F(FormLevelTest, OpensWithWhatTheStoreKeptAsAWindowOpenAllAlongShowsIt) {
     TTiltAlarmSetting setting;
     setting.fX.fLimit = 0.5;
     setting.fX.fReference = 1.0;
     ASSERT_EQ(fAlarms.Set({"Д", 1}, setting), asfNone);
     std::vector<TPollReading> readings;
-    for (int i = 0; i < kLevelTrailLength + 5; ++i)
-        readings.push_back(Reading("Д", 1, 1.0 + i / 100.0, -i / 200.0));
+    for (int i = 0; i < kLevelTrailLength + 5; ++i) readings.push_back(Reading("Д", 1, 1.0 + i / 100.0, -i / 200.0));
     readings.push_back(Reading("Е", 2, 0.05, 0.0));
     readings.push_back(Reading("Д", 1, 0.0, 0.0, crOK, crNoAnswer));
     readings.push_back(Reading("Е", 2, 0.01, 0.02));
@@ -287,8 +271,7 @@ protected:
         TDevice() { fDeviceName = "Датчик-У"; }
         TCommandResult GetSensorAngleX(std::uint8_t, double& aAngle) override { return aAngle = fX, crOK; }
         TCommandResult GetSensorAngleY(std::uint8_t, double& aAngle) override { return aAngle = -0.05, crOK; }
-        TCommandResult GetSensorTemperature(std::uint8_t, double& a1, double& a2) override
-        {
+        TCommandResult GetSensorTemperature(std::uint8_t, double& a1, double& a2) override {
             a1 = a2 = 22.0;
             return crOK;
         }
@@ -298,8 +281,7 @@ protected:
     TDevice fDevice;
 };
 
-TEST_F(FormLevelWindowTest, TheButtonOpensTheLevelWhichThenFollowsTheReadings)
-{
+TEST_F(FormLevelWindowTest, TheButtonOpensTheLevelWhichThenFollowsTheReadings) {
     ShowForm();
     EXPECT_EQ(Control<QPushButton>("btnLevel")->text(), QStringLiteral("Уровень"));
     // The row's buttons, narrowed for it, still show their whole captions.
@@ -349,8 +331,7 @@ TEST_F(FormLevelWindowTest, TheButtonOpensTheLevelWhichThenFollowsTheReadings)
 
 // Opened after polling, it shows the reading kept before it at once, as the
 // chart does.
-TEST_F(FormLevelWindowTest, OpenedAfterAReadingShowsItAtOnce)
-{
+TEST_F(FormLevelWindowTest, OpenedAfterAReadingShowsItAtOnce) {
     ShowForm();
     OpenPortThroughWindow(fLine.SlavePath());
     AddFoundSensor(3, fDevice);

@@ -20,30 +20,26 @@ namespace {
 
 class FormControlsTest : public TWindowTest {};
 
-const char* const kWidgets[] = {"cmbPort",       "cmbBaudRate", "cedDelayPauseRead", "cmbDriver",
-                                "teAddressFrom", "teAddressTill", "teTimeout",       "teAddressNew",
-                                "lbDevices",     "cbRequest",     "rgUnits"};
-const char* const kActions[] = {"acOpenPort",    "acClosePort",  "acExit",       "acSearchStart",
-                                "acSearchStop",  "acQuickSearch", "acSetAddress", "acClearLog"};
+const char* const kWidgets[] = {"cmbPort",       "cmbBaudRate", "cedDelayPauseRead", "cmbDriver", "teAddressFrom",
+                                "teAddressTill", "teTimeout",   "teAddressNew",      "lbDevices", "cbRequest",
+                                "rgUnits"};
+const char* const kActions[] = {"acOpenPort",   "acClosePort",   "acExit",       "acSearchStart",
+                                "acSearchStop", "acQuickSearch", "acSetAddress", "acClearLog"};
 
-const std::set<std::string> kPortClosed = {"cmbPort", "cmbBaudRate", "cedDelayPauseRead", "acOpenPort",
-                                           "cmbDriver", "rgUnits", "acExit", "acClearLog"};
-const std::set<std::string> kIdle = {"acClosePort",   "cmbDriver",     "teAddressFrom", "teAddressTill",
-                                     "teTimeout",     "acSearchStart", "acQuickSearch", "lbDevices",
-                                     "teAddressNew",  "acSetAddress",  "cbRequest",     "rgUnits",
-                                     "acExit",        "acClearLog"};
+const std::set<std::string> kPortClosed = {"cmbPort", "cmbBaudRate", "cedDelayPauseRead", "acOpenPort", "cmbDriver",
+                                           "rgUnits", "acExit",      "acClearLog"};
+const std::set<std::string> kIdle = {"acClosePort",   "cmbDriver",     "teAddressFrom", "teAddressTill", "teTimeout",
+                                     "acSearchStart", "acQuickSearch", "lbDevices",     "teAddressNew",  "acSetAddress",
+                                     "cbRequest",     "rgUnits",       "acExit",        "acClearLog"};
 
-std::set<std::string> Without(std::set<std::string> aSet, std::initializer_list<const char*> aNames)
-{
-    for (const char* name : aNames)
-        aSet.erase(name);
+std::set<std::string> Without(std::set<std::string> aSet, std::initializer_list<const char*> aNames) {
+    for (const char* name : aNames) aSet.erase(name);
     return aSet;
 }
 
 }  // namespace
 
-TEST_F(FormControlsTest, UpdateControlsFollowsPortSearchPollingAndNumbers)
-{
+TEST_F(FormControlsTest, UpdateControlsFollowsPortSearchPollingAndNumbers) {
     struct State {
         const char* Name;
         bool PortOpen;
@@ -62,11 +58,28 @@ TEST_F(FormControlsTest, UpdateControlsFollowsPortSearchPollingAndNumbers)
         {"port open, idle", true, false, false, true, "1", "255", "150", "5", kIdle},
         {"port open, polling", true, false, true, true, "1", "255", "150", "5",
          Without(kIdle, {"acSearchStart", "acQuickSearch", "acSetAddress"})},
-        {"port open, searching", true, true, false, true, "1", "255", "150", "5",
+        {"port open, searching",
+         true,
+         true,
+         false,
+         true,
+         "1",
+         "255",
+         "150",
+         "5",
          {"acClosePort", "acSearchStop", "rgUnits", "acExit", "acClearLog"}},
-        {"port closed while searching", false, true, false, true, "1", "255", "150", "5",
+        {"port closed while searching",
+         false,
+         true,
+         false,
+         true,
+         "1",
+         "255",
+         "150",
+         "5",
          {"cmbPort", "cmbBaudRate", "cedDelayPauseRead", "acOpenPort", "rgUnits", "acExit", "acClearLog"}},
-        {"first address no number", true, false, false, true, "x", "255", "150", "5", Without(kIdle, {"acSearchStart"})},
+        {"first address no number", true, false, false, true, "x", "255", "150", "5",
+         Without(kIdle, {"acSearchStart"})},
         {"last address empty", true, false, false, true, "1", "", "150", "5", Without(kIdle, {"acSearchStart"})},
         {"timeout empty", true, false, false, true, "1", "255", "", "5",
          Without(kIdle, {"acSearchStart", "acQuickSearch"})},
@@ -86,8 +99,7 @@ TEST_F(FormControlsTest, UpdateControlsFollowsPortSearchPollingAndNumbers)
             ASSERT_TRUE(fForm->Transport().PortOpened());
         }
         AddFoundSensor(42);
-        if (s.Selected)
-            Control<QListWidget>("lbDevices")->setCurrentRow(0);
+        if (s.Selected) Control<QListWidget>("lbDevices")->setCurrentRow(0);
         Control<QLineEdit>("teAddressFrom")->setText(QString::fromUtf8(s.From));
         Control<QLineEdit>("teAddressTill")->setText(QString::fromUtf8(s.Till));
         Control<QLineEdit>("teTimeout")->setText(QString::fromUtf8(s.Timeout));
@@ -98,20 +110,17 @@ TEST_F(FormControlsTest, UpdateControlsFollowsPortSearchPollingAndNumbers)
 
         for (const char* name : kWidgets)
             EXPECT_EQ(Control<QWidget>(name)->isEnabled(), s.Enabled.count(name) == 1) << name;
-        for (const char* name : kActions)
-            EXPECT_EQ(Action(name)->isEnabled(), s.Enabled.count(name) == 1) << name;
+        for (const char* name : kActions) EXPECT_EQ(Action(name)->isEnabled(), s.Enabled.count(name) == 1) << name;
         for (TActionButton* button : fForm->findChildren<TActionButton*>())
             EXPECT_EQ(button->isEnabled(), button->action()->isEnabled()) << button->objectName().toStdString();
-        EXPECT_EQ(Control<QLineEdit>("teAddressCurrent")->text(),
-                  s.Selected ? QStringLiteral("42") : QString());
+        EXPECT_EQ(Control<QLineEdit>("teAddressCurrent")->text(), s.Selected ? QStringLiteral("42") : QString());
 
         TLineSessionProbe::SetSearching(fForm->Session(), false);
         DestroyForm();
     }
 }
 
-TEST_F(FormControlsTest, TheSensorListShowsAddressAndDeviceAndTheSelectionItsAddress)
-{
+TEST_F(FormControlsTest, TheSensorListShowsAddressAndDeviceAndTheSelectionItsAddress) {
     TPseudoTerminal line;
     ShowForm();
     OpenPortThroughWindow(line.SlavePath());
@@ -144,8 +153,7 @@ TEST_F(FormControlsTest, TheSensorListShowsAddressAndDeviceAndTheSelectionItsAdd
     EXPECT_FALSE(Action("acSetAddress")->isEnabled());
 }
 
-TEST_F(FormControlsTest, ADisabledCommandsKeyDoesNothing)
-{
+TEST_F(FormControlsTest, ADisabledCommandsKeyDoesNothing) {
     TPseudoTerminal line;
     ShowForm({line.SlavePath().toStdString()});
     fForm->activateWindow();
@@ -169,8 +177,7 @@ TEST_F(FormControlsTest, ADisabledCommandsKeyDoesNothing)
     EXPECT_EQ(LogLines().size(), 2);
 }
 
-TEST_F(FormControlsTest, StopSearchAsksTheWorkerToStopAndDisablesItself)
-{
+TEST_F(FormControlsTest, StopSearchAsksTheWorkerToStopAndDisablesItself) {
     TPseudoTerminal line;
     ShowForm();
     OpenPortThroughWindow(line.SlavePath());
@@ -191,8 +198,7 @@ TEST_F(FormControlsTest, StopSearchAsksTheWorkerToStopAndDisablesItself)
 
 // A command that disables the control with the focus hands the focus to the
 // task at hand; Qt alone would pass it on to "Выход", and Space would quit.
-TEST_F(FormControlsTest, TheFocusOfADisabledControlGoesToTheTaskAtHandNeverToExit)
-{
+TEST_F(FormControlsTest, TheFocusOfADisabledControlGoesToTheTaskAtHandNeverToExit) {
     TPseudoTerminal line;
     ShowForm({line.SlavePath().toStdString()});
     fForm->activateWindow();

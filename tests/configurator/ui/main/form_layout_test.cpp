@@ -30,11 +30,9 @@ struct TPlace {
 // What assistive technology gets as the control's caption: its name, or on
 // platforms that tell labels apart (a combo box on Linux names its entry) the
 // label related to it.
-QStringList AccessibleCaptions(QObject* aObject)
-{
+QStringList AccessibleCaptions(QObject* aObject) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(aObject);
-    if (accessible == nullptr)
-        return {};
+    if (accessible == nullptr) return {};
     QStringList captions = {accessible->text(QAccessible::Name)};
     for (const auto& [label, relation] : accessible->relations(QAccessible::Label))
         captions << label->text(QAccessible::Name);
@@ -43,8 +41,7 @@ QStringList AccessibleCaptions(QObject* aObject)
 
 }  // namespace
 
-TEST_F(FormLayoutTest, ControlsSitWhereTheFormPlacesThem)
-{
+TEST_F(FormLayoutTest, ControlsSitWhereTheFormPlacesThem) {
     MakeForm();
     EXPECT_EQ(fForm->size(), QSize(1254, 557));
     const TPlace places[] = {
@@ -86,8 +83,7 @@ TEST_F(FormLayoutTest, ControlsSitWhereTheFormPlacesThem)
         EXPECT_EQ(Control<QWidget>(place.Name)->geometry(), place.Geometry) << place.Name;
 }
 
-TEST_F(FormLayoutTest, GrowingGivesTheLogTheHeightAndTheListAndLogTheWidth)
-{
+TEST_F(FormLayoutTest, GrowingGivesTheLogTheHeightAndTheListAndLogTheWidth) {
     ShowForm();
     EXPECT_EQ(fForm->minimumSize(), QSize(1254, 557));
     fForm->resize(1254 + 100, 557 + 80);
@@ -109,34 +105,30 @@ TEST_F(FormLayoutTest, GrowingGivesTheLogTheHeightAndTheListAndLogTheWidth)
     EXPECT_EQ(fForm->size(), QSize(1254, 557)) << "never smaller than at creation";
 }
 
-TEST_F(FormLayoutTest, TabWalksTheDescribedOrder)
-{
+TEST_F(FormLayoutTest, TabWalksTheDescribedOrder) {
     MakeForm();
     const QStringList expected = {
-        "cmbPort",          "cmbBaudRate",   "cedDelayPauseRead", "btnOpenPort",    "btnClosePort",
-        "Button1",          "mmLog",         "btnLogClear",       "lbDevices",      "btnQuickSearch",
-        "btnSearchStart",   "btnSearchStop", "btnSetAddress",     "cbRequest",      "cmbDriver",
-        "rgUnitsDegrees",   "rgUnitsSeconds", "teAddressCurrent", "teAddressFrom",  "teAddressNew",
-        "teAddressTill",    "teAngleX",      "teAngleY",          "teTemp1",        "teTemp2",
-        "teTimeout",
+        "cmbPort", "cmbBaudRate", "cedDelayPauseRead", "btnOpenPort", "btnClosePort", "Button1", "mmLog", "btnLogClear",
+        "lbDevices", "btnQuickSearch", "btnSearchStart", "btnSearchStop", "btnSetAddress", "cbRequest", "cmbDriver",
+        "rgUnitsDegrees", "rgUnitsSeconds", "teAddressCurrent", "teAddressFrom", "teAddressNew", "teAddressTill",
+        "teAngleX", "teAngleY", "teTemp1", "teTemp2", "teTimeout",
         // The grown window's own controls follow the described ones.
-        "cbAllSpeeds",      "cbRequestAll",     "gbSensorSettings", "cmbZeroMode",    "btnSetZeroMode", "cmbSensorBaudRate",
-        "btnSetSensorBaudRate", "seFilter",  "btnSetFilter",      "btnSaveSettings", "btnFactorySettings",
-        "sgSensors",        "btnChart",         "btnLevel",         "btnAlarms",  "btnAcknowledgeAlarms",
-        "cbRecord",      "btnLogSave",        "btnSaveSensorList", "cbFastExchange", "tePollInterval",
-        "cbReopenPort"};
+        "cbAllSpeeds", "cbRequestAll", "gbSensorSettings", "cmbZeroMode", "btnSetZeroMode", "cmbSensorBaudRate",
+        "btnSetSensorBaudRate", "seFilter", "btnSetFilter", "btnSaveSettings", "btnFactorySettings", "sgSensors",
+        "btnChart", "btnLevel", "btnAlarms", "btnAcknowledgeAlarms", "cbRecord", "btnLogSave", "btnSaveSensorList",
+        "cbFastExchange", "tePollInterval", "cbReopenPort"};
     QStringList chain;
     QWidget* widget = Control<QWidget>("cmbPort");
     do {
-        if ((widget->focusPolicy() & Qt::TabFocus) && widget->focusProxy() == nullptr && !widget->objectName().isEmpty())
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->focusProxy() == nullptr &&
+            !widget->objectName().isEmpty())
             chain << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != Control<QWidget>("cmbPort"));
     EXPECT_EQ(chain, expected);
 }
 
-TEST_F(FormLayoutTest, EveryFieldCarriesItsCaptionForAssistiveTechnology)
-{
+TEST_F(FormLayoutTest, EveryFieldCarriesItsCaptionForAssistiveTechnology) {
     MakeForm();
     struct Named {
         const char* Name;
@@ -175,8 +167,7 @@ TEST_F(FormLayoutTest, EveryFieldCarriesItsCaptionForAssistiveTechnology)
     EXPECT_EQ(value->currentValue().toInt(), 4);
 }
 
-TEST_F(FormLayoutTest, CommandTableGivesCaptionsHintsShortcutsAndPictures)
-{
+TEST_F(FormLayoutTest, CommandTableGivesCaptionsHintsShortcutsAndPictures) {
     MakeForm();
     struct Command {
         const char* Name;
@@ -219,13 +210,11 @@ TEST_F(FormLayoutTest, CommandTableGivesCaptionsHintsShortcutsAndPictures)
     }
 }
 
-TEST_F(FormLayoutTest, ControlsStartWithTheirDescribedSettings)
-{
+TEST_F(FormLayoutTest, ControlsStartWithTheirDescribedSettings) {
     MakeForm();
     auto* baudRate = Control<QComboBox>("cmbBaudRate");
     QStringList entries;
-    for (int i = 0; i < baudRate->count(); ++i)
-        entries << baudRate->itemText(i);
+    for (int i = 0; i < baudRate->count(); ++i) entries << baudRate->itemText(i);
     EXPECT_EQ(entries, QStringList({"2400", "4800", "9600", "11400", "19200", "38400", "115200"}));
     EXPECT_EQ(baudRate->currentText(), QStringLiteral("9600"));
     EXPECT_EQ(Control<QComboBox>("cmbPort")->count(), 0);
@@ -238,11 +227,16 @@ TEST_F(FormLayoutTest, ControlsStartWithTheirDescribedSettings)
         bool DigitsOnly;
     };
     const Edit edits[] = {
-        {"cedDelayPauseRead", "500", false, true}, {"teAddressFrom", "1", false, false},
-        {"teAddressTill", "255", false, false},    {"teTimeout", "150", false, true},
-        {"teAddressCurrent", "", true, false},     {"teAddressNew", "", false, true},
-        {"teAngleX", "", true, false},             {"teAngleY", "", true, false},
-        {"teTemp1", "1", true, false},             {"teTemp2", "1", true, false},
+        {"cedDelayPauseRead", "500", false, true},
+        {"teAddressFrom", "1", false, false},
+        {"teAddressTill", "255", false, false},
+        {"teTimeout", "150", false, true},
+        {"teAddressCurrent", "", true, false},
+        {"teAddressNew", "", false, true},
+        {"teAngleX", "", true, false},
+        {"teAngleY", "", true, false},
+        {"teTemp1", "1", true, false},
+        {"teTemp2", "1", true, false},
     };
     for (const Edit& e : edits) {
         auto* edit = Control<QLineEdit>(e.Name);
@@ -276,8 +270,7 @@ TEST_F(FormLayoutTest, ControlsStartWithTheirDescribedSettings)
         EXPECT_EQ(edit->palette().color(QPalette::Base), buttonFace) << r.Name;
         EXPECT_EQ(edit->font().bold(), r.Bold) << r.Name;
     }
-    EXPECT_EQ(Control<QLineEdit>("teAddressNew")->palette().color(QPalette::Active, QPalette::Text),
-              QColor(0, 128, 0));
+    EXPECT_EQ(Control<QLineEdit>("teAddressNew")->palette().color(QPalette::Active, QPalette::Text), QColor(0, 128, 0));
     EXPECT_TRUE(Control<QLineEdit>("teAddressNew")->font().bold());
 
     EXPECT_TRUE(Control<QProgressBar>("pbSearch")->isHidden());

@@ -22,8 +22,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FormLogTest, LinesAreAppendedLastAnEmptyTextIncluded)
-{
+TEST_F(FormLogTest, LinesAreAppendedLastAnEmptyTextIncluded) {
     MakeForm();
     fForm->Log(QStringLiteral("первая"));
     fForm->Log(QString());
@@ -31,20 +30,17 @@ TEST_F(FormLogTest, LinesAreAppendedLastAnEmptyTextIncluded)
     EXPECT_EQ(LogLines(), QStringList({"первая", "", "Порт COM3 успешно закрыт."}));
 }
 
-TEST_F(FormLogTest, FloatsUseTheUsersDecimalSeparator)
-{
+TEST_F(FormLogTest, FloatsUseTheUsersDecimalSeparator) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     MakeForm();
     fForm->Log(QStringLiteral("Датчик %s #%d. Угол по оси X: %f"), {QStringLiteral("РТ40"), 7, 1.5});
     EXPECT_EQ(LogLines(), QStringList({"Датчик РТ40 #7. Угол по оси X: 1,50"}));
 }
 
-TEST_F(FormLogTest, TheViewFollowsTheNewestLine)
-{
+TEST_F(FormLogTest, TheViewFollowsTheNewestLine) {
     ShowForm();
     auto* log = Control<QPlainTextEdit>("mmLog");
-    for (int i = 0; i < 200; ++i)
-        fForm->Log(QStringLiteral("строка %d"), {i});
+    for (int i = 0; i < 200; ++i) fForm->Log(QStringLiteral("строка %d"), {i});
     EXPECT_GT(log->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
     EXPECT_EQ(log->textCursor().position(), log->document()->characterCount() - 1);
@@ -58,8 +54,7 @@ TEST_F(FormLogTest, TheViewFollowsTheNewestLine)
     EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
 }
 
-TEST_F(FormLogTest, ClearingEmptiesTheLogAndTheNextLineIsTheFirst)
-{
+TEST_F(FormLogTest, ClearingEmptiesTheLogAndTheNextLineIsTheFirst) {
     ShowForm();
     Action("acClearLog")->trigger();
     EXPECT_TRUE(LogLines().isEmpty());
@@ -70,23 +65,21 @@ TEST_F(FormLogTest, ClearingEmptiesTheLogAndTheNextLineIsTheFirst)
     EXPECT_EQ(LogLines(), QStringList({"после"}));
 }
 
-TEST_F(FormLogTest, BeyondItsBoundTheOldestLinesGoAndTheFirstLineCountsThem)
-{
+TEST_F(FormLogTest, BeyondItsBoundTheOldestLinesGoAndTheFirstLineCountsThem) {
     fLogLineLimit = 4;
     ShowForm();
     auto* log = Control<QPlainTextEdit>("mmLog");
     const auto notice = [](int aDropped) {
-        return QStringLiteral("Удалено старых строк журнала: %1 (журнал хранит последние 4 строк; показания — в "
-                              "файле записи, если она включена).")
+        return QStringLiteral(
+                   "Удалено старых строк журнала: %1 (журнал хранит последние 4 строк; показания — в "
+                   "файле записи, если она включена).")
             .arg(aDropped);
     };
-    for (int i = 1; i <= 4; ++i)
-        fForm->Log(QStringLiteral("строка %d"), {i});
+    for (int i = 1; i <= 4; ++i) fForm->Log(QStringLiteral("строка %d"), {i});
     EXPECT_EQ(LogLines(), QStringList({"строка 1", "строка 2", "строка 3", "строка 4"}));
     fForm->Log(QStringLiteral("строка 5"));
     EXPECT_EQ(LogLines(), QStringList({notice(2), "строка 3", "строка 4", "строка 5"}));
-    for (int i = 6; i <= 9; ++i)
-        fForm->Log(QStringLiteral("строка %d"), {i});
+    for (int i = 6; i <= 9; ++i) fForm->Log(QStringLiteral("строка %d"), {i});
     EXPECT_EQ(LogLines(), QStringList({notice(6), "строка 7", "строка 8", "строка 9"}));
     // The view still follows the newest line.
     EXPECT_EQ(log->textCursor().position(), log->document()->characterCount() - 1);
@@ -96,13 +89,11 @@ TEST_F(FormLogTest, BeyondItsBoundTheOldestLinesGoAndTheFirstLineCountsThem)
 
     // Cleared, the count starts again.
     Action("acClearLog")->trigger();
-    for (int i = 1; i <= 5; ++i)
-        fForm->Log(QStringLiteral("новая %d"), {i});
+    for (int i = 1; i <= 5; ++i) fForm->Log(QStringLiteral("новая %d"), {i});
     EXPECT_EQ(LogLines(), QStringList({notice(2), "новая 3", "новая 4", "новая 5"}));
 }
 
-TEST_F(FormLogTest, TheLogAndTheSensorListAreSavedToTheChosenFileOrTheLogSaysWhyNot)
-{
+TEST_F(FormLogTest, TheLogAndTheSensorListAreSavedToTheChosenFileOrTheLogSaysWhyNot) {
     const QTemporaryDir folder;
     ShowForm();
     AddFoundSensor(7, "Датчик, \"A\"");

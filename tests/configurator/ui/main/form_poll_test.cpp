@@ -44,21 +44,16 @@ class TScriptedDevice final : public TCustomInclinometerDevice {
 public:
     TScriptedDevice() { fDeviceName = "Датчик-М"; }
 
-    TCommandResult GetSensorAngleX(std::uint8_t aAddress, double& aAngleX) override
-    {
+    TCommandResult GetSensorAngleX(std::uint8_t aAddress, double& aAngleX) override {
         return Answer(QStringLiteral("X%1").arg(aAddress), fAngleXResult, fAngleX, aAngleX);
     }
-    TCommandResult GetSensorAngleY(std::uint8_t aAddress, double& aAngleY) override
-    {
-        if (fThrowOnY)
-            throw std::runtime_error("сбой драйвера");
+    TCommandResult GetSensorAngleY(std::uint8_t aAddress, double& aAngleY) override {
+        if (fThrowOnY) throw std::runtime_error("сбой драйвера");
         return Answer(QStringLiteral("Y%1").arg(aAddress), fAngleYResult, fAngleY, aAngleY);
     }
-    TCommandResult GetSensorTemperature(std::uint8_t aAddress, double& aTempX, double& aTempY) override
-    {
+    TCommandResult GetSensorTemperature(std::uint8_t aAddress, double& aTempX, double& aTempY) override {
         const TCommandResult result = Answer(QStringLiteral("T%1").arg(aAddress), fTempResult, fTemp1, aTempX);
-        if (result == crOK)
-            aTempY = fTemp2;
+        if (result == crOK) aTempY = fTemp2;
         return result;
     }
 
@@ -74,8 +69,7 @@ public:
     QStringList fCalls;
     // The calls so far, from a thread that does not wait for the line: they
     // are made on the line's thread.
-    QStringList Calls() const
-    {
+    QStringList Calls() const {
         std::lock_guard<std::mutex> guard(fCallsLock);
         return fCalls;
     }
@@ -83,16 +77,13 @@ public:
 private:
     mutable std::mutex fCallsLock;
 
-    TCommandResult Answer(const QString& aCall, TCommandResult aResult, double aValue, double& aOut)
-    {
+    TCommandResult Answer(const QString& aCall, TCommandResult aResult, double aValue, double& aOut) {
         {
             std::lock_guard<std::mutex> guard(fCallsLock);
             fCalls.push_back(aCall);
         }
-        if (fOnCall)
-            fOnCall();
-        if (aResult == crOK)
-            aOut = aValue;
+        if (fOnCall) fOnCall();
+        if (aResult == crOK) aOut = aValue;
         return aResult;
     }
 };
@@ -104,8 +95,7 @@ protected:
 
     // The window with the port open, the scripted sensor at address 5
     // selected and polling switched on; the fields hold "было" (was).
-    void ReadyToPoll()
-    {
+    void ReadyToPoll() {
         ShowForm();
         OpenPortThroughWindow(fLine.SlavePath());
         AddFoundSensor(5, fDevice);
@@ -116,8 +106,7 @@ protected:
         Action("acClearLog")->trigger();
     }
 
-    QStringList Fields() const
-    {
+    QStringList Fields() const {
         QStringList texts;
         for (const char* field : {"teAngleX", "teAngleY", "teTemp1", "teTemp2"})
             texts.push_back(Control<QLineEdit>(field)->text());
@@ -130,8 +119,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FormPollTest, ACycleShowsAndLogsEachOutcomeOfItsReadings)
-{
+TEST_F(FormPollTest, ACycleShowsAndLogsEachOutcomeOfItsReadings) {
     const QString noAnswer = QStringLiteral("Нет ответа от устройства.");
     const QString wrongAnswer = QStringLiteral("Неверный ответ от устройства.");
     const QString tempsLine = QStringLiteral("Успешно считано у датчика #5 значения температур (X/Y): 21,13/23,50.");
@@ -143,27 +131,50 @@ TEST_F(FormPollTest, ACycleShowsAndLogsEachOutcomeOfItsReadings)
         QStringList Fields;  // X, Y, temperature 1, temperature 2
     };
     const Case cases[] = {
-        {"both angles, degrees", crOK, crOK, crOK, false,
+        {"both angles, degrees",
+         crOK,
+         crOK,
+         crOK,
+         false,
          {"Датчик Датчик-М #5. Углы (X/Y): 0,50 / -1,25", tempsLine},
          {"0,5", "-1,25", "21,12", "23,5"}},
-        {"both angles, seconds of arc", crOK, crOK, crOK, true,
+        {"both angles, seconds of arc",
+         crOK,
+         crOK,
+         crOK,
+         true,
          {"Датчик Датчик-М #5. Углы (X/Y): 1800,00 / -4500,00", tempsLine},
          {"1800", "-4500", "21,12", "23,5"}},
-        {"Y fails", crOK, crNoAnswer, crOK, true,
+        {"Y fails",
+         crOK,
+         crNoAnswer,
+         crOK,
+         true,
          {"Датчик Датчик-М #5. Угол по оси X: 1800,00",
           "Датчик Датчик-М #5. Ошибка определения угла по оси Y. " + noAnswer, tempsLine},
          {"1800", "было", "21,12", "23,5"}},
-        {"X fails", crIncorrectAnswer, crOK, crOK, false,
+        {"X fails",
+         crIncorrectAnswer,
+         crOK,
+         crOK,
+         false,
          {"Датчик Датчик-М #5. Угол по оси Y: -1,25",
           "Датчик Датчик-М #5. Ошибка определения угла по оси X. " + wrongAnswer, tempsLine},
          {"было", "-1,25", "21,12", "23,5"}},
-        {"both fail, and the temperatures", crNoAnswer, crIncorrectAnswer, crNoAnswer, false,
+        {"both fail, and the temperatures",
+         crNoAnswer,
+         crIncorrectAnswer,
+         crNoAnswer,
+         false,
          {"Датчик Датчик-М #5. Ошибка определения угла по оси X. " + noAnswer,
           "Датчик Датчик-М #5. Ошибка определения угла по оси Y. " + wrongAnswer,
           "Ошибка считывания у датчика #5 значения температур. " + noAnswer},
          {"было", "было", "было", "было"}},
-        {"a result no driver should give counts as an internal error", crOK, static_cast<TCommandResult>(200),
-         crOK, false,
+        {"a result no driver should give counts as an internal error",
+         crOK,
+         static_cast<TCommandResult>(200),
+         crOK,
+         false,
          {"Датчик Датчик-М #5. Угол по оси X: 0,50",
           QStringLiteral("Датчик Датчик-М #5. Ошибка определения угла по оси Y. Внутренная ошибка."), tempsLine},
          {"0,5", "было", "21,12", "23,5"}},
@@ -187,15 +198,15 @@ TEST_F(FormPollTest, ACycleShowsAndLogsEachOutcomeOfItsReadings)
     }
 }
 
-TEST_F(FormPollTest, NothingIsAskedUnlessPollingIsOnThePortOpenAndASensorSelected)
-{
+TEST_F(FormPollTest, NothingIsAskedUnlessPollingIsOnThePortOpenAndASensorSelected) {
     struct Case {
         const char* Name;
         std::function<void()> Spoil;
     };
     const Case cases[] = {
         {"polling off", [this] { Control<QCheckBox>("cbRequest")->setChecked(false); }},
-        {"port closed", [this] {
+        {"port closed",
+         [this] {
              Action("acClosePort")->trigger();
              ASSERT_TRUE(AwaitLine());
          }},
@@ -218,8 +229,7 @@ TEST_F(FormPollTest, NothingIsAskedUnlessPollingIsOnThePortOpenAndASensorSelecte
     }
 }
 
-TEST_F(FormPollTest, TheTimerIsOffFromItsTickToTheCycleEndAndOnAgainEvenAfterAnError)
-{
+TEST_F(FormPollTest, TheTimerIsOffFromItsTickToTheCycleEndAndOnAgainEvenAfterAnError) {
     ReadyToPoll();
     QList<bool> timerDuringCalls;
     fDevice.fOnCall = [this, &timerDuringCalls] { timerDuringCalls.push_back(fForm->tmGetData->isActive()); };
@@ -241,8 +251,7 @@ TEST_F(FormPollTest, TheTimerIsOffFromItsTickToTheCycleEndAndOnAgainEvenAfterAnE
 // "Интервал опроса (мс)" is the pause from the end of one cycle to the next;
 // with 0 the next cycle follows at once, and while nothing is polled the
 // timer does not spin but looks again a little later.
-TEST_F(FormPollTest, ThePollIntervalPacesTheCyclesAndZeroRunsThemBackToBack)
-{
+TEST_F(FormPollTest, ThePollIntervalPacesTheCyclesAndZeroRunsThemBackToBack) {
     ReadyToPoll();
     Control<QLineEdit>("tePollInterval")->setText(QStringLiteral("250"));
     EXPECT_EQ(fForm->tmGetData->interval(), 250);
@@ -265,8 +274,7 @@ TEST_F(FormPollTest, ThePollIntervalPacesTheCyclesAndZeroRunsThemBackToBack)
 
 // A tick just before the window closes has already posted its cycle: the
 // program must end at once, not after one more exchange with the sensor.
-TEST_F(FormPollTest, ACyclePostedBeforeTheWindowClosedDoesNotRun)
-{
+TEST_F(FormPollTest, ACyclePostedBeforeTheWindowClosedDoesNotRun) {
     ReadyToPoll();
     fForm->Poll().tmGetDataTimer();
     fForm->close();
@@ -278,8 +286,7 @@ TEST_F(FormPollTest, ACyclePostedBeforeTheWindowClosedDoesNotRun)
 // The window never waits on the line: while a reading hangs (a slow line,
 // a long delay before read), the window's thread goes on with its events,
 // and the cycle's lines come when the reading does.
-TEST_F(FormPollTest, TheWindowGoesOnWhileAReadingIsUnderWay)
-{
+TEST_F(FormPollTest, TheWindowGoesOnWhileAReadingIsUnderWay) {
     ReadyToPoll();
     std::mutex lock;
     std::condition_variable changed;
@@ -287,8 +294,7 @@ TEST_F(FormPollTest, TheWindowGoesOnWhileAReadingIsUnderWay)
     bool released = false;
     fDevice.fOnCall = [&] {
         std::unique_lock<std::mutex> guard(lock);
-        if (released)
-            return;
+        if (released) return;
         entered = true;
         changed.notify_all();
         changed.wait(guard, [&] { return released; });
@@ -324,8 +330,7 @@ TEST_F(FormPollTest, TheWindowGoesOnWhileAReadingIsUnderWay)
     EXPECT_TRUE(fForm->tmGetData->isActive());
 }
 
-TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFailsAloneWhilePollingGoesOn)
-{
+TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFailsAloneWhilePollingGoesOn) {
     const QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("показания.csv"));
     const QString header = QStringLiteral("time,address,driver,x,y,units,temp1,temp2,result\n");
@@ -368,7 +373,8 @@ TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFai
     Control<QCheckBox>("cbRequestAll")->setChecked(true);
     fForm->Poll().PollSelectedSensor();
     ASSERT_TRUE(AwaitLine());
-    EXPECT_EQ(fileText(file), header + ok + failedY + ok + QString(ok).replace(QStringLiteral(",5,"), QStringLiteral(",6,")));
+    EXPECT_EQ(fileText(file),
+              header + ok + failedY + ok + QString(ok).replace(QStringLiteral(",5,"), QStringLiteral(",6,")));
     Control<QCheckBox>("cbRequestAll")->setChecked(false);
     Control<QListWidget>("lbDevices")->setCurrentRow(0);
     Control<QCheckBox>("cbRequest")->setChecked(true);
@@ -397,10 +403,10 @@ TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFai
     } failures[] = {
         {other, "Файл " + other + " содержит другую таблицу (первая строка не \"" + header.chopped(1) +
                     "\"): показания в него не записываются, выберите другой файл."},
-        {QStringLiteral("/dev/full"), "Не удалось начать запись показаний в файл /dev/full: " +
-                                          QString::fromLocal8Bit(std::strerror(ENOSPC))},
-        {missing, "Не удалось начать запись показаний в файл " + missing + ": " +
-                      QString::fromLocal8Bit(std::strerror(ENOENT))},
+        {QStringLiteral("/dev/full"),
+         "Не удалось начать запись показаний в файл /dev/full: " + QString::fromLocal8Bit(std::strerror(ENOSPC))},
+        {missing,
+         "Не удалось начать запись показаний в файл " + missing + ": " + QString::fromLocal8Bit(std::strerror(ENOENT))},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.File.toStdString());
@@ -421,8 +427,7 @@ TEST_F(FormPollTest, RecordingAppendsEachCycleOfEverySensorInTheUnitsShownAndFai
 // its reading reached the window: a recording opened in the chart lines up
 // with the live trace. The row tells it in the local zone (here five hours
 // and three quarters east of UTC, a POSIX rule), to the millisecond.
-TEST_F(FormPollTest, TheRecordingAndTheLiveStoreStampAReadingByItsCyclesStart)
-{
+TEST_F(FormPollTest, TheRecordingAndTheLiveStoreStampAReadingByItsCyclesStart) {
     using namespace std::chrono;
     const char* const zone = std::getenv("TZ");
     const std::optional<std::string> zoneBefore = zone ? std::optional<std::string>(zone) : std::nullopt;
@@ -473,8 +478,7 @@ TEST_F(FormPollTest, TheRecordingAndTheLiveStoreStampAReadingByItsCyclesStart)
         << "the live store's time is the recording's";
 }
 
-TEST_F(FormPollTest, ARowThatCannotBeWrittenEndsTheRecordingAndPollingGoesOn)
-{
+TEST_F(FormPollTest, ARowThatCannotBeWrittenEndsTheRecordingAndPollingGoesOn) {
     const QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("показания.csv"));
     ReadyToPoll();
@@ -497,12 +501,11 @@ TEST_F(FormPollTest, ARowThatCannotBeWrittenEndsTheRecordingAndPollingGoesOn)
     ::signal(SIGXFSZ, oldSignal);
     ASSERT_TRUE(ended);
     EXPECT_FALSE(record->isChecked());
-    EXPECT_EQ(LogLines(),
-              QStringList({"Не удалось записать показания в файл " + file + ": " +
-                               QString::fromLocal8Bit(std::strerror(EFBIG)) +
-                               ". Запись остановлена, опрос продолжается.",
-                           "Датчик Датчик-М #5. Углы (X/Y): 0,50 / -1,25",
-                           "Успешно считано у датчика #5 значения температур (X/Y): 21,13/23,50."}));
+    EXPECT_EQ(LogLines(), QStringList({"Не удалось записать показания в файл " + file + ": " +
+                                           QString::fromLocal8Bit(std::strerror(EFBIG)) +
+                                           ". Запись остановлена, опрос продолжается.",
+                                       "Датчик Датчик-М #5. Углы (X/Y): 0,50 / -1,25",
+                                       "Успешно считано у датчика #5 значения температур (X/Y): 21,13/23,50."}));
     EXPECT_EQ(fBoxes->Shown.size(), 1u);  // the file's choice alone
     EXPECT_EQ(QFileInfo(file).size(), none.rlim_cur);
 }

@@ -25,8 +25,7 @@ class FormPortTest : public TWindowTest {};
 
 }  // namespace
 
-TEST_F(FormPortTest, OpeningAndClosingLogTheirLinesAndLockThePortSettings)
-{
+TEST_F(FormPortTest, OpeningAndClosingLogTheirLinesAndLockThePortSettings) {
     TPseudoTerminal line;
     ShowForm({"/dev/ttyTEST1", line.SlavePath().toStdString()});
     Control<QComboBox>("cmbPort")->setCurrentText(line.SlavePath());
@@ -34,7 +33,8 @@ TEST_F(FormPortTest, OpeningAndClosingLogTheirLinesAndLockThePortSettings)
     Action("acOpenPort")->trigger();
     ASSERT_TRUE(AwaitLine());
     ASSERT_TRUE(fForm->Transport().PortOpened());
-    EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Порт %1 успешно открыть на скорости 9600 бод.").arg(line.SlavePath())}));
+    EXPECT_EQ(LogLines(),
+              QStringList({QStringLiteral("Порт %1 успешно открыть на скорости 9600 бод.").arg(line.SlavePath())}));
     EXPECT_EQ(fForm->Transport().BaudRate(), 9600u);
     EXPECT_EQ(fForm->Transport().DelayBeforeRead(), 500);
     for (const char* locked : {"cmbPort", "cmbBaudRate", "cedDelayPauseRead"})
@@ -60,8 +60,7 @@ TEST_F(FormPortTest, OpeningAndClosingLogTheirLinesAndLockThePortSettings)
     EXPECT_TRUE(fBoxes->Shown.empty());
 }
 
-TEST_F(FormPortTest, EachRefusalLogsItsOwnLineAndLeavesThePortClosed)
-{
+TEST_F(FormPortTest, EachRefusalLogsItsOwnLineAndLeavesThePortClosed) {
     struct Case {
         const char* Name;
         QString Port;
@@ -72,9 +71,17 @@ TEST_F(FormPortTest, EachRefusalLogsItsOwnLineAndLeavesThePortClosed)
     };
     const QString missing = QStringLiteral("/nonexistent/ttyTarvel");
     const Case cases[] = {
-        {"empty delay", missing, "", "9600", {QStringLiteral("Ошибка указания времени выполнения команды (в миллисекудах)!")}, 500},
+        {"empty delay",
+         missing,
+         "",
+         "9600",
+         {QStringLiteral("Ошибка указания времени выполнения команды (в миллисекудах)!")},
+         500},
         {"no port", QString(), "300", "9600", {QStringLiteral("Не указан COM-порт!")}, 300},
-        {"port that does not open", missing, "250", "115200",
+        {"port that does not open",
+         missing,
+         "250",
+         "115200",
          {QStringLiteral("Ошибка открытия порта /nonexistent/ttyTarvel!"),
           QStringLiteral("Порт /nonexistent/ttyTarvel не найден: устройство отсутствует или отключено.")},
          250},
@@ -98,8 +105,7 @@ TEST_F(FormPortTest, EachRefusalLogsItsOwnLineAndLeavesThePortClosed)
 
 // A port that another open holds (here the test itself, under the name
 // /proc gives it): the log names the holder after the failure.
-TEST_F(FormPortTest, ABusyPortNamesTheProgramThatHoldsIt)
-{
+TEST_F(FormPortTest, ABusyPortNamesTheProgramThatHoldsIt) {
     TPseudoTerminal line;
     const int holder = ::open(line.SlavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
@@ -114,17 +120,17 @@ TEST_F(FormPortTest, ABusyPortNamesTheProgramThatHoldsIt)
     ASSERT_TRUE(AwaitLine());
     ::close(holder);
     EXPECT_FALSE(fForm->Transport().PortOpened());
-    EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Ошибка открытия порта %1!").arg(line.SlavePath()),
-                                       QStringLiteral("Порт %1 занят программой %2 (PID %3).")
-                                           .arg(line.SlavePath(), self)
-                                           .arg(::getpid())}));
+    EXPECT_EQ(
+        LogLines(),
+        QStringList(
+            {QStringLiteral("Ошибка открытия порта %1!").arg(line.SlavePath()),
+             QStringLiteral("Порт %1 занят программой %2 (PID %3).").arg(line.SlavePath(), self).arg(::getpid())}));
 }
 
 // The list is read again each time it opens: an adapter plugged in between
 // two openings is there at the second, with what identifies it greyed under
 // its name and in its hint; the text in the box stays what the operator had.
-TEST_F(FormPortTest, ThePortListIsReadAgainEachTimeItOpens)
-{
+TEST_F(FormPortTest, ThePortListIsReadAgainEachTimeItOpens) {
     const std::string board = "/dev/ttyS0";
     const std::string usb = "/dev/ttyUSB0";
     const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3Z9B-if00-port0";
@@ -145,8 +151,7 @@ TEST_F(FormPortTest, ThePortListIsReadAgainEachTimeItOpens)
     auto* box = Control<QComboBox>("cmbPort");
     auto Items = [box] {
         QStringList items;
-        for (int i = 0; i < box->count(); ++i)
-            items << box->itemText(i);
+        for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
         return items;
     };
     auto Open = [box] {
@@ -195,8 +200,7 @@ TEST_F(FormPortTest, ThePortListIsReadAgainEachTimeItOpens)
 
 // The port given with --port stays in the list when the list is read again,
 // and the list stays wide enough for it.
-TEST_F(FormPortTest, TheGivenPortStaysOnOfferWhenTheListChanges)
-{
+TEST_F(FormPortTest, TheGivenPortStaysOnOfferWhenTheListChanges) {
     std::vector<std::string> present{"/dev/ttyS0"};
     fListPorts = [&present] { return present; };
     const QString given = QStringLiteral("/tmp/tarvel-given-port-with-a-long-path/line");
@@ -212,8 +216,7 @@ TEST_F(FormPortTest, TheGivenPortStaysOnOfferWhenTheListChanges)
     EXPECT_GE(box->view()->minimumWidth(), box->view()->fontMetrics().horizontalAdvance(given));
 }
 
-TEST_F(FormPortTest, ADelayBelowTheFloorIsRaisedAndThePortOpens)
-{
+TEST_F(FormPortTest, ADelayBelowTheFloorIsRaisedAndThePortOpens) {
     TPseudoTerminal line;
     ShowForm();
     Control<QLineEdit>("cedDelayPauseRead")->setText(QStringLiteral("50"));
@@ -225,8 +228,7 @@ TEST_F(FormPortTest, ADelayBelowTheFloorIsRaisedAndThePortOpens)
 // "Быстрый обмен" is a port setting: it takes effect at the next opening and
 // is locked while the port is open. A fast opening on a USB adapter whose
 // latency timer is above 1 ms says once what that costs and how to lower it.
-TEST_F(FormPortTest, TheFastExchangeBoxChoosesTheModeOfTheNextOpening)
-{
+TEST_F(FormPortTest, TheFastExchangeBoxChoosesTheModeOfTheNextOpening) {
     TPseudoTerminal line;
     QTemporaryDir sysfs;
     const QString tty = QFileInfo(line.SlavePath()).fileName();
@@ -273,8 +275,7 @@ TEST_F(FormPortTest, TheFastExchangeBoxChoosesTheModeOfTheNextOpening)
     EXPECT_EQ(fForm->Transport().DelayBeforeRead(), 100);
 }
 
-TEST_F(FormPortTest, AnErrorInsideTheCommandGoesToTheErrorReportAndTheWindowGoesOn)
-{
+TEST_F(FormPortTest, AnErrorInsideTheCommandGoesToTheErrorReportAndTheWindowGoesOn) {
     TPseudoTerminal line;
     ShowForm({line.SlavePath().toStdString()});
     auto* baudRate = Control<QComboBox>("cmbBaudRate");
@@ -295,11 +296,11 @@ TEST_F(FormPortTest, AnErrorInsideTheCommandGoesToTheErrorReportAndTheWindowGoes
     Action("acOpenPort")->trigger();
     ASSERT_TRUE(AwaitLine());
     EXPECT_TRUE(fForm->Transport().PortOpened());
-    EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Порт %1 успешно открыть на скорости 4800 бод.").arg(line.SlavePath())}));
+    EXPECT_EQ(LogLines(),
+              QStringList({QStringLiteral("Порт %1 успешно открыть на скорости 4800 бод.").arg(line.SlavePath())}));
 }
 
-TEST(StrToIntTest, NamesTheTextThatIsNoNumber)
-{
+TEST(StrToIntTest, NamesTheTextThatIsNoNumber) {
     EXPECT_EQ(StrToInt(QStringLiteral("-15")), -15);
     try {
         StrToInt(QString());
@@ -309,8 +310,7 @@ TEST(StrToIntTest, NamesTheTextThatIsNoNumber)
     }
 }
 
-TEST(PortLineEditTest, TheShortNameOfAPortIsWhatFollowsDevOrTheFileName)
-{
+TEST(PortLineEditTest, TheShortNameOfAPortIsWhatFollowsDevOrTheFileName) {
     const std::pair<const char*, const char*> cases[] = {
         {"/dev/ttyUSB0", "ttyUSB0"},
         {"/dev/pts/4", "pts/4"},
@@ -326,8 +326,7 @@ TEST(PortLineEditTest, TheShortNameOfAPortIsWhatFollowsDevOrTheFileName)
 
 // The box is 65 px wide: it shows which port is chosen in a form that fits,
 // and opens exactly the path chosen.
-TEST_F(FormPortTest, ThePortBoxShowsTheShortNameAndOpensTheWholePath)
-{
+TEST_F(FormPortTest, ThePortBoxShowsTheShortNameAndOpensTheWholePath) {
     TPseudoTerminal line;
     const QString simulated = QStringLiteral("/tmp/tarvel-simulated-line");
     ShowForm({"/dev/ttyUSB0", simulated.toStdString(), line.SlavePath().toStdString()});

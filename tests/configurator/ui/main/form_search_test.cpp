@@ -16,16 +16,15 @@ namespace {
 
 constexpr int kSearchEndMs = 30000;
 
-const QString kAddressZeroText =
-    QStringLiteral("Адрес 0 запрещён для указания диапазона поиска.\r"
-                   "Если вы не знаете адреса и датчик в шлейфе один, воспользуйтесь кнопкой \"Быстрый поиск датчика\"");
+const QString kAddressZeroText = QStringLiteral(
+    "Адрес 0 запрещён для указания диапазона поиска.\r"
+    "Если вы не знаете адреса и датчик в шлейфе один, воспользуйтесь кнопкой \"Быстрый поиск датчика\"");
 const QString kRangeText = QStringLiteral("Неверно задан диапазон адресов для поиска датчиков!");
 const QString kTimeoutLine = QStringLiteral("Таймаут должен быть в пределах от 5мс до 30000мс.");
 
 class FormSearchTest : public TWindowTest {
 protected:
-    void SetSearch(const char* aFrom, const char* aTill, const char* aTimeout)
-    {
+    void SetSearch(const char* aFrom, const char* aTill, const char* aTimeout) {
         Control<QLineEdit>("teAddressFrom")->setText(QString::fromUtf8(aFrom));
         Control<QLineEdit>("teAddressTill")->setText(QString::fromUtf8(aTill));
         Control<QLineEdit>("teTimeout")->setText(QString::fromUtf8(aTimeout));
@@ -35,17 +34,13 @@ protected:
     // texts do not parse, and the command must cope with them too.
     void StartSearch() { fForm->Search().acSearchStartExecute(); }
 
-    bool AwaitSearchEnd()
-    {
-        return AwaitLine(kSearchEndMs) && !fForm->Searching();
-    }
+    bool AwaitSearchEnd() { return AwaitLine(kSearchEndMs) && !fForm->Searching(); }
 };
 
 // A driver whose every probe takes a while, as on a line where nobody answers.
 class TSlowDevice final : public TCustomInclinometerDevice {
 public:
-    TCommandResult GetSensorAddress(std::uint8_t, std::uint8_t&) override
-    {
+    TCommandResult GetSensorAddress(std::uint8_t, std::uint8_t&) override {
         QThread::msleep(20);
         return crNoAnswer;
     }
@@ -53,16 +48,15 @@ public:
 
 }  // namespace
 
-TEST_F(FormSearchTest, EachRefusalShowsItsOwnMessageAndStartsNoSearch)
-{
+TEST_F(FormSearchTest, EachRefusalShowsItsOwnMessageAndStartsNoSearch) {
     struct Case {
         const char* Name;
         bool PortOpen;
         const char* From;
         const char* Till;
         const char* Timeout;
-        QString Box;  // the warning's text, or none
-        QString Line;  // the log line, or none
+        QString Box;    // the warning's text, or none
+        QString Line;   // the log line, or none
         QString Error;  // the error report, or none
     };
     const Case cases[] = {
@@ -80,8 +74,7 @@ TEST_F(FormSearchTest, EachRefusalShowsItsOwnMessageAndStartsNoSearch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ShowForm();
-        if (c.PortOpen)
-            OpenPortThroughWindow(line.SlavePath());
+        if (c.PortOpen) OpenPortThroughWindow(line.SlavePath());
         Action("acClearLog")->trigger();
         AddFoundSensor(42);
         SetSearch(c.From, c.Till, c.Timeout);
@@ -112,8 +105,7 @@ TEST_F(FormSearchTest, EachRefusalShowsItsOwnMessageAndStartsNoSearch)
     }
 }
 
-TEST_F(FormSearchTest, AcceptedSearchEmptiesTheListStepsEveryAddressAndEndsWithItsMessage)
-{
+TEST_F(FormSearchTest, AcceptedSearchEmptiesTheListStepsEveryAddressAndEndsWithItsMessage) {
     struct Case {
         const char* Name;
         const char* From;
@@ -149,11 +141,9 @@ TEST_F(FormSearchTest, AcceptedSearchEmptiesTheListStepsEveryAddressAndEndsWithI
 
         ASSERT_TRUE(AwaitSearchEnd());
         QList<int> values;
-        for (const QList<QVariant>& step : steps)
-            values.push_back(step.at(0).toInt());
+        for (const QList<QVariant>& step : steps) values.push_back(step.at(0).toInt());
         QList<int> expected;
-        for (int i = 1; i <= addresses; ++i)
-            expected.push_back(i);
+        for (int i = 1; i <= addresses; ++i) expected.push_back(i);
         expected.push_back(0);  // hidden again at the end
         EXPECT_EQ(values, expected);
         EXPECT_TRUE(gauge->isHidden());
@@ -168,8 +158,7 @@ TEST_F(FormSearchTest, AcceptedSearchEmptiesTheListStepsEveryAddressAndEndsWithI
     }
 }
 
-TEST_F(FormSearchTest, AWindowTakenApartDuringASearchStopsItAndGoesAtOnce)
-{
+TEST_F(FormSearchTest, AWindowTakenApartDuringASearchStopsItAndGoesAtOnce) {
     TPseudoTerminal line;
     TSlowDevice slow;  // outlives the window
     ShowForm();
@@ -188,8 +177,7 @@ TEST_F(FormSearchTest, AWindowTakenApartDuringASearchStopsItAndGoesAtOnce)
 
 // As after the program's event loop has ended: the search has reported its
 // end, but nothing ran the reports on the window's thread.
-TEST_F(FormSearchTest, ReportsLeftUnrunWhenNoEventLoopRanGoWithTheWindow)
-{
+TEST_F(FormSearchTest, ReportsLeftUnrunWhenNoEventLoopRanGoWithTheWindow) {
     TPseudoTerminal line;
     ShowForm();
     OpenPortThroughWindow(line.SlavePath());
@@ -203,8 +191,7 @@ TEST_F(FormSearchTest, ReportsLeftUnrunWhenNoEventLoopRanGoWithTheWindow)
     EXPECT_TRUE(fBoxes->Shown.empty());
 }
 
-TEST_F(FormSearchTest, QuickSearchWithoutAnyDriverLibraryDoesNothingVisible)
-{
+TEST_F(FormSearchTest, QuickSearchWithoutAnyDriverLibraryDoesNothingVisible) {
     TPseudoTerminal line;
     ShowForm();
     OpenPortThroughWindow(line.SlavePath());

@@ -25,52 +25,42 @@ class TSettingsDevice final : public TCustomInclinometerDevice {
 public:
     TSettingsDevice() { fDeviceName = "Датчик-Н"; }
 
-    TCommandResult GetSensorZeroMode(std::uint8_t aAddress, TSensorZeroMode& aZeroMode) override
-    {
+    TCommandResult GetSensorZeroMode(std::uint8_t aAddress, TSensorZeroMode& aZeroMode) override {
         Note(QStringLiteral("zero?%1").arg(aAddress));
         aZeroMode = szmRelative;
         return crOK;
     }
-    TCommandResult SetSensorFilterConstant(std::uint8_t aAddress, std::uint8_t aValue) override
-    {
+    TCommandResult SetSensorFilterConstant(std::uint8_t aAddress, std::uint8_t aValue) override {
         Note(QStringLiteral("filter%1=%2").arg(aAddress).arg(aValue));
         return crOK;
     }
-    TCommandResult GetSensorAngleX(std::uint8_t, double& aAngleX) override
-    {
+    TCommandResult GetSensorAngleX(std::uint8_t, double& aAngleX) override {
         aAngleX = 1.0;
         return crOK;
     }
-    TCommandResult GetSensorAngleY(std::uint8_t aAddress, double& aAngleY) override
-    {
-        if (aAddress == fThrowAt)
-            throw std::runtime_error("сбой драйвера");
+    TCommandResult GetSensorAngleY(std::uint8_t aAddress, double& aAngleY) override {
+        if (aAddress == fThrowAt) throw std::runtime_error("сбой драйвера");
         aAngleY = 2.0;
         return crOK;
     }
-    TCommandResult GetSensorTemperature(std::uint8_t aAddress, double& aTempX, double& aTempY) override
-    {
-        if (aAddress == fThrowTemperatureAt)
-            throw std::runtime_error("сбой драйвера");
+    TCommandResult GetSensorTemperature(std::uint8_t aAddress, double& aTempX, double& aTempY) override {
+        if (aAddress == fThrowTemperatureAt) throw std::runtime_error("сбой драйвера");
         aTempX = aTempY = 20.0;
         return crOK;
     }
 
-    void Hold()
-    {
+    void Hold() {
         std::lock_guard<std::mutex> guard(fLock);
         fHeld = true;
     }
-    void Release()
-    {
+    void Release() {
         {
             std::lock_guard<std::mutex> guard(fLock);
             fHeld = false;
         }
         fChanged.notify_all();
     }
-    QStringList Calls()
-    {
+    QStringList Calls() {
         std::lock_guard<std::mutex> guard(fLock);
         return fCalls;
     }
@@ -79,8 +69,7 @@ public:
     std::uint8_t fThrowTemperatureAt = 0;
 
 private:
-    void Note(const QString& aCall)
-    {
+    void Note(const QString& aCall) {
         std::unique_lock<std::mutex> lock(fLock);
         fCalls.push_back(aCall);
         fChanged.notify_all();
@@ -96,8 +85,7 @@ private:
 class FormSettingsTest : public TWindowTest {
 protected:
     // The port open, sensors at 5 and 6 listed, the first selected.
-    void Ready()
-    {
+    void Ready() {
         ShowForm();
         OpenPortThroughWindow(fLine.SlavePath());
         AddFoundSensor(5, fDevice);
@@ -112,8 +100,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FormSettingsTest, TheAreaAsksNothingUntilSwitchedOnThenShowsTheSelectedSensorsZeroMode)
-{
+TEST_F(FormSettingsTest, TheAreaAsksNothingUntilSwitchedOnThenShowsTheSelectedSensorsZeroMode) {
     Ready();
     auto* area = Control<QGroupBox>("gbSensorSettings");
     EXPECT_FALSE(area->isChecked());
@@ -132,8 +119,7 @@ TEST_F(FormSettingsTest, TheAreaAsksNothingUntilSwitchedOnThenShowsTheSelectedSe
     EXPECT_TRUE(Control<QPushButton>("btnSetFilter")->isEnabled());
 }
 
-TEST_F(FormSettingsTest, TheSettingsFollowTheWindowsEnablingRules)
-{
+TEST_F(FormSettingsTest, TheSettingsFollowTheWindowsEnablingRules) {
     Ready();
     Control<QGroupBox>("gbSensorSettings")->setChecked(true);
     ASSERT_TRUE(AwaitLine());
@@ -144,8 +130,8 @@ TEST_F(FormSettingsTest, TheSettingsFollowTheWindowsEnablingRules)
     fDevice.Hold();
     filter->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return fDevice.Calls().size() == 2; }, 10000));
-    for (const char* button : {"btnSetZeroMode", "btnSetSensorBaudRate", "btnSetFilter", "btnSaveSettings",
-                               "btnFactorySettings"})
+    for (const char* button :
+         {"btnSetZeroMode", "btnSetSensorBaudRate", "btnSetFilter", "btnSaveSettings", "btnFactorySettings"})
         EXPECT_FALSE(Control<QPushButton>(button)->isEnabled()) << button;
     filter->click();  // a disabled button posts nothing
     fDevice.Release();
@@ -179,8 +165,7 @@ TEST_F(FormSettingsTest, TheSettingsFollowTheWindowsEnablingRules)
     }
 }
 
-TEST_F(FormSettingsTest, ThePollingModesExcludeEachOther)
-{
+TEST_F(FormSettingsTest, ThePollingModesExcludeEachOther) {
     Ready();
     auto* one = Control<QCheckBox>("cbRequest");
     auto* all = Control<QCheckBox>("cbRequestAll");
@@ -196,8 +181,7 @@ TEST_F(FormSettingsTest, ThePollingModesExcludeEachOther)
 // reading reported) or inside the temperature read (the reading came first).
 // The failure is the thrower's alone, and the round goes on with the next
 // sensor once.
-TEST_F(FormSettingsTest, ADriverThatThrowsInARoundCountsAFailureAndTheRoundGoesOn)
-{
+TEST_F(FormSettingsTest, ADriverThatThrowsInARoundCountsAFailureAndTheRoundGoesOn) {
     struct TThrowCase {
         const char* fWhere;
         std::uint8_t TSettingsDevice::*fAt;

@@ -20,28 +20,23 @@ namespace {
 
 class FormStartupTest : public TWindowTest {};
 
-QStringList Entries(const QComboBox* aBox)
-{
+QStringList Entries(const QComboBox* aBox) {
     QStringList entries;
-    for (int i = 0; i < aBox->count(); ++i)
-        entries << aBox->itemText(i);
+    for (int i = 0; i < aBox->count(); ++i) entries << aBox->itemText(i);
     return entries;
 }
 
 }  // namespace
 
 // The form's speed box offers what tarvel-cli takes and the line knows.
-TEST_F(FormStartupTest, TheSpeedBoxOffersTheLinesSpeedsInTheirOrder)
-{
+TEST_F(FormStartupTest, TheSpeedBoxOffersTheLinesSpeedsInTheirOrder) {
     MakeForm();
     QStringList speeds;
-    for (const std::uint32_t speed : kLineBaudRates)
-        speeds << QString::number(speed);
+    for (const std::uint32_t speed : kLineBaudRates) speeds << QString::number(speed);
     EXPECT_EQ(Entries(Control<QComboBox>("cmbBaudRate")), speeds);
 }
 
-TEST_F(FormStartupTest, FirstShowingListsPortsReadsSettingsLoadsDriversThenSetsControlsAndTimer)
-{
+TEST_F(FormStartupTest, FirstShowingListsPortsReadsSettingsLoadsDriversThenSetsControlsAndTimer) {
     CopyFixtureDriver(fDriverFolder.path(), "fixture_valid_b");
     CopyFixtureDriver(fDriverFolder.path(), "fixture_valid_a");
     StoreSetting(QStringLiteral("ComPortName"), QStringLiteral("/dev/ttyTEST2"));
@@ -87,8 +82,7 @@ TEST_F(FormStartupTest, FirstShowingListsPortsReadsSettingsLoadsDriversThenSetsC
     EXPECT_EQ(fForm->fEngine->DriverNames().size(), 2u);
 }
 
-TEST_F(FormStartupTest, DriverFolderDecidesWhatTheDriverBoxOffers)
-{
+TEST_F(FormStartupTest, DriverFolderDecidesWhatTheDriverBoxOffers) {
     struct Case {
         const char* Name;
         std::vector<const char*> Fixtures;
@@ -101,8 +95,7 @@ TEST_F(FormStartupTest, DriverFolderDecidesWhatTheDriverBoxOffers)
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;
-        for (const char* fixture : c.Fixtures)
-            CopyFixtureDriver(folder.path(), fixture);
+        for (const char* fixture : c.Fixtures) CopyFixtureDriver(folder.path(), fixture);
         QFile junk(folder.filePath(QStringLiteral("readme.txt")));
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
         junk.close();
@@ -123,8 +116,7 @@ TEST_F(FormStartupTest, DriverFolderDecidesWhatTheDriverBoxOffers)
     }
 }
 
-TEST_F(FormStartupTest, ADriverThatThrowsIsReportedAndTheWindowStaysUsable)
-{
+TEST_F(FormStartupTest, ADriverThatThrowsIsReportedAndTheWindowStaysUsable) {
     CopyFixtureDriver(fDriverFolder.path(), "fixture_throwing");
     ShowForm();
     ASSERT_EQ(fBoxes->Shown.size(), 1u);
@@ -137,8 +129,7 @@ TEST_F(FormStartupTest, ADriverThatThrowsIsReportedAndTheWindowStaysUsable)
     EXPECT_TRUE(fForm->tmGetData->isActive());
 }
 
-TEST_F(FormStartupTest, DriversLoadedBeforeOneThatThrowsAreOfferedInTheDriverBox)
-{
+TEST_F(FormStartupTest, DriversLoadedBeforeOneThatThrowsAreOfferedInTheDriverBox) {
     // Libraries are tried in file-name order: the valid one comes first.
     ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEL_FIXTURE_DIR "/fixture_valid_a" TARVEL_FIXTURE_SUFFIX),
                             QDir(fDriverFolder.path()).filePath(QStringLiteral("0_first" TARVEL_FIXTURE_SUFFIX))));
@@ -152,8 +143,7 @@ TEST_F(FormStartupTest, DriversLoadedBeforeOneThatThrowsAreOfferedInTheDriverBox
     EXPECT_EQ(Control<QComboBox>("cmbDriver")->currentIndex(), 0) << "the quick search has a driver to ask";
 }
 
-TEST_F(FormStartupTest, PortOptionChoosesThePortAndAddsItWhenMissing)
-{
+TEST_F(FormStartupTest, PortOptionChoosesThePortAndAddsItWhenMissing) {
     StoreSetting(QStringLiteral("ComPortName"), QStringLiteral("/dev/ttyTEST1"));
     ShowForm({"/dev/ttyTEST1", "/dev/ttyTEST2"}, QStringLiteral("/dev/ttyTEST2"));
     EXPECT_EQ(Control<QComboBox>("cmbPort")->currentText(), QStringLiteral("/dev/ttyTEST2"));
@@ -164,8 +154,7 @@ TEST_F(FormStartupTest, PortOptionChoosesThePortAndAddsItWhenMissing)
     EXPECT_EQ(Control<QComboBox>("cmbPort")->currentText(), QStringLiteral("/tmp/line-of-the-simulator"));
 }
 
-TEST_F(FormStartupTest, FirstStartShowsDefaultsAndClosingWritesTheFourValues)
-{
+TEST_F(FormStartupTest, FirstStartShowsDefaultsAndClosingWritesTheFourValues) {
     ShowForm({"/dev/ttyTEST1", "/dev/ttyTEST2"});
     EXPECT_EQ(Control<QComboBox>("cmbPort")->currentText(), QStringLiteral("/dev/ttyTEST2")) << "the last listed";
     EXPECT_EQ(Control<QComboBox>("cmbBaudRate")->currentText(), QStringLiteral("9600"));
@@ -189,8 +178,7 @@ TEST_F(FormStartupTest, FirstStartShowsDefaultsAndClosingWritesTheFourValues)
 }
 
 // The exchange mode and the poll interval are kept with the port settings.
-TEST_F(FormStartupTest, TheExchangeModeAndThePollIntervalAreKeptWithThePortSettings)
-{
+TEST_F(FormStartupTest, TheExchangeModeAndThePollIntervalAreKeptWithThePortSettings) {
     ShowForm({"/dev/ttyTEST1"});
     EXPECT_FALSE(Control<QCheckBox>("cbFastExchange")->isChecked());
     EXPECT_EQ(Control<QLineEdit>("tePollInterval")->text(), QStringLiteral("1000"));
@@ -217,8 +205,7 @@ TEST_F(FormStartupTest, TheExchangeModeAndThePollIntervalAreKeptWithThePortSetti
     EXPECT_EQ(stored.value("PollInterval").toString(), QStringLiteral("0"));
 }
 
-TEST_F(FormStartupTest, StoredValuesOutsideTheListsFallBack)
-{
+TEST_F(FormStartupTest, StoredValuesOutsideTheListsFallBack) {
     StoreSetting(QStringLiteral("ComPortName"), QStringLiteral("/dev/ttyGONE"));
     StoreSetting(QStringLiteral("ComPortBaudRate"), 57600);
     StoreSetting(QStringLiteral("ComPortTimeout"), 0);
@@ -230,8 +217,7 @@ TEST_F(FormStartupTest, StoredValuesOutsideTheListsFallBack)
     EXPECT_EQ(Control<QLineEdit>("cedDelayPauseRead")->text(), QStringLiteral("500")) << "not a number: missing";
 }
 
-TEST_F(FormStartupTest, ClosingWritesOnlyWhatParsesAndNothingForNoPort)
-{
+TEST_F(FormStartupTest, ClosingWritesOnlyWhatParsesAndNothingForNoPort) {
     StoreSetting(QStringLiteral("ComPortName"), QStringLiteral("/dev/ttyKEPT"));
     StoreSetting(QStringLiteral("ComPortTimeout"), 777);
     ShowForm();
@@ -246,8 +232,7 @@ TEST_F(FormStartupTest, ClosingWritesOnlyWhatParsesAndNothingForNoPort)
     EXPECT_EQ(stored.value("DelayPauseRead").toString(), QStringLiteral("500"));
 }
 
-TEST_F(FormStartupTest, CloseDuringASearchWaitsForTheWorkerThenClosesWithoutItsMessage)
-{
+TEST_F(FormStartupTest, CloseDuringASearchWaitsForTheWorkerThenClosesWithoutItsMessage) {
     TPseudoTerminal line;
     ShowForm({"/dev/ttyTEST1"});
     OpenPortThroughWindow(line.SlavePath());
@@ -271,8 +256,7 @@ TEST_F(FormStartupTest, CloseDuringASearchWaitsForTheWorkerThenClosesWithoutItsM
     search.reset();
 }
 
-TEST_F(FormStartupTest, SearchFinishShowsItsMessageAndTheFoundSensors)
-{
+TEST_F(FormStartupTest, SearchFinishShowsItsMessageAndTheFoundSensors) {
     ShowForm();
     TLineSessionProbe::SetSearching(fForm->Session(), true);  // as a search leaves the window when it ends
     auto* gauge = Control<QProgressBar>("pbSearch");
@@ -295,8 +279,7 @@ TEST_F(FormStartupTest, SearchFinishShowsItsMessageAndTheFoundSensors)
     EXPECT_TRUE(fForm->isVisible());
 }
 
-TEST_F(FormStartupTest, DestroyingTheWindowFreesSensorsDriversAndThenThePort)
-{
+TEST_F(FormStartupTest, DestroyingTheWindowFreesSensorsDriversAndThenThePort) {
     QTemporaryDir events;
     const QString eventFile = events.filePath(QStringLiteral("events.log"));
     qputenv("TARVEL_FIXTURE_LOG", eventFile.toUtf8());

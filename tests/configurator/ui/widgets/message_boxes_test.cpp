@@ -15,16 +15,14 @@
 #include "message_boxes.h"
 #include "translations.h"
 
-TEST(DisplayTextTest, ALoneCarriageReturnBecomesALineBreak)
-{
+TEST(DisplayTextTest, ALoneCarriageReturnBecomesALineBreak) {
     EXPECT_EQ(DisplayText(QStringLiteral("первая\rвторая")), QStringLiteral("первая\nвторая"));
     EXPECT_EQ(DisplayText(QStringLiteral("a\r\nb\rc\nd")), QStringLiteral("a\nb\nc\nd"));
     EXPECT_EQ(DisplayText(QStringLiteral("одна строка")), QStringLiteral("одна строка"));
 }
 
 // The QMessageBox default shows the caption, icon and two-line text as asked.
-TEST(QtMessageBoxesTest, AWarningShowsItsTwoLinesOnScreen)
-{
+TEST(QtMessageBoxesTest, AWarningShowsItsTwoLinesOnScreen) {
     QString shownTitle;
     QString shownText;
     QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
@@ -43,8 +41,7 @@ TEST(QtMessageBoxesTest, AWarningShowsItsTwoLinesOnScreen)
     EXPECT_EQ(shownIcon, QMessageBox::Warning);
 }
 
-TEST(QtMessageBoxesTest, AQuestionOffersItsButtonsWithTheAskedDefaultAndIconAndAnswersWhatWasPressed)
-{
+TEST(QtMessageBoxesTest, AQuestionOffersItsButtonsWithTheAskedDefaultAndIconAndAnswersWhatWasPressed) {
     QList<QMessageBox::StandardButton> shownButtons;
     QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
     QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
@@ -52,8 +49,7 @@ TEST(QtMessageBoxesTest, AQuestionOffersItsButtonsWithTheAskedDefaultAndIconAndA
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         shownIcon = box->icon();
-        for (QAbstractButton* button : box->buttons())
-            shownButtons.push_back(box->standardButton(button));
+        for (QAbstractButton* button : box->buttons()) shownButtons.push_back(box->standardButton(button));
         shownDefault = box->standardButton(box->defaultButton());
         box->button(QMessageBox::Yes)->click();
     });
@@ -69,8 +65,7 @@ TEST(QtMessageBoxesTest, AQuestionOffersItsButtonsWithTheAskedDefaultAndIconAndA
 }
 
 // The window is Russian whatever the system's locale: so are Qt's own texts.
-TEST(QtTranslationsTest, StandardButtonsAndEditMenusSpeakRussian)
-{
+TEST(QtTranslationsTest, StandardButtonsAndEditMenusSpeakRussian) {
     ASSERT_TRUE(InstallQtTranslations(*qApp)) << "Qt's Russian translations are installed with the program";
 
     QStringList shownButtons;
@@ -90,7 +85,6 @@ TEST(QtTranslationsTest, StandardButtonsAndEditMenusSpeakRussian)
     edit.selectAll();
     const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     QStringList items;
-    for (const QAction* action : menu->actions())
-        items.push_back(action->text().remove(u'&').section(u'\t', 0, 0));
+    for (const QAction* action : menu->actions()) items.push_back(action->text().remove(u'&').section(u'\t', 0, 0));
     EXPECT_TRUE(items.contains(QStringLiteral("Копировать"))) << items.join(u'|').toStdString();
 }
